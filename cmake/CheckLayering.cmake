@@ -1,0 +1,15 @@
+# Run as a script: FILES is a list of sources that must not include a header
+# of Qt, SDL, FluidSynth, libcurl or pixman. Writes STAMP when they are clean.
+set(pattern "^[ \t]*#[ \t]*include[ \t]*[<\"](Qt[A-Za-z]*/|Q[A-Z][A-Za-z]*[>\"]|SDL|fluidsynth|curl/|pixman)")
+set(bad "")
+foreach(file IN LISTS FILES)
+  file(STRINGS "${file}" lines REGEX "${pattern}")
+  if(lines)
+    list(APPEND bad "${file}: ${lines}")
+  endif()
+endforeach()
+if(bad)
+  list(JOIN bad "\n  " text)
+  message(FATAL_ERROR "Platform library included in core code:\n  ${text}")
+endif()
+file(TOUCH "${STAMP}")

@@ -1,0 +1,99 @@
+# Helpers shared by the CMake files of the project.
+
+# The folders whose code must stay free of Qt, SDL, FluidSynth, libcurl and
+# pixman: they build and are tested against the platform interfaces only.
+set(QUENBY_CORE_DIRS gfx engine audio game net)
+
+# quenby_core_library(NAME DIR [LIBS...]): a static library of every .cpp in
+# src/DIR, checked for forbidden includes before it compiles.
+function(quenby_core_library name dir)
+  file(GLOB sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/src/${dir}/*.cpp")
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
+  target_link_libraries(${name} PUBLIC ${ARGN})
+  add_dependencies(${name} quenby_layering_check)
+endfunction()
+
+# quenby_add_resource(TYPE ID FILE [TARGET]): registers FILE as resource
+# (TYPE, ID) of the programs. TYPE is RCDATA, WAVE, MENU, DIALOG or ICON;
+# ID a number or a name. TARGET, when FILE is generated, is the target that
+# makes it.
+function(quenby_add_resource type id file)
+  set_property(GLOBAL APPEND PROPERTY QUENBY_RESOURCE_ENTRIES "${type}|${id}|${file}")
+  if(ARGC GREATER 3)
+    set_property(GLOBAL APPEND PROPERTY QUENBY_RESOURCE_TARGETS ${ARGV3})
+  endif()
+endfunction()
+
+# quenby_embed_resources(LIB): one library holding every registered resource.
+# The bytes go in through the assembler's .incbin, so even large blobs build
+# in well under a second; a generated table names them by type and id.
+function(quenby_embed_resources lib)
+  get_property(entries GLOBAL PROPERTY QUENBY_RESOURCE_ENTRIES)
+  get_property(targets GLOBAL PROPERTY QUENBY_RESOURCE_TARGETS)
+  set(out "${PROJECT_BINARY_DIR}/generated")
+  set(asm "# Generated: the embedded resources of the program.\n")
+  string(APPEND asm "    .section .rodata.quenby_resources,\"a\"\n")
+  set(decl "")
+  set(rows "")
+  set(files "")
+  set(index 0)
+  foreach(entry IN LISTS entries)
+    string(REPLACE "|" ";" parts "${entry}")
+    list(GET parts 0 type)
+    list(GET parts 1 id)
+    list(GET parts 2 file)
+    list(APPEND files "${file}")
+    set(symbol "quenby_resource_${index}")
+    string(APPEND asm "    .balign 16\n    .global ${symbol}_begin\n${symbol}_begin:\n")
+    string(APPEND asm "    .incbin \"${file}\"\n    .global ${symbol}_end\n${symbol}_end:\n")
+    string(APPEND decl "extern \"C\" const std::uint8_t ${symbol}_begin[];\n")
+    string(APPEND decl "extern \"C\" const std::uint8_t ${symbol}_end[];\n")
+    if(type STREQUAL "RCDATA")
+      set(kind RawData)
+    elseif(type STREQUAL "WAVE")
+      set(kind Wave)
+    elseif(type STREQUAL "MENU")
+      set(kind Menu)
+    elseif(type STREQUAL "DIALOG")
+      set(kind Dialog)
+    elseif(type STREQUAL "ICON")
+      set(kind IconGroup)
+    else()
+      message(FATAL_ERROR "Unknown resource type ${type}")
+    endif()
+    if(id MATCHES "^[0-9]+$")
+      string(APPEND rows "    {ResourceType::${kind}, ${id}, \"\", ${symbol}_begin, ${symbol}_end},\n")
+    else()
+      string(APPEND rows "    {ResourceType::${kind}, -1, \"${id}\", ${symbol}_begin, ${symbol}_end},\n")
+    endif()
+    math(EXPR index "${index} + 1")
+  endforeach()
+  string(APPEND asm "    .section .note.GNU-stack,\"\",@progbits\n")
+  file(CONFIGURE OUTPUT "${out}/embedded_resources.S" CONTENT "${asm}")
+  file(CONFIGURE OUTPUT "${out}/embedded_resources.cpp" CONTENT
+"// Generated: the table of the embedded resources.
+#include <cstdint>
+
+#include \"platform/embedded_resources.h\"
+
+${decl}
+namespace quenby {
+
+const ResourceTable& embeddedResources() {
+    static const ResourceTable table(std::vector<ResourceEntry>{
+${rows}    });
+    return table;
+}
+
+}  // namespace quenby
+")
+  add_library(${lib} STATIC "${out}/embedded_resources.S" "${out}/embedded_resources.cpp")
+  target_link_libraries(${lib} PUBLIC quenby_platform)
+  if(files)
+    set_source_files_properties("${out}/embedded_resources.S" PROPERTIES OBJECT_DEPENDS "${files}")
+  endif()
+  if(targets)
+    add_dependencies(${lib} ${targets})
+  endif()
+endfunction()

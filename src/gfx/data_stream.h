@@ -1,0 +1,102 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string_view>
+
+#include "platform/resources.h"
+
+namespace quenby {
+
+// Builds a four-character code as a big-endian 32-bit number ("RIFF").
+constexpr std::uint32_t fourCc(const char (&tag)[5]) {
+    return std::uint32_t(std::uint8_t(tag[0])) << 24 | std::uint32_t(std::uint8_t(tag[1])) << 16 |
+           std::uint32_t(std::uint8_t(tag[2])) << 8 | std::uint32_t(std::uint8_t(tag[3]));
+}
+
+// An in-memory byte buffer with a read position, readers for bytes and 16-
+// and 32-bit integers in both byte orders, a tag matcher and a small RIFF
+// walker. Reads never leave the buffer: a byte read at the end returns 0
+// and sets atEnd.
+class DataStream {
+public:
+    static constexpr std::uint32_t kRiffError = fourCc("ERR!");
+    static constexpr std::uint32_t kEndOfData = fourCc("EOD!");
+
+    DataStream() = default;
+    virtual ~DataStream() { close(); }
+
+    DataStream(const DataStream&) = delete;
+    DataStream& operator=(const DataStream&) = delete;
+
+    // Fills the stream from an archive member (while the archive is loaded),
+    // else a raw-data resource, else a file.
+    bool open(const ResourceName& name);
+    void close();
+    void rewind();
+
+    const std::uint8_t* cursor() const { return data_ ? data_ + position_ : nullptr; }
+    std::uint32_t remaining() const { return position_ < size_ ? size_ - position_ : 0; }
+    // Moves the position forward by count bytes, stopping at the end.
+    void skip(std::uint32_t count);
+
+    std::uint8_t readU8();
+    std::uint16_t readU16BE();
+    std::uint16_t readU16LE();
+    std::uint32_t readU32BE();
+    std::uint32_t readU32LE();
+    bool matchTag(const char* text);
+
+    // Copies n bytes into the owned buffer (does nothing on a borrowed one).
+    void append(const std::uint8_t* bytes, std::uint32_t n);
+    // Points the stream at bytes it does not own.
+    void borrow(const std::uint8_t* bytes, std::uint32_t n);
+
+    std::uint32_t riffOpen();
+    std::uint32_t riffNextChunk();
+
+    bool atEnd() const { return atEnd_; }
+    bool borrowed() const { return borrowed_; }
+    std::uint32_t position() const { return position_; }
+    std::uint32_t size() const { return size_; }
+    const std::uint8_t* data() const { return data_; }
+    std::uint32_t riffSize() const { return riffSize_; }
+    std::uint32_t riffForm() const { return riffForm_; }
+    std::uint32_t chunkTag() const { return chunkTag_; }
+    std::uint32_t chunkSize() const { return chunkSize_; }
+    std::uint32_t chunkStart() const { return chunkStart_; }
+
+private:
+    bool openFile(const std::string& path);
+    void takeOwned(std::unique_ptr<std::uint8_t[]> bytes, std::uint32_t n);
+
+    bool atEnd_ = true;
+    bool borrowed_ = false;
+    std::uint32_t position_ = 0;
+    std::uint32_t capacity_ = 0;
+    std::uint32_t size_ = 0;
+    const std::uint8_t* data_ = nullptr;
+    std::unique_ptr<std::uint8_t[]> owned_;
+    std::uint32_t riffSize_ = 0, riffForm_ = 0, chunkTag_ = 0, chunkSize_ = 0, chunkStart_ = 0;
+};
+
+// The one stream that holds the stored ZIP archive of sprites and palettes.
+// While it is loaded, every open of another stream looks only inside it.
+DataStream& resourceArchive();
+void openArchive(const ResourceName& resourceId);
+void closeArchive();
+
+// Visits the stored members of a ZIP archive in order until visit returns
+// true, and returns whether one did. The walk ends at the first header that
+// is not a local file header (the central directory), at a member that is
+// compressed or whose two sizes differ, and at a member whose sizes point
+// past the archive.
+using ArchiveVisitor = std::function<bool(std::string_view name, std::span<const std::uint8_t> data)>;
+bool walkArchive(DataStream& archive, const ArchiveVisitor& visit);
+
+// Copies the member called name into target.
+bool openArchiveMember(DataStream& archive, DataStream& target, const std::string& name);
+
+}  // namespace quenby

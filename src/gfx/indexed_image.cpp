@@ -1,0 +1,57 @@
+#include "gfx/indexed_image.h"
+
+#include <cstring>
+
+#include "gfx/data_stream.h"
+
+namespace quenby {
+
+std::uint64_t RleDecoder::maxPixels(std::uint32_t size) {
+    // A three-byte run gives at most 255 pixels, any other byte one pixel.
+    return std::uint64_t(size / 3) * 255 + size % 3;
+}
+
+int RleDecoder::decode(const std::uint8_t* src, std::uint32_t size, std::uint32_t count) {
+    output_.reset();
+    if (size == 0 || size > std::uint32_t(INT32_MAX)) return kFailed;
+    std::uint8_t escape = src[0];
+    std::uint32_t in = 1;
+    if (count == 0) return int(in);
+    if (RleDecoder::maxPixels(size - 1) < count) return kFailed;
+    output_ = std::make_unique<std::uint8_t[]>(count);
+    std::uint8_t* out = output_.get();
+    std::uint32_t produced = 0;
+    while (produced < count) {
+        if (in >= size) return kFailed;
+        std::uint8_t b = src[in];
+        if (b != escape) {
+            out[produced++] = b;
+            in += 1;
+            continue;
+        }
+        if (size - in < 3) return kFailed;
+        std::uint8_t value = src[in + 1];
+        std::uint32_t length = src[in + 2];
+        if (length > count - produced) return kFailed;
+        std::memset(out + produced, value, length);
+        produced += length;
+        in += 3;
+    }
+    return int(in);
+}
+
+bool IndexedImage::decode(DataStream& stream) {
+    if (!stream.matchTag("hgf/rle")) return false;
+    std::uint32_t w = stream.readU16BE();
+    std::uint32_t h = stream.readU16BE();
+    if (stream.atEnd()) return false;
+    RleDecoder decoder;
+    int consumed = decoder.decode(stream.cursor(), stream.remaining(), w * h);
+    if (consumed == RleDecoder::kFailed) return false;
+    stream.skip(std::uint32_t(consumed));
+    resize(int(w), int(h));
+    if (w * h > 0) std::memcpy(pixels.data(), decoder.output(), size_t(w) * h);
+    return true;
+}
+
+}  // namespace quenby

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "gfx/grid.h"
+
+namespace quenby {
+
+class DataStream;
+class IndexedImage;
+
+// One solidity mask of a surface: bit t of byte j in row y is set when pixel
+// (8j + s + t, y) exists and has alpha above 0x40, s being the mask's shift.
+using ShiftedMask = Grid8;
+
+// The run-length description of a surface, row after row.
+enum RunKind : std::int32_t { kRunOpaque = 0, kRunTransparent = 1, kRunBlended = 2 };
+struct Run {
+    std::int32_t kind;
+    std::int32_t length;
+};
+using RunList = std::vector<Run>;
+
+// Where a source of w × h placed at (x, y) overlaps a destination.
+struct ClipResult {
+    enum : int { kRight = 1, kBottom = 2, kLeft = 4, kTop = 8, kNone = -1 };
+    int flags = kNone;  // kNone when nothing overlaps
+    int srcX0 = 0, srcX1 = 0;
+    int srcY0 = 0, srcY1 = 0;
+    int srcOffset = 0;  // source index of the first visited row's element 0
+    int dstOffset = 0;  // destination index matching source element (0, srcY0)
+    bool empty() const { return flags == kNone; }
+};
+
+// A 32-bit 0xAARRGGBB picture with an anchor, a collision box, eight shifted
+// solidity masks and a run list; `draw` is the one blit of the program.
+class Surface {
+public:
+    static constexpr int kMaskCount = 8;
+    static constexpr std::uint32_t kSolidAlpha = 0x40;  // solid when alpha is above this
+
+    Surface() : Surface(16, 16) {}
+    Surface(int width, int height) { resize(width, height); }
+    virtual ~Surface() = default;
+
+    Surface(const Surface&) = delete;
+    Surface& operator=(const Surface&) = delete;
+
+    int width() const { return pixels.width(); }
+    int height() const { return pixels.height(); }
+    std::uint32_t pixel(int x, int y) const { return pixels.get(x, y); }
+    void setPixel(std::uint32_t value, int x, int y) { pixels.set(value, x, y); }
+
+    void resize(int width, int height);
+    void fill(std::uint32_t value) { pixels.fill(value); }
+    void resetBox();
+    void scanTransparency();
+
+    ClipResult clip(const Surface& src, int x, int y) const;
+    void copyOpaque(const Surface& src, int x, int y);
+    void draw(const Surface& src, int x, int y);
+
+    void buildMasks();
+    void buildRuns();
+    void copyMasksFrom(const Surface& other);
+    bool hasMasks() const { return masks != nullptr; }
+    const ShiftedMask& mask(int shift) const { return (*masks)[shift]; }
+    bool hasRuns() const { return runs != nullptr; }
+
+    void fadeAlpha(int amount);
+    void rotate90();
+    std::unique_ptr<Surface> clone() const;
+
+    // Writes the colour of every pixel of image whose index is not 253 at
+    // (x, y), through the screen surface's palette table.
+    void paintIndexed(const IndexedImage& image, int x, int y);
+    // Decodes one ".ani" frame from the stream into this surface.
+    bool loadFrame(DataStream& stream);
+    // As loadFrame, then takes each pixel's alpha from a frame of alphaStream.
+    bool loadFrameWithAlpha(DataStream& colourStream, DataStream& alphaStream);
+
+    Grid32 pixels;
+    int anchorX = 0, anchorY = 0;
+    int boxLeft = 0, boxTop = 0, boxRight = -1, boxBottom = -1;
+    bool hasTransparency = false;
+    std::unique_ptr<std::array<ShiftedMask, kMaskCount>> masks;
+    std::unique_ptr<RunList> runs;
+
+private:
+    void blendRect(const Surface& src, const ClipResult& clip);
+    void drawRuns(const Surface& src, const ClipResult& clip);
+};
+
+}  // namespace quenby

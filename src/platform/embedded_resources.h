@@ -1,0 +1,10 @@
+#pragma once
+
+#include "platform/resources.h"
+
+namespace quenby {
+
+// The resources compiled into the programs (generated at build time).
+const ResourceTable& embeddedResources();
+
+}  // namespace quenby
