@@ -8,10 +8,25 @@ set(QUENBY_CORE_DIRS gfx engine audio game net)
 # src/DIR, checked for forbidden includes before it compiles.
 function(quenby_core_library name dir)
   file(GLOB sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/src/${dir}/*.cpp")
+  if(NOT sources)
+    return()
+  endif()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
   target_link_libraries(${name} PUBLIC ${ARGN})
   add_dependencies(${name} quenby_layering_check)
+endfunction()
+
+# quenby_add_subfolders(): add_subdirectory for every subfolder of the
+# current folder that has a CMakeLists.txt, in name order.
+function(quenby_add_subfolders)
+  file(GLOB children LIST_DIRECTORIES true CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*")
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY "${child}" AND EXISTS "${child}/CMakeLists.txt")
+      add_subdirectory("${child}")
+    endif()
+  endforeach()
 endfunction()
 
 # quenby_add_resource(TYPE ID FILE [TARGET]): registers FILE as resource

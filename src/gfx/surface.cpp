@@ -94,8 +94,8 @@ void Surface::drawRuns(const Surface& src, const ClipResult& c) {
     // Only reached when no edge but the bottom is cut, so every visited row is
     // whole and the runs of the rows cut off at the bottom are never reached.
     int w = src.width(), W = width();
-    const Run* run = src.runs->data();
-    const Run* end = run + src.runs->size();
+    const PixelRun* run = src.runs->data();
+    const PixelRun* end = run + src.runs->size();
     const std::uint32_t* s = src.pixels.data();
     std::uint32_t* d = pixels.data() + c.dstOffset;
     int rows = c.srcY1 - c.srcY0;

@@ -18,11 +18,11 @@ using ShiftedMask = Grid8;
 
 // The run-length description of a surface, row after row.
 enum RunKind : std::int32_t { kRunOpaque = 0, kRunTransparent = 1, kRunBlended = 2 };
-struct Run {
+struct PixelRun {
     std::int32_t kind;
     std::int32_t length;
 };
-using RunList = std::vector<Run>;
+using RunList = std::vector<PixelRun>;
 
 // Where a source of w × h placed at (x, y) overlaps a destination.
 struct ClipResult {
