@@ -42,9 +42,9 @@ int RleDecoder::decode(const std::uint8_t* src, std::uint32_t size, std::uint32_
 
 bool IndexedImage::decode(DataStream& stream) {
     if (!stream.matchTag("hgf/rle")) return false;
+    if (stream.remaining() < 4) return false;
     std::uint32_t w = stream.readU16BE();
     std::uint32_t h = stream.readU16BE();
-    if (stream.atEnd()) return false;
     RleDecoder decoder;
     int consumed = decoder.decode(stream.cursor(), stream.remaining(), w * h);
     if (consumed == RleDecoder::kFailed) return false;
