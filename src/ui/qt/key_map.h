@@ -1,0 +1,9 @@
+#pragma once
+
+namespace quenby {
+
+// The virtual-key code of a toolkit key (Qt::Key), 0 for keys the program
+// has no code for.
+int virtualKeyFromQt(int qtKey);
+
+}  // namespace quenby

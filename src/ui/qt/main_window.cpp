@@ -1,0 +1,366 @@
+#include "ui/qt/main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPixmap>
+#include <QVBoxLayout>
+#include <QWindowStateChangeEvent>
+
+#include "engine/mouse_controller.h"
+#include "gfx/screen_surface.h"
+#include "platform/key_state.h"
+#include "platform/resources.h"
+#include "ui/qt/caption_button.h"
+#include "ui/qt/key_map.h"
+#include "ui/qt/qt_text.h"
+#include "ui/system.h"
+
+namespace quenby {
+
+// The client area: black, with the picture and the buttons on it; its
+// mouse events go to the window.
+class PictureView : public QWidget {
+public:
+    explicit PictureView(MainWindow& window) : QWidget(&window), window_(window) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setMouseTracking(true);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        window_.paintPicture(painter);
+    }
+    void resizeEvent(QResizeEvent*) override { window_.placePicture(); }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        QPoint p = event->position().toPoint();
+        window_.mouseMoved(p.x(), p.y(), event->buttons());
+    }
+    void mousePressEvent(QMouseEvent* event) override { window_.mouseButton(event->button(), true); }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        window_.mouseButton(event->button(), false);
+    }
+
+private:
+    MainWindow& window_;
+};
+
+MainWindow::MainWindow(System& system, std::string_view title)
+    : system_(system), screen_(system.screen), title_(title) {
+    setWindowTitle(fromWindows1252(title_));
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_KeyCompression, false);
+    QPalette black = palette();
+    black.setColor(QPalette::Window, Qt::black);
+    setPalette(black);
+}
+
+MainWindow::~MainWindow() {
+    // The buttons' widgets go with this window; the translator must not
+    // reach them afterwards.
+    if (created_) system_.translator.detach();
+}
+
+bool MainWindow::setMenu(int resourceId) {
+    auto bytes = moduleResources().find(ResourceType::Menu, resourceId);
+    std::optional<Menu> parsed = bytes ? parseMenu(*bytes) : std::nullopt;
+    hasMenu_ = parsed.has_value();
+    menu_ = parsed ? std::move(*parsed) : Menu{};
+    return hasMenu_;
+}
+
+bool MainWindow::setIcon(int resourceId) {
+    auto bytes = moduleResources().find(ResourceType::IconGroup, resourceId);
+    QPixmap icon;
+    if (!bytes || !icon.loadFromData(bytes->data(), uint(bytes->size()))) return false;
+    setWindowIcon(QIcon(icon));
+    return true;
+}
+
+void MainWindow::setImageSize(int width, int height) { screen_.resize(width, height); }
+
+QWidget* MainWindow::clientArea() const { return view_; }
+
+QAction* MainWindow::menuAction(int commandId) const {
+    std::size_t next = 0;
+    for (const MenuItem& item : menu_.items) {
+        if (item.separator) continue;
+        if (!item.popup && item.id == commandId) return menuActions_[next];
+        ++next;
+        for (const MenuItem& sub : item.items) {
+            if (sub.separator) continue;
+            if (sub.id == commandId) return menuActions_[next];
+            ++next;
+        }
+    }
+    return nullptr;
+}
+
+void MainWindow::create() {
+    if (created_) return;
+    created_ = true;
+    clientWidth_ = screen_.width() + buttonBar_.barWidth();
+    clientHeight_ = screen_.height();
+    layout_ = ViewLayout::windowed(clientWidth_, clientHeight_);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (hasMenu_) {
+        menuBar_ = new QMenuBar(this);
+        menuBar_->setNativeMenuBar(false);
+        buildMenuBar();
+        column->setMenuBar(menuBar_);
+    }
+    view_ = new PictureView(*this);
+    column->addWidget(view_);
+    setFixedLayout(true);
+
+    move(100, 100);
+    show();
+    buttonBar_.createWindows(*this);
+    placePicture();
+    setFocus();
+}
+
+void MainWindow::setFixedLayout(bool fixed) {
+    if (fixed) {
+        view_->setFixedSize(clientWidth_, clientHeight_);
+        layout()->setSizeConstraint(QLayout::SetFixedSize);
+    } else {
+        layout()->setSizeConstraint(QLayout::SetNoConstraint);
+        view_->setMinimumSize(0, 0);
+        view_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
+}
+
+void MainWindow::buildMenuBar() {
+    menuActions_.clear();
+    for (const MenuItem& item : menu_.items) {
+        if (item.separator) {
+            menuBar_->addSeparator();
+            continue;
+        }
+        QAction* action = nullptr;
+        if (item.popup) {
+            QMenu* popup = menuBar_->addMenu(fromWindows1252(item.text));
+            action = popup->menuAction();
+            menuActions_.push_back(action);
+            for (const MenuItem& sub : item.items) {
+                if (sub.separator) {
+                    popup->addSeparator();
+                    continue;
+                }
+                QAction* subAction = popup->addAction(fromWindows1252(sub.text));
+                subAction->setEnabled(sub.enabled);
+                int id = sub.id;
+                connect(subAction, &QAction::triggered, this, [this, id] { onCommand(nullptr, id); });
+                menuActions_.push_back(subAction);
+            }
+        } else {
+            action = menuBar_->addAction(fromWindows1252(item.text));
+            int id = item.id;
+            connect(action, &QAction::triggered, this, [this, id] { onCommand(nullptr, id); });
+            menuActions_.push_back(action);
+        }
+        action->setEnabled(item.enabled);
+    }
+}
+
+void MainWindow::redrawMenuBar() {
+    if (!menuBar_) return;
+    std::size_t next = 0;
+    for (const MenuItem& item : menu_.items) {
+        if (item.separator) continue;
+        menuActions_[next++]->setText(fromWindows1252(item.text));
+        for (const MenuItem& sub : item.items) {
+            if (!sub.separator) menuActions_[next++]->setText(fromWindows1252(sub.text));
+        }
+    }
+    menuBar_->update();
+}
+
+std::unique_ptr<ButtonWindow> MainWindow::createButton(const ButtonStyle& style,
+                                                       std::string_view caption, int x, int y,
+                                                       int width, int height) {
+    auto* widget = new CaptionButton(style.multiLine, view_);
+    auto window = std::make_unique<CaptionButtonWindow>(widget, layout_);
+    window->setText(caption);
+    window->setGeometry(x, y, width, height);
+    const ButtonWindow* control = window.get();
+    connect(widget, &QPushButton::clicked, this, [this, control] { onCommand(control, 0); });
+    widget->show();
+    return window;
+}
+
+void MainWindow::onCommand(const ButtonWindow* control, int menuId) {
+    int buttonCommand = buttonBar_.commandForControl(control);
+    int id = buttonCommand != 0 ? buttonCommand : menuId;
+    setFocus();
+    pendingCommand_ = std::uint16_t(id);
+}
+
+int MainWindow::takeCommand() {
+    int command = pendingCommand_;
+    pendingCommand_ = 0;
+    return command;
+}
+
+void MainWindow::pumpMessages() {
+    if (pumping_) return;
+    pumping_ = true;
+    system_.isForeground = QApplication::activeWindow() == this;
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    pumping_ = false;
+}
+
+void MainWindow::present() {
+    if (!created_ || quitRequested_) return;
+    if (wantFullScreen_ && !fullScreenActive_) {
+        enterFullScreen();
+    } else if (!wantFullScreen_ && fullScreenActive_) {
+        leaveFullScreen();
+        buttonBar_.moveAll(0, 0);
+    }
+    if (screen_.paletteGeneration() != paletteGenerationSeen_ ||
+        frame_.constBits() != reinterpret_cast<const uchar*>(screen_.pixels.data()) ||
+        frame_.width() != screen_.width() || frame_.height() != screen_.height()) {
+        paletteGenerationSeen_ = screen_.paletteGeneration();
+        frame_ = QImage(reinterpret_cast<const uchar*>(screen_.pixels.data()), screen_.width(),
+                        screen_.height(), screen_.width() * 4, QImage::Format_RGB32);
+    }
+    view_->repaint();
+}
+
+void MainWindow::requestQuit() {
+    leaveFullScreen();
+    quitRequested_ = true;
+}
+
+void MainWindow::enterFullScreen() {
+    setFixedLayout(false);
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowFullScreen);
+    show();
+    fullScreenActive_ = true;
+    placePicture();
+}
+
+void MainWindow::leaveFullScreen() {
+    if (!fullScreenActive_) return;
+    fullScreenActive_ = false;
+    wantFullScreen_ = false;
+    setWindowState(windowState() & ~Qt::WindowFullScreen);
+    setFixedLayout(true);
+    move(10, 10);
+    placePicture();
+}
+
+void MainWindow::placePicture() {
+    if (!view_) return;
+    layout_ = fullScreenActive_ ? ViewLayout::fullScreen(view_->width(), view_->height())
+                                : ViewLayout::windowed(clientWidth_, clientHeight_);
+    int x = centredOffset(layout_.virtualWidth - buttonBar_.barWidth(), screen_.width());
+    int y = centredOffset(layout_.virtualHeight, screen_.height());
+    if (x != imageX_ || y != imageY_ || layout_.scale != placedScale_) {
+        imageX_ = x;
+        imageY_ = y;
+        placedScale_ = layout_.scale;
+        buttonBar_.moveAll(imageX_, imageY_);
+    }
+    // The layout's origin may have moved even when the offsets did not.
+    if (fullScreenActive_) buttonBar_.moveAll(imageX_, imageY_);
+}
+
+void MainWindow::paintPicture(QPainter& painter) {
+    painter.fillRect(view_->rect(), Qt::black);
+    if (frame_.isNull() || screen_.width() == 0 || screen_.height() == 0) return;
+    QRect target(layout_.toWidgetX(imageX_), layout_.toWidgetY(imageY_),
+                 screen_.width() * layout_.scale, screen_.height() * layout_.scale);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(target, frame_);
+}
+
+void MainWindow::mouseMoved(int x, int y, Qt::MouseButtons buttons) {
+    MouseController& mouse = system_.mouse;
+    if (buttons == Qt::LeftButton) {
+        mouse.fireHeld = 1;
+    } else if (buttons == Qt::RightButton) {
+        mouse.actionHeld = 1;
+    }
+    mouse.pointerX = std::int16_t(layout_.toVirtualX(x) - imageX_);
+    mouse.pointerY = std::int16_t(layout_.toVirtualY(y) - imageY_);
+}
+
+void MainWindow::mouseButton(Qt::MouseButton button, bool down) {
+    if (button == Qt::LeftButton) system_.mouse.fireHeld = down ? 1 : 0;
+    if (button == Qt::RightButton) system_.mouse.actionHeld = down ? 1 : 0;
+}
+
+bool MainWindow::event(QEvent* event) {
+    if (event->type() == QEvent::WindowDeactivate) {
+        keyTable().releaseAll();
+        if (QApplication::activeWindow() != this) leaveFullScreen();
+    }
+    return QWidget::event(event);
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::WindowStateChange) {
+        auto* change = static_cast<QWindowStateChangeEvent*>(event);
+        Qt::WindowStates before = change->oldState();
+        Qt::WindowStates now = windowState();
+        if ((now & Qt::WindowMaximized) && !(before & Qt::WindowMaximized)) {
+            // The window is never maximised: the request toggles full screen.
+            maximiseCommand();
+            setWindowState(now & ~Qt::WindowMaximized);
+        } else if ((now & Qt::WindowMinimized) && !(before & Qt::WindowMinimized)) {
+            fullScreenBeforeMinimise_ = fullScreenActive_;
+            if (fullScreenActive_) {
+                fullScreenActive_ = false;
+                wantFullScreen_ = false;
+                setFixedLayout(true);
+                setWindowState(Qt::WindowMinimized);
+            }
+        } else if (!(now & Qt::WindowMinimized) && (before & Qt::WindowMinimized)) {
+            wantFullScreen_ = fullScreenBeforeMinimise_;
+            fullScreenActive_ = false;
+        }
+    }
+    QWidget::changeEvent(event);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    leaveFullScreen();
+    requestQuit();
+    event->accept();
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F11 && !event->isAutoRepeat()) {
+        maximiseCommand();
+        return;
+    }
+    if (event->isAutoRepeat()) return;
+    if (int code = virtualKeyFromQt(event->key())) keyTable().press(code);
+}
+
+void MainWindow::keyReleaseEvent(QKeyEvent* event) {
+    if (event->isAutoRepeat()) return;
+    if (int code = virtualKeyFromQt(event->key())) keyTable().release(code);
+}
+
+void MainWindow::focusOutEvent(QFocusEvent* event) {
+    keyTable().releaseAll();
+    QWidget::focusOutEvent(event);
+}
+
+}  // namespace quenby

@@ -1,0 +1,127 @@
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ui/button_bar.h"
+#include "ui/menu.h"
+#include "ui/translator.h"
+#include "ui/view_layout.h"
+
+class QAction;
+class QMenuBar;
+
+namespace quenby {
+
+class PictureView;
+class ScreenSurface;
+class System;
+
+// The game's top-level window: the menu bar, the 420 × 300 picture shown
+// 1:1 from the screen surface's memory, the button column beside it, the
+// pending command and the quit flag, and the switch to full screen, where
+// the picture and buttons are centred in a 640 × 480 display's client area
+// and scaled by a whole factor.
+class MainWindow : public QWidget, public MenuHost, public ButtonParent {
+public:
+    MainWindow(System& system, std::string_view title);
+    ~MainWindow() override;
+
+    // Before create: the menu and icon resources, and the picture size.
+    bool setMenu(int resourceId);
+    bool setIcon(int resourceId);
+    void setImageSize(int width, int height);
+    // Makes and shows the window with its buttons (once).
+    void create();
+
+    // Handles every waiting event without blocking, deferred deletes
+    // included, after noting whether the window is in front.
+    void pumpMessages();
+    // Switches full screen on or off as requested, then repaints the
+    // picture before returning.
+    void present();
+    // The pending command, 0 when none; reading it clears it.
+    int takeCommand();
+    bool quitRequested() const { return quitRequested_; }
+    // Leaves full screen and ends the main loop after this pass.
+    void requestQuit();
+    // What the maximise command does: toggles the full-screen request.
+    void maximiseCommand() { wantFullScreen_ = !wantFullScreen_; }
+
+    ButtonBar& buttonBar() { return buttonBar_; }
+    // The area below the menu bar that holds the picture and the buttons.
+    QWidget* clientArea() const;
+    QMenuBar* menuBar() const { return menuBar_; }
+    // The toolkit action of a menu item, by command id.
+    QAction* menuAction(int commandId) const;
+
+    bool wantFullScreen() const { return wantFullScreen_; }
+    bool fullScreenActive() const { return fullScreenActive_; }
+    int imageX() const { return imageX_; }
+    int imageY() const { return imageY_; }
+    int clientWidth() const { return clientWidth_; }
+    int clientHeight() const { return clientHeight_; }
+    const ViewLayout& viewLayout() const { return layout_; }
+
+    Menu* menu() override { return hasMenu_ ? &menu_ : nullptr; }
+    void redrawMenuBar() override;
+    std::unique_ptr<ButtonWindow> createButton(const ButtonStyle& style, std::string_view caption,
+                                               int x, int y, int width, int height) override;
+
+protected:
+    bool event(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    friend class PictureView;
+
+    // A command from a menu item (control null) or a button.
+    void onCommand(const ButtonWindow* control, int menuId);
+    void buildMenuBar();
+    void enterFullScreen();
+    void leaveFullScreen();
+    void setFixedLayout(bool fixed);
+    // Recomputes the layout and the picture's place; moves the buttons
+    // when the place or the scale changed.
+    void placePicture();
+    void paintPicture(QPainter& painter);
+    void mouseMoved(int x, int y, Qt::MouseButtons buttons);
+    void mouseButton(Qt::MouseButton button, bool down);
+
+    System& system_;
+    ScreenSurface& screen_;
+    std::string title_;
+    int paletteGenerationSeen_ = -1;
+    bool wantFullScreen_ = false;
+    bool fullScreenActive_ = false;
+    bool fullScreenBeforeMinimise_ = false;
+    std::uint16_t pendingCommand_ = 0;
+    ButtonBar buttonBar_;
+    int clientWidth_ = 0;
+    int clientHeight_ = 0;
+    int imageX_ = 0;
+    int imageY_ = 0;
+    ViewLayout layout_;
+    int placedScale_ = 0;
+    QImage frame_;  // wraps the screen surface's memory
+    bool quitRequested_ = false;
+    bool created_ = false;
+    bool pumping_ = false;
+    Menu menu_;
+    bool hasMenu_ = false;
+    QMenuBar* menuBar_ = nullptr;
+    PictureView* view_ = nullptr;
+    // The toolkit action of every item the translator walks, in its order.
+    std::vector<QAction*> menuActions_;
+};
+
+}  // namespace quenby
