@@ -1,0 +1,83 @@
+#include "platform/sdl/audio_engine.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/sdl/fluid_synthesizer.h"
+#include "platform/sdl/soundfont_lookup.h"
+
+namespace quenby {
+
+namespace {
+
+// The effect's samples as interleaved stereo floats at the engine's rate.
+StereoSamples convert(const WaveFormat& format, std::span<const std::uint8_t> samples) {
+    SDL_AudioFormat from = format.bitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB;
+    SDL_AudioStream* stream = SDL_NewAudioStream(from, std::uint8_t(format.channels),
+                                                 int(format.samplesPerSecond), AUDIO_F32SYS, 2,
+                                                 int(AudioEngine::kSampleRate));
+    if (!stream) return nullptr;
+    std::size_t whole = samples.size() / format.blockAlign * format.blockAlign;
+    auto converted = std::make_shared<std::vector<float>>();
+    bool ok = (whole == 0 || SDL_AudioStreamPut(stream, samples.data(), int(whole)) == 0) &&
+              SDL_AudioStreamFlush(stream) == 0;
+    if (ok) {
+        int available = SDL_AudioStreamAvailable(stream);
+        converted->resize(std::size_t(available) / sizeof(float) / 2 * 2);
+        int bytes = int(converted->size() * sizeof(float));
+        ok = bytes == 0 || SDL_AudioStreamGet(stream, converted->data(), bytes) == bytes;
+    }
+    SDL_FreeAudioStream(stream);
+    return ok ? converted : nullptr;
+}
+
+}  // namespace
+
+AudioEngine::AudioEngine(std::unique_ptr<MidiSynth> synth) {
+    if (synth) sequencer_ = std::make_unique<MidiSequencer>(std::move(synth), kSampleRate);
+}
+
+AudioEngine::~AudioEngine() = default;
+
+std::unique_ptr<SoundBuffer> AudioEngine::createBuffer(const WaveFormat& format,
+                                                       std::span<const std::uint8_t> samples) {
+    if (!format.isPlayablePcm()) return nullptr;
+    StereoSamples converted = convert(format, samples);
+    return converted ? mixer_.createBuffer(std::move(converted)) : nullptr;
+}
+
+std::unique_ptr<SoundBuffer> AudioEngine::duplicateBuffer(const SoundBuffer& original) {
+    return mixer_.duplicateBuffer(original);
+}
+
+void AudioEngine::render(float* out, std::size_t frames) {
+    if (sequencer_) {
+        sequencer_->render(out, frames);
+    } else {
+        std::memset(out, 0, frames * 2 * sizeof(float));
+    }
+    mixer_.mixInto(out, frames);
+    for (std::size_t i = 0; i < frames * 2; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+}
+
+std::unique_ptr<AudioEngine> makeAudioEngine() {
+    static bool told = false;
+    auto say = [](const std::string& text) {
+        if (told) return;
+        told = true;
+        std::fprintf(stderr, "%s\n", text.c_str());
+    };
+    std::unique_ptr<MidiSynth> synth;
+    if (auto soundfont = findSoundfont(currentSoundfontPlaces())) {
+        synth = FluidSynthesizer::create(*soundfont, AudioEngine::kSampleRate);
+        if (!synth) say("quenby: cannot load the soundfont " + *soundfont + "; the music is off");
+    } else {
+        say("quenby: no General MIDI soundfont found (set QUENBY_SOUNDFONT); the music is off");
+    }
+    return std::make_unique<AudioEngine>(std::move(synth));
+}
+
+}  // namespace quenby

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "platform/sdl/midi_sequencer.h"
+#include "platform/sound_device.h"
+#include "platform/sound_mixer.h"
+
+namespace quenby {
+
+// What runs in the audio callback: the MIDI sequencer with its synthesizer
+// writes the music, our mixer adds the effects, and the sum is clipped. It
+// is also the sound object: effects are converted to its format once, when
+// their buffer is made, with SDL_AudioStream.
+class AudioEngine : public SoundOutput {
+public:
+    static constexpr std::uint32_t kSampleRate = 44100;
+
+    // Without a synthesizer there is no music: no MIDI stream can be opened.
+    explicit AudioEngine(std::unique_ptr<MidiSynth> synth);
+    ~AudioEngine() override;
+
+    std::unique_ptr<SoundBuffer> createBuffer(const WaveFormat& format,
+                                              std::span<const std::uint8_t> samples) override;
+    std::unique_ptr<SoundBuffer> duplicateBuffer(const SoundBuffer& original) override;
+    MidiDevice* midiDevice() override { return sequencer_.get(); }
+
+    // Writes frames interleaved stereo float frames.
+    void render(float* out, std::size_t frames);
+
+    SoundMixer& mixer() { return mixer_; }
+    MidiSequencer* sequencer() { return sequencer_.get(); }
+
+private:
+    SoundMixer mixer_;
+    std::unique_ptr<MidiSequencer> sequencer_;
+};
+
+// An engine with FluidSynth on the first soundfont found. Without one the
+// music is off, which the program says once on standard error.
+std::unique_ptr<AudioEngine> makeAudioEngine();
+
+}  // namespace quenby

@@ -1,0 +1,49 @@
+#include "platform/sdl/sdl_audio_device.h"
+
+#include <SDL.h>
+
+namespace quenby {
+
+SdlAudioDevice::SdlAudioDevice(std::unique_ptr<AudioEngine> engine) : engine_(std::move(engine)) {}
+
+SdlAudioDevice::~SdlAudioDevice() {
+    if (deviceId_ != 0) SDL_CloseAudioDevice(deviceId_);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+std::unique_ptr<SdlAudioDevice> SdlAudioDevice::open(std::unique_ptr<AudioEngine> engine) {
+    if (!engine) return nullptr;
+    // Otherwise SDL takes over SIGINT and SIGTERM.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
+    std::unique_ptr<SdlAudioDevice> device(new SdlAudioDevice(std::move(engine)));
+
+    SDL_AudioSpec wanted{};
+    wanted.freq = int(AudioEngine::kSampleRate);
+    wanted.format = AUDIO_F32SYS;
+    wanted.channels = 2;
+    wanted.samples = kBlockFrames;
+    wanted.callback = &SdlAudioDevice::callback;
+    wanted.userdata = device.get();
+    SDL_AudioSpec obtained{};
+    // No changes allowed: SDL converts to whatever the hardware wants.
+    device->deviceId_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    if (device->deviceId_ == 0) return nullptr;
+    SDL_PauseAudioDevice(device->deviceId_, 0);
+    return device;
+}
+
+void SdlAudioDevice::callback(void* self, std::uint8_t* stream, int bytes) {
+    auto* device = static_cast<SdlAudioDevice*>(self);
+    device->engine_->render(reinterpret_cast<float*>(stream),
+                            std::size_t(bytes) / (2 * sizeof(float)));
+}
+
+bool openSoundDevice(SoundDevice& device) {
+    auto output = SdlAudioDevice::open(makeAudioEngine());
+    if (!output) return false;
+    device.attach(std::move(output));
+    return true;
+}
+
+}  // namespace quenby

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/sdl/audio_engine.h"
+#include "platform/sound_device.h"
+
+namespace quenby {
+
+// The one SDL audio device: 44.1 kHz stereo floats in blocks of 1024
+// frames, with the engine in its callback. It is the program's sound
+// object; the engine does the work.
+class SdlAudioDevice : public SoundOutput {
+public:
+    static constexpr int kBlockFrames = 1024;
+
+    // Null when SDL has no audio device (no driver, no sound server): the
+    // program then runs without sound.
+    static std::unique_ptr<SdlAudioDevice> open(std::unique_ptr<AudioEngine> engine);
+    ~SdlAudioDevice() override;
+
+    SdlAudioDevice(const SdlAudioDevice&) = delete;
+    SdlAudioDevice& operator=(const SdlAudioDevice&) = delete;
+
+    std::unique_ptr<SoundBuffer> createBuffer(const WaveFormat& format,
+                                              std::span<const std::uint8_t> samples) override {
+        return engine_->createBuffer(format, samples);
+    }
+    std::unique_ptr<SoundBuffer> duplicateBuffer(const SoundBuffer& original) override {
+        return engine_->duplicateBuffer(original);
+    }
+    MidiDevice* midiDevice() override { return engine_->midiDevice(); }
+
+    AudioEngine& engine() { return *engine_; }
+
+private:
+    explicit SdlAudioDevice(std::unique_ptr<AudioEngine> engine);
+    static void callback(void* self, std::uint8_t* stream, int bytes);
+
+    std::unique_ptr<AudioEngine> engine_;
+    std::uint32_t deviceId_ = 0;
+};
+
+// Opens the audio device with the music synthesizer and gives it to the
+// sound device, which is then ready; false when there is no audio device.
+bool openSoundDevice(SoundDevice& device);
+
+}  // namespace quenby

@@ -1,0 +1,163 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "platform/resources.h"
+
+namespace quenby {
+
+class MidiDevice;
+class SoundMixer;
+
+// The wave format of a "fmt " chunk (PCM: format tag 1).
+struct WaveFormat {
+    std::uint16_t formatTag = 0;
+    std::uint16_t channels = 0;
+    std::uint32_t samplesPerSecond = 0;
+    std::uint32_t averageBytesPerSecond = 0;
+    std::uint16_t blockAlign = 0;
+    std::uint16_t bitsPerSample = 0;
+
+    // PCM that a sound buffer accepts: 8 or 16 bits, mono or stereo, a
+    // rate of 4 to 192 kHz and a block size that matches.
+    bool isPlayablePcm() const;
+};
+
+// Volume is attenuation in hundredths of a decibel, pan the attenuation of
+// the other side (negative: towards the left), both as DirectSound has them.
+constexpr std::int32_t kSoundVolumeMax = 0;
+constexpr std::int32_t kSoundVolumeMin = -10000;
+constexpr std::int32_t kSoundPanLeft = -10000;
+constexpr std::int32_t kSoundPanRight = 10000;
+
+// One effect's samples held by the sound object, played once per start.
+class SoundBuffer {
+public:
+    static constexpr std::uint32_t kStatusPlaying = 0x1;
+    static constexpr std::uint32_t kStatusBufferLost = 0x2;
+
+    virtual ~SoundBuffer() = default;
+
+    virtual std::uint32_t status() const = 0;
+    // Gets back memory the system took away; contents are not refilled.
+    virtual bool restore() = 0;
+    // Both fail (false) for values outside their ranges.
+    virtual bool setVolume(std::int32_t volume) = 0;
+    virtual bool setPan(std::int32_t pan) = 0;
+    // Starts from the current position without looping; a buffer that is
+    // still playing carries on. The position returns to 0 at the end.
+    virtual bool play() = 0;
+};
+
+// The platform's sound object: makes buffers and their duplicates.
+class SoundOutput {
+public:
+    virtual ~SoundOutput() = default;
+
+    // A buffer holding the samples converted once to the output's format;
+    // null when the format is not playable PCM or the conversion fails.
+    virtual std::unique_ptr<SoundBuffer> createBuffer(const WaveFormat& format,
+                                                      std::span<const std::uint8_t> samples) = 0;
+    // A buffer sharing the original's samples, with its own position.
+    virtual std::unique_ptr<SoundBuffer> duplicateBuffer(const SoundBuffer& original) = 0;
+    // The synthesizer that plays MIDI streams through this output, if any.
+    virtual MidiDevice* midiDevice() { return nullptr; }
+};
+
+// The sound device of the program: the sound object (none until the
+// window opens one), whether it is usable, and the mute flag of the
+// effects. Main thread only.
+class SoundDevice {
+public:
+    using SystemSoundCall = std::function<void(const ResourceName& waveId)>;
+
+    SoundDevice() = default;
+    ~SoundDevice() { release(); }
+
+    SoundDevice(const SoundDevice&) = delete;
+    SoundDevice& operator=(const SoundDevice&) = delete;
+
+    // Takes the sound object; the device is ready when there is one.
+    void attach(std::unique_ptr<SoundOutput> output);
+    void release();
+
+    SoundOutput* output() const { return output_.get(); }
+    bool ready() const { return ready_; }
+
+    // The simple asynchronous sound call that effects use without a ready
+    // sound object. This platform has no sound path besides the sound
+    // object, so nothing is installed and the call is silent unless a test
+    // installs a recorder.
+    void setSystemSound(SystemSoundCall call) { systemSound_ = std::move(call); }
+    void playSystemSound(const ResourceName& waveId) const;
+
+    bool muted = false;
+
+private:
+    std::unique_ptr<SoundOutput> output_;
+    bool ready_ = false;
+    SystemSoundCall systemSound_;
+};
+
+// The program-wide sound device, bundled by the system object.
+SoundDevice& soundDevice();
+
+// A sound object for tests. It mixes in memory with our mixer at its own
+// rate and converts only the sample format (PCM to float, mono to stereo),
+// so it refuses buffers of another rate. Every call on it and on its
+// buffers is recorded with the frame at which it happened.
+class RecordingSoundOutput : public SoundOutput {
+public:
+    enum class Op { Create, Duplicate, Status, Restore, SetVolume, SetPan, Play };
+    struct Call {
+        int buffer;  // index in creation order; -1 for a refused creation
+        Op op;
+        std::int64_t value;  // volume, pan, status, the original of a duplicate
+        std::uint64_t frame;
+    };
+
+    explicit RecordingSoundOutput(std::uint32_t sampleRate);
+    ~RecordingSoundOutput() override;
+
+    std::unique_ptr<SoundBuffer> createBuffer(const WaveFormat& format,
+                                              std::span<const std::uint8_t> samples) override;
+    std::unique_ptr<SoundBuffer> duplicateBuffer(const SoundBuffer& original) override;
+    MidiDevice* midiDevice() override { return midi_; }
+
+    // Mixes the next frames of output and returns them (stereo floats).
+    std::vector<float> render(std::size_t frames);
+
+    const std::vector<Call>& calls() const;
+    void clearCalls();
+    std::vector<Call> callsOf(Op op) const;
+    int bufferCount() const;
+
+    // What a test can make happen.
+    void setLost(int buffer, bool lost);
+    void setRestoreFails(int buffer, bool fails);
+    void refuseCreation(bool refuse) { refuseCreate_ = refuse; }
+    // Allows count more duplicates, then refuses them (negative: no limit).
+    void limitDuplicates(int count) { duplicatesLeft_ = count; }
+    void setMidiDevice(MidiDevice* device) { midi_ = device; }
+
+private:
+    class Buffer;
+    struct Recorder;
+
+    std::unique_ptr<SoundBuffer> wrap(std::unique_ptr<SoundBuffer> inner);
+
+    std::uint32_t sampleRate_;
+    std::unique_ptr<SoundMixer> mixer_;
+    // Shared with the buffers, which may outlive the output.
+    std::shared_ptr<Recorder> recorder_;
+    bool refuseCreate_ = false;
+    int duplicatesLeft_ = -1;
+    MidiDevice* midi_ = nullptr;
+};
+
+}  // namespace quenby

@@ -1,0 +1,144 @@
+#include "platform/sound_mixer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+namespace quenby {
+
+float gainOfVolume(std::int32_t volume) {
+    if (volume <= kSoundVolumeMin) return 0.0f;
+    if (volume >= kSoundVolumeMax) return 1.0f;
+    return float(std::pow(10.0, double(volume) / 2000.0));
+}
+
+namespace {
+
+struct Voice {
+    StereoSamples samples;
+    std::size_t position = 0;  // in frames
+    std::int32_t volume = kSoundVolumeMax;
+    std::int32_t pan = 0;
+    float left = 1.0f;
+    float right = 1.0f;
+    bool playing = false;
+
+    void updateGains() {
+        float gain = gainOfVolume(volume);
+        left = pan > 0 ? gain * gainOfVolume(-pan) : gain;
+        right = pan < 0 ? gain * gainOfVolume(pan) : gain;
+    }
+};
+
+}  // namespace
+
+struct SoundMixer::Shared {
+    std::mutex mutex;
+    std::vector<Voice*> playing;
+};
+
+class SoundMixer::Buffer : public SoundBuffer {
+public:
+    Buffer(std::shared_ptr<Shared> shared, StereoSamples samples) : shared_(std::move(shared)) {
+        voice_.samples = std::move(samples);
+    }
+
+    ~Buffer() override {
+        std::lock_guard lock(shared_->mutex);
+        std::erase(shared_->playing, &voice_);
+    }
+
+    std::uint32_t status() const override {
+        std::lock_guard lock(shared_->mutex);
+        return voice_.playing ? kStatusPlaying : 0;
+    }
+
+    bool restore() override { return true; }
+
+    bool setVolume(std::int32_t volume) override {
+        if (volume < kSoundVolumeMin || volume > kSoundVolumeMax) return false;
+        std::lock_guard lock(shared_->mutex);
+        voice_.volume = volume;
+        voice_.updateGains();
+        return true;
+    }
+
+    bool setPan(std::int32_t pan) override {
+        if (pan < kSoundPanLeft || pan > kSoundPanRight) return false;
+        std::lock_guard lock(shared_->mutex);
+        voice_.pan = pan;
+        voice_.updateGains();
+        return true;
+    }
+
+    bool play() override {
+        std::lock_guard lock(shared_->mutex);
+        if (!voice_.playing) {
+            voice_.playing = true;
+            shared_->playing.push_back(&voice_);
+        }
+        return true;
+    }
+
+    const Shared* owner() const { return shared_.get(); }
+
+    std::unique_ptr<Buffer> duplicate() const {
+        std::lock_guard lock(shared_->mutex);
+        auto copy = std::make_unique<Buffer>(shared_, voice_.samples);
+        copy->voice_.volume = voice_.volume;
+        copy->voice_.pan = voice_.pan;
+        copy->voice_.updateGains();
+        return copy;
+    }
+
+private:
+    std::shared_ptr<Shared> shared_;
+    Voice voice_;  // guarded by the shared mutex
+};
+
+SoundMixer::SoundMixer() : shared_(std::make_shared<Shared>()) {}
+
+SoundMixer::~SoundMixer() = default;
+
+std::unique_ptr<SoundBuffer> SoundMixer::createBuffer(StereoSamples samples) {
+    if (!samples) return nullptr;
+    return std::make_unique<Buffer>(shared_, std::move(samples));
+}
+
+std::unique_ptr<SoundBuffer> SoundMixer::duplicateBuffer(const SoundBuffer& original) {
+    auto* buffer = dynamic_cast<const Buffer*>(&original);
+    if (!buffer || buffer->owner() != shared_.get()) return nullptr;
+    return buffer->duplicate();
+}
+
+void SoundMixer::mixInto(float* out, std::size_t frames) {
+    std::lock_guard lock(shared_->mutex);
+    auto& playing = shared_->playing;
+    for (std::size_t i = 0; i < playing.size();) {
+        Voice& voice = *playing[i];
+        const std::vector<float>& samples = *voice.samples;
+        std::size_t total = samples.size() / 2;
+        std::size_t count = std::min(frames, total - std::min(voice.position, total));
+        const float* from = samples.data() + 2 * voice.position;
+        for (std::size_t f = 0; f < count; ++f) {
+            out[2 * f] += from[2 * f] * voice.left;
+            out[2 * f + 1] += from[2 * f + 1] * voice.right;
+        }
+        voice.position += count;
+        if (voice.position >= total) {
+            voice.playing = false;
+            voice.position = 0;
+            playing[i] = playing.back();
+            playing.pop_back();
+        } else {
+            ++i;
+        }
+    }
+}
+
+std::size_t SoundMixer::playingCount() const {
+    std::lock_guard lock(shared_->mutex);
+    return shared_->playing.size();
+}
+
+}  // namespace quenby

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/sound_device.h"
+
+namespace quenby {
+
+// Sample frames in the mixer's format: interleaved stereo floats at the
+// mixer's rate. A buffer and its duplicates share one block of them.
+using StereoSamples = std::shared_ptr<const std::vector<float>>;
+
+// Gain of a volume in hundredths of a decibel of attenuation (0 is full
+// volume, kSoundVolumeMin silence).
+float gainOfVolume(std::int32_t volume);
+
+// Our mixer: every buffer it made plays once from its position when
+// started, adds itself into the output and stops at its end. Buffers may
+// be used from one thread while another thread mixes; every call holds one
+// small lock for a few instructions, and a mix holds it for one block.
+class SoundMixer {
+public:
+    SoundMixer();
+    ~SoundMixer();
+
+    SoundMixer(const SoundMixer&) = delete;
+    SoundMixer& operator=(const SoundMixer&) = delete;
+
+    // A buffer over samples already in the mixer's format.
+    std::unique_ptr<SoundBuffer> createBuffer(StereoSamples samples);
+    // A second buffer over the same samples with the original's volume and
+    // pan; null when original was not made by this mixer.
+    std::unique_ptr<SoundBuffer> duplicateBuffer(const SoundBuffer& original);
+
+    // Adds every playing buffer into out (frames stereo frames).
+    void mixInto(float* out, std::size_t frames);
+
+    std::size_t playingCount() const;
+
+private:
+    struct Shared;
+    class Buffer;
+    std::shared_ptr<Shared> shared_;
+};
+
+}  // namespace quenby
