@@ -16,8 +16,8 @@ public:
 
     bool multiLine() const { return multiLine_; }
     // The pixel size of the caption font at scale 1.
-    static constexpr int kFontPixels = 12;
-    static constexpr int kTextMargin = 4;
+    static constexpr int kFontPixels = 11;
+    static constexpr int kTextMargin = 3;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -56,9 +56,6 @@ MainWindow::MainWindow(System& system, std::string_view title)
     setWindowTitle(fromWindows1252(title_));
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_KeyCompression, false);
-    QPalette black = palette();
-    black.setColor(QPalette::Window, Qt::black);
-    setPalette(black);
 }
 
 MainWindow::~MainWindow() {
@@ -205,7 +202,7 @@ void MainWindow::onCommand(const ButtonWindow* control, int menuId) {
     int buttonCommand = buttonBar_.commandForControl(control);
     int id = buttonCommand != 0 ? buttonCommand : menuId;
     setFocus();
-    pendingCommand_ = std::uint16_t(id);
+    setPendingCommand(id);
 }
 
 int MainWindow::takeCommand() {

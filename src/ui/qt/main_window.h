@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ui/button_bar.h"
+#include "ui/command_target.h"
 #include "ui/menu.h"
 #include "ui/translator.h"
 #include "ui/view_layout.h"
@@ -27,7 +28,7 @@ class System;
 // pending command and the quit flag, and the switch to full screen, where
 // the picture and buttons are centred in a 640 × 480 display's client area
 // and scaled by a whole factor.
-class MainWindow : public QWidget, public MenuHost, public ButtonParent {
+class MainWindow : public QWidget, public MenuHost, public ButtonParent, public CommandTarget {
 public:
     MainWindow(System& system, std::string_view title);
     ~MainWindow() override;
@@ -47,6 +48,7 @@ public:
     void present();
     // The pending command, 0 when none; reading it clears it.
     int takeCommand();
+    void setPendingCommand(int commandId) override { pendingCommand_ = std::uint16_t(commandId); }
     bool quitRequested() const { return quitRequested_; }
     // Leaves full screen and ends the main loop after this pass.
     void requestQuit();

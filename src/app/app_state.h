@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/guarded_counter.h"
+
+namespace quenby {
+
+class CommandTarget;
+
+// The program-wide values of the main loop; main thread only.
+extern bool musicEnabled;
+extern bool soundEffectsEnabled;
+extern bool infoBoxRequested;
+// Title and body of the information box; the box clears both.
+extern const std::string* infoHead;
+extern const std::string* infoBody;
+extern bool scorePromptRequested;
+extern bool registerRequested;
+// The best score of this run, and what was true when it was raised.
+extern GuardedCounter bestScore;
+extern bool bestScoreTamperFlag;
+extern std::uint32_t bestScorePlayTime;
+// Play time of earlier runs (the setting "time").
+extern std::uint32_t storedPlayTime;
+// The main window, for the game flow's commands; null while there is none.
+extern CommandTarget* mainWindowCommands;
+// The game's score counter, read by the score check; null until the game
+// sets it.
+extern GuardedCounter* gameScoreCounter;
+
+// The command ids of the menu and the buttons.
+namespace command {
+constexpr int kNewGame = 40001;
+constexpr int kGameRules = 40002;
+constexpr int kAboutPortal = 40006;
+constexpr int kRegister = 40007;
+constexpr int kClientPage = 40009;
+constexpr int kPortalPage = 40010;
+constexpr int kQuit = 40024;
+constexpr int kStartGame = 40028;
+constexpr int kCompetitionInfo = 40030;
+constexpr int kSendGame = 40031;
+constexpr int kMusicOn = 40032;
+constexpr int kMusicOff = 40033;
+constexpr int kSoundOn = 40034;
+constexpr int kSoundOff = 40035;
+constexpr int kSponsorPage = 40039;
+}  // namespace command
+
+}  // namespace quenby

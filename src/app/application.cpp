@@ -1,0 +1,220 @@
+#include "app/application.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+
+#include "app/app_state.h"
+#include "app/info_box.h"
+#include "app/score_prompt.h"
+#include "app/settings.h"
+#include "app/signal_watcher.h"
+#include "app/title_loop.h"
+#include "engine/world.h"
+#include "platform/key_state.h"
+#include "platform/resources.h"
+#include "platform/sdl/sdl_audio_device.h"
+#include "ui/qt/main_window.h"
+#include "ui/fatal_error.h"
+#include "ui/qt/qt_text.h"
+#include "ui/system.h"
+#include "ui/translator.h"
+
+namespace quenby {
+
+namespace {
+
+struct ButtonSpec {
+    const char* captionKey;
+    int commandId;
+    int height;
+};
+
+// Top to bottom; the heights add up to 298, so the column ends at y 300.
+constexpr ButtonSpec kButtons[] = {
+    {"[bgrp_gamerules]", command::kGameRules, 38},
+    {"[bgrp_compoinfo]", command::kCompetitionInfo, 49},
+    {"[bgrp_reg]", command::kRegister, 38},
+    {"[bgrp_zentivowww]", command::kPortalPage, 38},
+    {"[bgrp_clientwww]", command::kClientPage, 38},
+    {"[bgrp_send]", command::kSendGame, 49},
+    {"[bgrp_clientwww2]", command::kSponsorPage, 48},
+};
+
+std::string_view swedishTable() {
+    auto bytes = moduleResources().find(ResourceType::RawData, "strings_sv");
+    if (!bytes) return {};
+    return {reinterpret_cast<const char*>(bytes->data()), bytes->size()};
+}
+
+}  // namespace
+
+Application::Application(System& system, Settings& settings, LoopDevices devices)
+    : system_(system), settings_(settings), devices_(devices) {}
+
+Application::~Application() {
+    if (window_ || game_) shutdown();
+}
+
+int Application::run() {
+    start();
+    while (!window_->quitRequested()) runPass();
+    shutdown();
+    return 0;
+}
+
+void Application::start() {
+    musicEnabled = true;
+    soundEffectsEnabled = true;
+    infoBoxRequested = false;
+    scorePromptRequested = false;
+    registerRequested = false;
+
+    settings_.open(settingsKeyPath(kTitle));
+
+    // An Enter press that launched the program must not reach the game. The
+    // key state only learns of keys from the window's events, so before the
+    // window exists this ends at once; it sleeps rather than spins.
+    while (keyTable().query(vk::kReturn) & KeyState::kDownBit) devices_.clock.sleepMs(10);
+
+    bestScore.set(kCounterBias);
+    bestScoreTamperFlag = false;
+    bestScorePlayTime = 0;
+    storedPlayTime = settings_.readInt("time");
+
+    window_ = std::make_unique<MainWindow>(system_, kTitle);
+    window_->setMenu(kMenuId);
+    window_->setIcon(kIconId);
+    window_->setImageSize(kPictureWidth, kPictureHeight);
+    ButtonBar& bar = window_->buttonBar();
+    bar.layoutVertical(422, 2, 130);
+    for (const ButtonSpec& button : kButtons) {
+        bar.addButton(button.captionKey, button.commandId, button.height);
+    }
+    window_->create();
+    soundOpened_ = openSoundDevice(system_.sound);
+    mainWindowCommands = window_.get();
+
+    system_.translator.attachWindow(window_.get());
+    system_.translator.setButtonBar(&bar);
+    system_.translator.loadTable(swedishTable());
+
+    game_ = std::make_unique<TitleLoop>(devices_);
+    infoHead = nullptr;
+    infoBody = nullptr;
+
+    setFatalMessageHandler(showFatalMessageBox);
+    signals_ = std::make_unique<SignalWatcher>([this] { quitFromSignal(); });
+}
+
+void Application::runPass() {
+    if (inPass_ || !window_ || !game_) return;
+    inPass_ = true;
+    window_->pumpMessages();
+    game_->runFrame();
+    window_->present();
+    executeCommand(window_->takeCommand());
+    checkScore();
+    if (scorePromptRequested) {
+        runScorePrompt();
+        scorePromptRequested = false;
+        game_->resyncClock();
+    }
+    if (registerRequested) {
+        // Registration (dialog 131) belongs to the online services; without
+        // them the request ends here.
+        registerRequested = false;
+    }
+    if (infoBoxRequested) {
+        runInfoBox();
+        infoBoxRequested = false;
+        game_->resyncClock();
+    }
+    if (keyTable().query(vk::kF1)) game_->newGame();
+    inPass_ = false;
+}
+
+void Application::shutdown() {
+    signals_.reset();
+    settings_.writeInt("time", playTimeTotal + storedPlayTime);
+    mainWindowCommands = nullptr;
+    window_.reset();
+    game_.reset();
+    system_.sound.release();
+}
+
+void Application::executeCommand(int commandId) {
+    switch (commandId) {
+        case command::kNewGame: game_->newGame(); break;
+        case command::kStartGame:
+            if (game_->startAllowed) {
+                game_->resyncClock();
+                game_->startRequested = true;
+            }
+            break;
+        case command::kQuit: window_->requestQuit(); break;
+        case command::kGameRules:
+            showInfo("[txt_info_gamerules_head]", "[txt_info_gamerules_body]");
+            break;
+        case command::kCompetitionInfo:
+            showInfo("[txt_info_compoinfo_head]", "[txt_info_compoinfo_body]");
+            break;
+        case command::kAboutPortal: showInfo("[txt_info_zentivo_head]", "[txt_info_zentivo_body]"); break;
+        case command::kRegister:
+            if (game_->gameOver) registerRequested = true;
+            break;
+        case command::kMusicOn: musicEnabled = true; break;
+        case command::kMusicOff: musicEnabled = false; break;
+        case command::kSoundOn: soundEffectsEnabled = true; break;
+        case command::kSoundOff: soundEffectsEnabled = false; break;
+        default: break;
+    }
+}
+
+void Application::showInfo(std::string_view headKey, std::string_view bodyKey) {
+    infoHead = &system_.translator.translate(headKey);
+    infoBody = &system_.translator.translate(bodyKey);
+    infoBoxRequested = true;
+}
+
+void Application::checkScore() {
+    if (!game_->gameOver || !gameScoreCounter) return;
+    World* world = game_->currentWorld();
+    if (world && world->frozen()) return;
+    if (gameScoreCounter->value() <= bestScore.value()) return;
+    bestScore.set(gameScoreCounter->get());
+    bestScoreTamperFlag = tamperFlag;
+    bestScorePlayTime = playTimeThisGame;
+    scorePromptRequested = true;
+}
+
+void Application::runScorePrompt() {
+    auto layout = loadDialogTemplate(ScorePrompt::kResourceId);
+    if (!layout) return;
+    ScorePrompt prompt(*layout, window_.get(), system_.translator);
+    prompt.exec();
+}
+
+void Application::runInfoBox() {
+    auto layout = loadDialogTemplate(InfoBox::kResourceId);
+    if (!layout) return;
+    InfoBox box(*layout, window_.get(), system_.translator);
+    box.exec();
+}
+
+void Application::quitFromSignal() {
+    if (window_) window_->requestQuit();
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible()) {
+            dialog->reject();
+        }
+    }
+}
+
+void showFatalMessageBox(std::string_view text, std::string_view caption) {
+    QMessageBox box(QMessageBox::NoIcon, fromWindows1252(caption), fromWindows1252(text),
+                    QMessageBox::Ok);
+    box.exec();
+}
+
+}  // namespace quenby

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "app/game_loop.h"
+
+namespace quenby {
+
+class MainWindow;
+class Settings;
+class SignalWatcher;
+class System;
+class TitleLoop;
+
+// The program: start-up, the one main loop and shutdown. Each pass pumps
+// the window's events, runs the frame clock, presents the picture, executes
+// the pending command and runs the dialogs that were asked for.
+class Application {
+public:
+    static constexpr std::string_view kTitle = "Quenby Cruise (Tarvo Edition)";
+    static constexpr int kMenuId = 128;
+    static constexpr int kIconId = 341;
+    static constexpr int kPictureWidth = 420;
+    static constexpr int kPictureHeight = 300;
+
+    Application(System& system, Settings& settings, LoopDevices devices = programDevices());
+    ~Application();
+
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    // Start-up, the loop until the window's quit flag is set, shutdown.
+    int run();
+
+    void start();
+    // One pass of the main loop; a pass never runs inside another.
+    void runPass();
+    // Writes "time" and lets go of the window and the game.
+    void shutdown();
+
+    void executeCommand(int commandId);
+
+    MainWindow* window() const { return window_.get(); }
+    TitleLoop* game() const { return game_.get(); }
+    // Whether the sound device could be opened with the window.
+    bool soundOpened() const { return soundOpened_; }
+
+private:
+    void checkScore();
+    void showInfo(std::string_view headKey, std::string_view bodyKey);
+    void runScorePrompt();
+    void runInfoBox();
+    // Ends the loop as a quit does, closing any dialog that is open.
+    void quitFromSignal();
+
+    System& system_;
+    Settings& settings_;
+    LoopDevices devices_;
+    std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<TitleLoop> game_;
+    std::unique_ptr<SignalWatcher> signals_;
+    bool inPass_ = false;
+    bool soundOpened_ = false;
+};
+
+// Shows the fatal message box and returns when it is closed.
+void showFatalMessageBox(std::string_view text, std::string_view caption);
+
+}  // namespace quenby
