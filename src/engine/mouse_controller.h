@@ -1,0 +1,20 @@
+#pragma once
+
+#include "engine/controller.h"
+
+namespace quenby {
+
+// The main window writes fireHeld, actionHeld and the pointer from its mouse
+// events; a poll turns the release of a button into a press.
+class MouseController : public Controller {
+public:
+    MouseController() { reset(); }
+
+    void poll() override;
+    void reset();
+
+    int prevFireHeld = 0;
+    int prevActionHeld = 0;
+};
+
+}  // namespace quenby

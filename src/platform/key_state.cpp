@@ -1,0 +1,65 @@
+#include "platform/key_state.h"
+
+namespace quenby {
+
+namespace {
+bool valid(int code) {
+    return code >= 0 && code < KeyState::kKeyCount;
+}
+}  // namespace
+
+int KeyTable::query(int code) {
+    if (!valid(code)) return 0;
+    int result = (down_[code] ? kDownBit : 0) | (pressed_[code] ? kPressedBit : 0);
+    pressed_[code] = false;
+    return result;
+}
+
+void KeyTable::press(int code) {
+    if (!valid(code) || down_[code]) return;
+    down_[code] = true;
+    pressed_[code] = true;
+}
+
+void KeyTable::release(int code) {
+    if (valid(code)) down_[code] = false;
+}
+
+void KeyTable::releaseAll() {
+    down_.fill(false);
+}
+
+int ScriptedKeys::query(int code) {
+    queries_.push_back(code);
+    if (!valid(code)) return 0;
+    int result = answer_[code];
+    if (once_[code]) {
+        answer_[code] = 0;
+        once_[code] = false;
+    }
+    return result;
+}
+
+void ScriptedKeys::tap(int code) {
+    if (!valid(code)) return;
+    answer_[code] = kPressedBit;
+    once_[code] = true;
+}
+
+void ScriptedKeys::releaseAll() {
+    answer_.fill(0);
+    once_.fill(false);
+}
+
+void ScriptedKeys::set(int code, int value) {
+    if (!valid(code)) return;
+    answer_[code] = value;
+    once_[code] = false;
+}
+
+KeyTable& keyTable() {
+    static KeyTable instance;
+    return instance;
+}
+
+}  // namespace quenby
