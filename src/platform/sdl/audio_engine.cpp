@@ -13,6 +13,10 @@ namespace quenby {
 
 namespace {
 
+// Silence put in after an effect's samples: the resampler of this SDL
+// version holds back about 512 input frames that a flush does not give out.
+constexpr std::size_t kTrailingFrames = 1024;
+
 // The effect's samples as interleaved stereo floats at the engine's rate.
 StereoSamples convert(const WaveFormat& format, std::span<const std::uint8_t> samples) {
     SDL_AudioFormat from = format.bitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB;
@@ -20,13 +24,20 @@ StereoSamples convert(const WaveFormat& format, std::span<const std::uint8_t> sa
                                                  int(format.samplesPerSecond), AUDIO_F32SYS, 2,
                                                  int(AudioEngine::kSampleRate));
     if (!stream) return nullptr;
-    std::size_t whole = samples.size() / format.blockAlign * format.blockAlign;
-    auto converted = std::make_shared<std::vector<float>>();
-    bool ok = (whole == 0 || SDL_AudioStreamPut(stream, samples.data(), int(whole)) == 0) &&
+    std::size_t frames = samples.size() / format.blockAlign;
+    std::vector<std::uint8_t> silence(kTrailingFrames * format.blockAlign,
+                                      format.bitsPerSample == 8 ? 0x80 : 0x00);
+    bool ok = (frames == 0 ||
+               SDL_AudioStreamPut(stream, samples.data(), int(frames * format.blockAlign)) == 0) &&
+              SDL_AudioStreamPut(stream, silence.data(), int(silence.size())) == 0 &&
               SDL_AudioStreamFlush(stream) == 0;
+    auto converted = std::make_shared<std::vector<float>>();
     if (ok) {
-        int available = SDL_AudioStreamAvailable(stream);
-        converted->resize(std::size_t(available) / sizeof(float) / 2 * 2);
+        std::uint64_t wanted = (std::uint64_t(frames) * AudioEngine::kSampleRate +
+                                format.samplesPerSecond - 1) /
+                               format.samplesPerSecond;
+        std::size_t available = std::size_t(SDL_AudioStreamAvailable(stream)) / sizeof(float) / 2;
+        converted->resize(2 * std::min<std::size_t>(available, std::size_t(wanted)));
         int bytes = int(converted->size() * sizeof(float));
         ok = bytes == 0 || SDL_AudioStreamGet(stream, converted->data(), bytes) == bytes;
     }

@@ -39,6 +39,9 @@ FluidSynthesizer::~FluidSynthesizer() = default;
 std::unique_ptr<FluidSynthesizer> FluidSynthesizer::create(const std::string& soundfont,
                                                            std::uint32_t sampleRate) {
     silenceFluidLog();
+    // Files that are not soundfonts are refused before FluidSynth's loaders
+    // see them: some of those report on standard error past our log hook.
+    if (!fluid_is_soundfont(soundfont.c_str())) return nullptr;
     auto handles = std::make_unique<Handles>();
     handles->settings = new_fluid_settings();
     if (!handles->settings) return nullptr;

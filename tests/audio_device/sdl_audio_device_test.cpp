@@ -1,0 +1,168 @@
+#include "platform/sdl/sdl_audio_device.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+#include "audio/audio_fixtures.h"
+#include "audio/music_player.h"
+#include "audio/sound_effect.h"
+#include "audio_signal.h"
+
+namespace quenby {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::Bytes;
+
+// Sets environment variables for the life of the object.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(std::initializer_list<std::pair<std::string, std::string>> values) {
+        for (const auto& [name, value] : values) {
+            const char* old = std::getenv(name.c_str());
+            saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
+            ::setenv(name.c_str(), value.c_str(), 1);
+        }
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+    ~ScopedEnvironment() {
+        for (auto& [name, value] : saved_) {
+            if (value) {
+                ::setenv(name.c_str(), value->c_str(), 1);
+            } else {
+                ::unsetenv(name.c_str());
+            }
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+std::size_t fileSize(const std::string& path) {
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 ? std::size_t(info.st_size) : 0;
+}
+
+std::vector<float> readFloats(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<float> out(bytes.size() / sizeof(float));
+    std::memcpy(out.data(), bytes.data(), out.size() * sizeof(float));
+    return out;
+}
+
+// Waits until the disk driver has written bytes more bytes to path.
+bool waitForOutput(const std::string& path, std::size_t bytes) {
+    std::size_t start = fileSize(path);
+    auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (fileSize(path) < start + bytes) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+constexpr std::size_t kBytesPerSecond = 44100 * 2 * sizeof(float);
+
+TEST(SdlAudioDevice, WithoutADriverThereIsNoDeviceAndNoError) {
+    ScopedEnvironment environment{{"SDL_AUDIODRIVER", "no_such_driver"}};
+    SoundDevice device;
+    EXPECT_FALSE(openSoundDevice(device));
+    EXPECT_FALSE(device.ready());
+    EXPECT_EQ(device.output(), nullptr);
+}
+
+TEST(SdlAudioDevice, OpensOnTheDummyDriverWithMusic) {
+    ScopedEnvironment environment{{"SDL_AUDIODRIVER", "dummy"}};
+    SoundDevice device;
+    ASSERT_TRUE(openSoundDevice(device));
+    EXPECT_TRUE(device.ready());
+    ASSERT_NE(device.output(), nullptr);
+    EXPECT_NE(device.output()->midiDevice(), nullptr);
+    device.release();
+    // The device can be opened again after it was closed.
+    EXPECT_TRUE(openSoundDevice(device));
+}
+
+TEST(SdlAudioDevice, AnEffectReachesTheOutputAtTheRightRate) {
+    std::string path = ::testing::TempDir() + "effect_output.raw";
+    ScopedEnvironment environment{{"SDL_AUDIODRIVER", "disk"},
+                                   {"SDL_DISKAUDIOFILE", path},
+                                   {"SDL_DISKAUDIODELAY", "1"}};
+    testing::ScopedWaveResources resources(
+        {{397, testing::pcm16Wave(22050, testing::sine(22050, 441.0, 11025, 0.5))}});
+    SoundDevice device;
+    auto output = SdlAudioDevice::open(std::make_unique<AudioEngine>(nullptr));
+    ASSERT_TRUE(output);
+    device.attach(std::move(output));
+    SoundEffect effect(device);
+    ASSERT_EQ(effect.load(397), SoundLoadResult::Loaded);
+    effect.play();
+    ASSERT_TRUE(waitForOutput(path, 2 * kBytesPerSecond));
+    device.release();
+
+    std::vector<float> out = readFloats(path);
+    auto span = testing::soundingSpan(out, 0.05f);
+    ASSERT_TRUE(span);
+    // Half a second of a 441 Hz tone at 22050 Hz is 22050 frames at 44100.
+    EXPECT_NEAR(double(span->last - span->first + 1), 22050.0, 100.0);
+    EXPECT_NEAR(testing::frequencyOf(out, *span, 44100.0), 441.0, 2.0);
+    EXPECT_NEAR(testing::peakOf(out), 0.5f, 0.02f);
+}
+
+TEST(SdlAudioDevice, ATuneReachesTheOutputThroughTheMidiMapper) {
+    std::string path = ::testing::TempDir() + "tune_output.raw";
+    ScopedEnvironment environment{{"SDL_AUDIODRIVER", "disk"},
+                                   {"SDL_DISKAUDIOFILE", path},
+                                   {"SDL_DISKAUDIODELAY", "1"}};
+    ASSERT_TRUE(openSoundDevice(soundDevice()));
+    if (!soundDevice().output()->midiDevice()) {
+        soundDevice().release();
+        GTEST_SKIP() << "no soundfont on this machine";
+    }
+    MusicPlayer player;
+    player.load(testing::midiFile(96, {testing::noteTrack(8, 24)}));
+    ::testing::internal::CaptureStdout();
+    player.play();
+    EXPECT_EQ(player.state(), MusicPlayer::State::Playing);
+    ASSERT_TRUE(waitForOutput(path, 3 * kBytesPerSecond));
+    player.stop();
+    soundDevice().release();
+    std::string trace = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(trace.find("looooooop\n"), std::string::npos);
+    EXPECT_GT(testing::peakOf(readFloats(path)), 0.02f);
+}
+
+TEST(SdlAudioDevice, PlayAndStopFromTheMainThreadWhileTheAudioThreadLoops) {
+    ScopedEnvironment environment{{"SDL_AUDIODRIVER", "dummy"}};
+    SoundDevice device;
+    ASSERT_TRUE(openSoundDevice(device));
+    MidiDevice* midi = device.output()->midiDevice();
+    if (!midi) GTEST_SKIP() << "no soundfont on this machine";
+    // A pass of 5 ms, so buffer-done notifications arrive all the time.
+    MusicPlayer player(*midi);
+    player.load(testing::midiFile(96, {testing::noteTrack(1, 1)}));
+    ::testing::internal::CaptureStdout();
+    for (int round = 0; round < 40; ++round) {
+        for (int tick = 0; tick < 5; ++tick) {
+            player.play();
+            std::this_thread::sleep_for(1ms);
+        }
+        EXPECT_EQ(player.state(), MusicPlayer::State::Playing);
+        player.stop();
+        EXPECT_EQ(player.state(), MusicPlayer::State::Stopped);
+    }
+    std::string trace = ::testing::internal::GetCapturedStdout();
+    EXPECT_GE(testing::traceLines(trace), 40u);
+}
+
+}  // namespace
+}  // namespace quenby
