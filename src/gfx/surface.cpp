@@ -93,32 +93,9 @@ void Surface::blendRect(const Surface& src, const ClipResult& c) {
 void Surface::drawRuns(const Surface& src, const ClipResult& c) {
     // Only reached when no edge but the bottom is cut, so every visited row is
     // whole and the runs of the rows cut off at the bottom are never reached.
-    int w = src.width(), W = width();
-    const PixelRun* run = src.runs->data();
-    const PixelRun* end = run + src.runs->size();
-    const std::uint32_t* s = src.pixels.data();
-    std::uint32_t* d = pixels.data() + c.dstOffset;
-    int rows = c.srcY1 - c.srcY0;
-    for (int r = 0; r < rows && run != end; ++r) {
-        int column = 0;
-        while (column < w && run != end) {
-            int length = run->length;
-            switch (run->kind) {
-                case kRunOpaque:
-                    std::memcpy(d + column, s + column, size_t(length) * sizeof(std::uint32_t));
-                    break;
-                case kRunBlended:
-                    blendSpan(d + column, s + column, length);
-                    break;
-                default:
-                    break;
-            }
-            column += length;
-            ++run;
-        }
-        s += w;
-        d += W;
-    }
+    const PixelRun* first = src.runs->data();
+    drawRunRows(pixels.data() + c.dstOffset, width(), src.pixels.data(), src.width(),
+                c.srcY1 - c.srcY0, first, first + src.runs->size());
 }
 
 void Surface::draw(const Surface& src, int x, int y) {
