@@ -1,0 +1,197 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <random>
+
+#include "app/game_loop.h"
+#include "audio/music_player.h"
+#include "audio/sound_effect.h"
+#include "engine/counter_display.h"
+#include "engine/sprite.h"
+#include "engine/world.h"
+#include "gfx/image_list.h"
+#include "game/game_constants.h"
+
+namespace quenby {
+
+class Actor;
+class Car;
+class GameHost;
+class TextBox;
+class TileMap;
+
+// The game: three worlds (title, play, interlude), every picture, sound and
+// tune, and the rules that run once per tick after the current world has
+// been updated.
+class Game : public GameLoop {
+public:
+    explicit Game(GameHost& host, LoopDevices devices = programDevices());
+    ~Game() override;
+
+    void onTick() override;
+    // Back to the title screen with a fresh score, level and lives.
+    void newGame();
+
+    // The program's score, read by the main loop.
+    CounterDisplay& scoreCounter() { return *scoreCounter_; }
+    CounterDisplay& levelCounter() { return *levelCounter_; }
+    CounterDisplay& livesCounter() { return *livesCounter_; }
+    int score() const { return scoreCounter_->value(); }
+    int level() const { return levelCounter_->value(); }
+    int lives() const { return livesCounter_->value(); }
+    int speed() const { return speed_; }
+    int trackColumns() const { return trackColumns_; }
+    int charmPercentage() const;
+    bool levelEnding() const { return levelEnding_; }
+    int adIndex() const { return adIndex_; }
+    Car* car() const { return car_; }
+    Sprite* cameraTarget() const { return cameraTarget_; }
+    TileMap* trackMap() const { return trackMap_; }
+    World& introWorld() { return introWorld_; }
+    World& playWorld() { return playWorld_; }
+    World& adWorld() { return adWorld_; }
+    MusicPlayer* currentTune() const { return currentTune_; }
+    MusicPlayer& tune(int index) { return tunes_[index]; }
+    MusicPlayer& victoryTune() { return victoryTune_; }
+    ImageList& tileImages() { return tileImages_; }
+    IndexedImageList& tileMasks() { return tileMasks_; }
+    ImageList& teacherImages() { return teacherImages_; }
+    ImageList& canImages() { return canImages_; }
+    const SoundEffect& soundEffect(int index) const { return soundEffects_[index]; }
+    // A sound effect could not get its buffers: the program shows the fatal
+    // message and ends.
+    bool soundBufferFailed() const { return soundBufferFailed_; }
+
+    // The value of the spacing memories and the toggle, which last for the
+    // whole run of the program.
+    struct TrackMemory {
+        int lastEncounterColumn = 0;
+        int lastTeacherColumn = 0;
+        int lastBystanderColumn = 0;
+        int lastFixedObstacleColumn = 0;
+        bool obstacleFromTop = false;
+    };
+    static TrackMemory& trackMemory();
+
+    // Reseeds the random generator (tests and the runner replay a game).
+    void seedRandom(std::uint32_t seed) { random_.seed(seed); }
+
+    bool isOnScreen(const Actor& actor) const;
+    bool isLeftBehind(const Actor& actor) const;
+    int probeTrack() const;
+
+    void buildLevel();
+    void buildTrack();
+    void placeEncounterOrTeacher(int type, int column);
+    void placeDecoration(int type, int column);
+    void setTrackColumns(int columns) { trackColumns_ = columns; }
+
+    // Girls placed on the current track and girls picked up on it.
+    int girlsTotal = 0;
+    int girlsCharmed = 0;
+
+private:
+    void loadAssets();
+    void buildImages();
+    void buildHud();
+    void buildCameraAndTrack();
+    void buildTitleAndInterlude();
+
+    void titleStep();
+    void playTick();
+    void levelEndStep();
+    void interludeStep();
+    void showLevelTitle();
+    void startLevelEnd();
+    void startGameOver();
+    void crash();
+    void steerApproach(int screenX);
+    void steerByPlayer(int screenX);
+    void launchPaper();
+    void launchCan();
+    void updateTrackActors();
+    void blinkPrompt(TextBox& prompt);
+
+    void updateProgressMarker(int percent);
+    void updateLifeIcons();
+    void setScore(int points) { scoreCounter_->set(kCounterBias + points); }
+    void award(int points) { scoreCounter_->add(kCounterBias + points); }
+    void moveCarAndPassengers(float dx, float dy, float dz, float passengerDx, float passengerDy,
+                              float passengerDz);
+    void placeCrossingObstacle(int column);
+    void playSound(int index) { soundEffects_[index].play(); }
+    int random() { return int(random_() & 0x7FFFFFFF); }
+    int mapX() const;
+    // Frame index of a list, or a blank picture when the list is empty (its
+    // file was missing), so that a missing asset shows as nothing.
+    Surface& frameOf(ImageList& list, int index);
+
+    // A new sprite in the play world whose x is a track coordinate.
+    template <typename... Args>
+    Sprite& addTrackSprite(Args&&... args) {
+        Sprite& sprite = playWorld_.create<Sprite>(std::forward<Args>(args)...);
+        sprite.setReference(trackMap_);
+        return sprite;
+    }
+
+    GameHost& host_;
+    std::mt19937 random_;
+
+    int lifeFaceOffset_ = 0;
+    int adIndex_ = 0;
+    int speed_ = 3;
+    int trackColumns_ = kDefaultTrackColumns;
+    int interludeTicks_ = 0;
+    int bonusLevel_ = 3;
+    int scoreAtLevelStart_ = 0;
+    World introWorld_;
+    World playWorld_;
+    World adWorld_;
+    bool levelEnding_ = false;
+    bool restartLevel_ = false;
+    Car* car_ = nullptr;
+    std::array<Sprite*, 4> passengers_{};
+    int pickupTimer_ = -1, paperTimer_ = -1, canTimer_ = -1;
+    Sprite* pickupZone_ = nullptr;
+    Sprite* heartIcon_ = nullptr;
+    Sprite* boostImage_ = nullptr;
+    Sprite* cameraTarget_ = nullptr;
+    TileMap* trackMap_ = nullptr;
+    Sprite* splash_ = nullptr;
+    Sprite* emptyCar_ = nullptr;
+    Sprite* scoreLabel_ = nullptr;
+    Sprite* hudBar_ = nullptr;
+    Sprite* progressMarker_ = nullptr;
+    std::array<Sprite*, 4> lifeIcons_{};
+    TextBox* levelTitle_ = nullptr;
+    std::unique_ptr<CounterDisplay> levelCounter_;
+    CounterDisplay* livesCounter_ = nullptr;
+    CounterDisplay* scoreCounter_ = nullptr;
+    int blinkCounter_ = 0;
+
+    ImageList introImages_, asphaltImages_, girlImages_, nerdImages_, teacherImages_, teacherMasks_;
+    ImageList tileSource_;
+    IndexedImageList tileMasks_;
+    ImageList hudImages_, canImages_, carImages_, carMasks_, bystanderImages_;
+    std::array<ImageList, 4> passengerImages_;
+    ImageList obstacleImages_, obstacleMasks_, heartImages_, lifeImages_, splashImages_;
+    ImageList schoolImages_, paradeGirlImages_, schoolSignImages_, logoImages_, bandImages_;
+    std::array<ImageList, 3> adImages_;
+    ImageList textFont_;
+    ImageList tileImages_, paperImages_, pickupImages_;
+    Surface blank_{0, 0};
+
+    std::array<SoundEffect, kSoundCount> soundEffects_;
+    bool soundBufferFailed_ = false;
+    std::array<MusicPlayer, 4> tunes_;
+    MusicPlayer* currentTune_ = nullptr;
+    MusicPlayer victoryTune_;
+};
+
+// The program-wide state that outlives games and levels.
+extern int endSequenceTicks;
+extern bool idleShakeUp;
+
+}  // namespace quenby

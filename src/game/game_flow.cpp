@@ -1,0 +1,212 @@
+// The screens of the game and how one leads to the next: title, play,
+// the two level ends, the interlude and game over.
+#include <string>
+
+#include "engine/keyboard_controller.h"
+#include "engine/picture_actor.h"
+#include "engine/sprite.h"
+#include "engine/text_box.h"
+#include "game/car.h"
+#include "game/game.h"
+#include "game/game_host.h"
+#include "platform/sound_device.h"
+
+namespace quenby {
+namespace {
+
+const char* const kSchoolNames[4] = {"Suckertown", "Squareville", "Shitcreek", "Nerdville"};
+
+// The band walks up to the school door, the parade girls line up in two
+// rows, the logo goes up; then the interlude.
+constexpr int kBandWalkEnd = 72;
+constexpr int kParadeEnd = 150;
+constexpr int kLogoTick = 170;
+constexpr int kWonSequenceEnd = 260;
+constexpr int kVictoryTuneFrom = 90;
+constexpr int kVictoryTuneUntil = 244;
+constexpr int kParadeOffsets[8] = {0, 100, -16, 116, -32, 132, -48, 148};
+constexpr int kParadeGirlPoints = 15;
+constexpr int kLogoPoints = 100;
+
+}  // namespace
+
+void Game::onTick() {
+    soundDevice().muted = !host_.soundEffectsEnabled();
+    playTimerRunning = currentWorld() == &playWorld_;
+    if (currentWorld() && currentWorld()->frozen()) return;
+    startAllowed = false;
+    if (currentWorld() == &introWorld_) {
+        titleStep();
+    } else if (currentWorld() == &playWorld_) {
+        if (levelEnding_) {
+            levelEndStep();
+        } else {
+            playTick();
+        }
+    } else if (currentWorld() == &adWorld_) {
+        interludeStep();
+    }
+}
+
+void Game::blinkPrompt(TextBox& prompt) {
+    if (--blinkCounter_ < 0) blinkCounter_ = 15;
+    prompt.visible = blinkCounter_ >= 7;
+}
+
+void Game::titleStep() {
+    if (currentTune_) currentTune_->play();
+    startAllowed = true;
+    const KeyboardController& keys = devices.keyboard;
+    if (keys.firePressed || keys.actionPressed) {
+        host_.postCommand(kStartCommand);
+    } else if (startRequested) {
+        startRequested = false;
+        gameOver = false;
+        buildLevel();
+        setWorld(&playWorld_);
+        return;
+    }
+    auto* prompt = static_cast<TextBox*>(introWorld_.first(CategoryTextBox, 0));
+    if (!prompt) return;
+    prompt->clear();
+    prompt->setColour(0xFF000000);
+    prompt->setPosition(10, 277, prompt->position().z);
+    prompt->write(host_.translate("[space_continue]").c_str());
+    blinkPrompt(*prompt);
+}
+
+void Game::showLevelTitle() {
+    std::string text = "     Level " + std::to_string(level() + 1) + "\n" +
+                       kSchoolNames[level() % 4] + " High School\n";
+    levelTitle_->clear();
+    levelTitle_->write(text.c_str());
+}
+
+void Game::startLevelEnd() {
+    ++adIndex_;
+    levelEnding_ = true;
+    if (charmPercentage() <= 40) return;
+    for (Sprite* passenger : passengers_) {
+        if (passenger) passenger->dead = true;
+    }
+    Sprite& band = playWorld_.create<Sprite>(bandImages_);
+    band.setReference(trackMap_);
+    band.setPosition(float((trackColumns_ - 2) * kTileWidth - 70), 180, 0);
+    passengers_[0] = &band;
+    emptyCar_->visible = true;
+    cameraTarget_->velocity.x = 0;
+    car_->velocity.x = 0;
+    if (currentTune_) currentTune_->stop();
+    currentTune_ = &victoryTune_;
+}
+
+void Game::levelEndStep() {
+    if (charmPercentage() <= 40) {
+        if (!isOnScreen(*car_)) {
+            endSequenceTicks = 0;
+            setWorld(&adWorld_);
+        }
+        if (endSequenceTicks == 2) {
+            setScore(scoreAtLevelStart_);
+            levelCounter_->add(kCounterBias - 1);
+        }
+        ++endSequenceTicks;
+        return;
+    }
+
+    int t = endSequenceTicks;
+    Sprite* band = passengers_[0];
+    if (t <= kBandWalkEnd) {
+        if (t % 2 != 0) {
+            band->moveBy(2, -1, 1);
+        } else {
+            band->moveBy(-1, -1, 1);
+        }
+    } else if (t <= kParadeEnd) {
+        int i = t / 10 - 8;
+        if (t % 10 == 0 && i >= 0 && i < 8 && (i + 1) * 12 < charmPercentage()) {
+            Sprite& girl = playWorld_.create<Sprite>(frameOf(paradeGirlImages_, random() % 4));
+            girl.setReference(trackMap_);
+            girl.setPosition(float(trackColumns_ * kTileWidth - 296 + kParadeOffsets[i]), 106, 0);
+            award(kParadeGirlPoints);
+        }
+    } else if (t == kLogoTick) {
+        band->setFrame(1);
+        Sprite& logo = playWorld_.create<Sprite>(frameOf(logoImages_, 0));
+        logo.setReference(trackMap_);
+        logo.setPosition(float((trackColumns_ - 2) * kTileWidth - 34), 19, 0);
+        award(kLogoPoints);
+    } else if (t > kWonSequenceEnd) {
+        endSequenceTicks = 0;
+        setWorld(&adWorld_);
+    }
+
+    ++endSequenceTicks;
+    if (endSequenceTicks > kVictoryTuneUntil) {
+        if (currentTune_) currentTune_->stop();
+    } else if (endSequenceTicks > kVictoryTuneFrom && host_.musicEnabled()) {
+        if (currentTune_) currentTune_->play();
+    }
+}
+
+void Game::interludeStep() {
+    int ad = adIndex_ % 3;
+    Actor* base = adWorld_.first(CategoryPicture, ad);
+    Actor* overlay = adWorld_.first(CategoryPicture, ad + 5);
+    auto* prompt = static_cast<TextBox*>(adWorld_.first(CategoryTextBox, 1));
+    ++interludeTicks_;
+    if (currentTune_) currentTune_->stop();
+    if (base) base->setPosition(0, 0, base->position().z);
+    if (overlay) {
+        float at = interludeTicks_ >= 30 ? 0.0f : -1000.0f;
+        overlay->setPosition(at, at, overlay->position().z);
+    }
+    if (prompt) {
+        prompt->setPosition(190, 270, prompt->position().z);
+        prompt->setColour(ad == 1 ? 0xFFFFFFFF : 0xFF000000);
+        prompt->clear();
+        blinkPrompt(*prompt);
+        std::string text = gameOver ? host_.translate("[game_over_score]") + std::to_string(score())
+                                    : host_.translate("[space_continue]");
+        prompt->write(text.c_str());
+    }
+
+    const KeyboardController& keys = devices.keyboard;
+    if (!keys.firePressed && !keys.actionPressed) return;
+    if (base) base->setPosition(-1000, -1000, base->position().z);
+    if (overlay) overlay->setPosition(-1000, -1000, overlay->position().z);
+    if (!gameOver) {
+        levelCounter_->add(kCounterBias + 1);
+        buildLevel();
+        setWorld(&playWorld_);
+        return;
+    }
+    if (level() >= bonusLevel_ && !host_.bonusShown()) {
+        host_.openBonusPage();
+        host_.setBonusShown();
+    }
+    newGame();
+}
+
+void Game::startGameOver() {
+    if (!gameOver) ++adIndex_;
+    setWorld(&adWorld_);
+    playWorld_.freeze(50);
+    gameOver = true;
+}
+
+void Game::newGame() {
+    resetForNewGame();
+    startRequested = false;
+    startAllowed = true;
+    gameOver = true;
+    setWorld(&introWorld_);
+    livesCounter_->set(kCounterBias + kStartingLives);
+    updateLifeIcons();
+    setScore(0);
+    levelCounter_->set(kCounterBias + 0);
+    trackColumns_ = kDefaultTrackColumns;
+    currentTune_ = &tunes_[3];
+}
+
+}  // namespace quenby
