@@ -1,0 +1,61 @@
+#include "net/score_registration.h"
+
+namespace quenby {
+
+SubmitOutcome ScoreRegistration::submit(const RegistrationInput& input) {
+    report_.userName = std::string(input.userName.substr(0, kMaxUserNameField));
+    report_.password = std::string(input.password.substr(0, kMaxPasswordField));
+    if (report_.userName.empty() || report_.password.empty()) return SubmitOutcome::Ignored;
+
+    report_.score = input.bestScorePoints;
+    report_.bestGamePlayTime = input.bestScorePlayTime;
+    report_.totalPlayTime = input.totalPlayTime;
+    // A best score counts as tampered when the counters disagreed when it
+    // was taken or at any time since: a new game clears tamperFlag, so the
+    // flag of the moment alone could hide an earlier change.
+    report_.tamperByte = input.bestScoreTamperFlag || input.tamperFlag;
+    host_.setOkCaption(OkCaption::Sending);
+    sendScore(report_, net_);
+    report_.score = 0;
+    return handleAnswer();
+}
+
+SubmitOutcome ScoreRegistration::handleAnswer() {
+    SubmitOutcome outcome = SubmitOutcome::StaysOpen;
+    if (report_.versionCode > 1) {
+        links_.openVersionPage(report_.versionCode);
+        outcome = SubmitOutcome::Closes;
+    }
+    switch (report_.result) {
+        case kResultNoTransport:
+            host_.setOkCaption(OkCaption::Again);
+            links_.openInternetHelpPage();
+            break;
+        case 2:
+            host_.setOkCaption(OkCaption::Again);
+            links_.openRedirectPage(RedirectButton::NewUser);
+            break;
+        case 3:
+            host_.setOkCaption(OkCaption::Again);
+            links_.openPasswordPage(report_.userName);
+            break;
+        case 0:
+        case 1: {
+            host_.resetScores();
+            bool showPage = host_.confirmAccepted();
+            host_.storeLastLogin(report_.userName);
+            if (showPage)
+                links_.openPersonalPage(report_.gameId, report_.userName, report_.password);
+            outcome = SubmitOutcome::Closes;
+            break;
+        }
+        default:
+            // A request that never reached the server's answer is a failure to
+            // retry, never an accepted score.
+            if (isTransportFailure(report_.result)) host_.setOkCaption(OkCaption::Again);
+            break;
+    }
+    return outcome;
+}
+
+}  // namespace quenby

@@ -1,0 +1,140 @@
+#include "net/score_report.h"
+
+#include <limits>
+
+#include "net/score_fields.h"
+
+namespace quenby {
+
+namespace {
+
+constexpr std::string_view kScorePath = "/r0005.asp";
+constexpr std::string_view kFormHeader = "Content-Type: application/x-www-form-urlencoded";
+constexpr std::string_view kWhiteSpace = " \r\n\t";
+
+std::string decimal(std::int32_t value) {
+    return std::to_string(value);
+}
+std::string decimal(std::uint32_t value) {
+    return std::to_string(value);
+}
+
+// Like atoi, but saturating instead of overflowing.
+std::int32_t leadingNumber(std::string_view text) {
+    std::size_t pos = 0;
+    while (pos < text.size() && (text[pos] == ' ' || (text[pos] >= '\t' && text[pos] <= '\r'))) {
+        ++pos;
+    }
+    bool negative = false;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+        negative = text[pos] == '-';
+        ++pos;
+    }
+    std::int64_t value = 0;
+    constexpr std::int64_t kLimit = std::int64_t(std::numeric_limits<std::int32_t>::max()) + 1;
+    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+        value = value * 10 + (text[pos] - '0');
+        if (value > kLimit) value = kLimit;
+        ++pos;
+    }
+    if (negative) return std::int32_t(-value);
+    return std::int32_t(std::min<std::int64_t>(value, kLimit - 1));
+}
+
+}  // namespace
+
+void ScoreReport::prepare() {
+    store(0, "");
+    userName.clear();
+    password.clear();
+    score = 0;
+    bestGamePlayTime = 0;
+    totalPlayTime = 0;
+    tamperByte = false;
+    versionCode = 1;
+    gameId = kGameId;
+    reservedNumber = 0;
+    bestScorePlain = 0;
+    bestScoreMasked = 0;
+    for (std::string& text : reservedTexts) text.clear();
+}
+
+std::string buildScoreBody(const ScoreReport& report, const ScoreMeasures& measures,
+                           std::string_view identityText, const ScrambleKey& key) {
+    const std::string_view user =
+        std::string_view(report.userName).substr(0, ScoreReport::kMaxUserName);
+    const std::string_view password =
+        std::string_view(report.password).substr(0, ScoreReport::kMaxPassword);
+    const std::string score = decimal(report.score);
+    const auto scorePlusLength =
+        std::int32_t(std::uint32_t(report.score) + measures.executableLength);
+    auto S = [&key](std::string_view text) { return scramble(text, key); };
+    auto reserved = [&report](std::size_t i) {
+        return std::string_view(report.reservedTexts[i]).substr(0, ScoreReport::kMaxReservedText);
+    };
+
+    std::string body;
+    body += "f1=" + S(user);
+    body += "&f2=" + decimal(report.gameId);
+    body += "&f3=" + S(password);
+    body += "&f4=" + S(score);
+    body += "&f5=" + S(decimal(std::int32_t(report.bestGamePlayTime)));
+    body += "&f5b=" + S(decimal(std::int32_t(report.totalPlayTime)));
+    body += "&f6=" + S(decimal(measures.clockCalls));
+    body += "&f7=" + S(measures.systemText);
+    body += "&f8=" + S(decimal(measures.executableChecksum));
+    body += "&f9=" + S(decimal(measures.executableLength));
+    body += "&fa=" + S(score + std::string(user));
+    body += "&fb=" + S(decimal(scorePlusLength));
+    body += "&fc=" + S(identityText);
+    body += "&fd=" + S(decimal(report.reservedNumber));
+    body += "&fe=" + S(decimal(report.bestScorePlain));
+    body += "&ff=" + S(decimal(report.bestScoreMasked));
+    body += "&fg=" + S(reserved(0));
+    body += "&fh=" + S(reserved(1));
+    body += "&fi=" + S(reserved(2));
+    return body;
+}
+
+ScoreAnswer parseScoreAnswer(std::string_view answer) {
+    answer = answer.substr(0, answer.find('\0'));
+    std::size_t first = answer.find_first_not_of(kWhiteSpace);
+    if (first == std::string_view::npos) return {};
+    std::size_t last = answer.find_last_not_of(kWhiteSpace);
+    std::string_view text = answer.substr(first, last - first + 1);
+
+    ScoreAnswer parsed;
+    parsed.result = leadingNumber(text);
+    if (std::size_t lineFeed = text.find('\n'); lineFeed != std::string_view::npos) {
+        parsed.versionCode = leadingNumber(text.substr(lineFeed + 1));
+    }
+    parsed.message = std::string(text.substr(0, ResultRecord::kMaxMessage));
+    return parsed;
+}
+
+int sendScore(ScoreReport& report, NetContext& net) {
+    net.computerId.ensure(net.registry, net.guids);
+    HttpClient client(net.transport, net.settings);
+    if (!client.open(report)) return -1;
+
+    // A tampered score goes out negated (wrapping, so the lowest value stays).
+    if (report.tamperByte) report.score = std::int32_t(0u - std::uint32_t(report.score));
+
+    ScoreMeasures measures;
+    measures.clockCalls = clockCallCount(net.calendar);
+    measures.systemText = systemText(net.system.kernelVersion(), net.system.machineType());
+    FileChecksum executable = fileChecksum(net.system.executablePath());
+    measures.executableChecksum = executable.crc;
+    measures.executableLength = executable.length;
+    const std::string body = buildScoreBody(report, measures, net.computerId.text(), kScrambleKey);
+
+    if (auto answer = client.post(kScorePath, kFormHeader, body, report)) {
+        ScoreAnswer parsed = parseScoreAnswer(*answer);
+        report.store(parsed.result, parsed.message);
+        report.versionCode = parsed.versionCode;
+    }
+    client.close();
+    return report.result == 0 ? 0 : -2;
+}
+
+}  // namespace quenby

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "net/http_client.h"
+#include "net/net_context.h"
+
+namespace quenby {
+
+// The record of a score registration: the login, the score and the values
+// that let the server judge it, and the outcome of the last request
+// (result and message, from ResultRecord). One lives for the whole process;
+// the best score's two stored copies are relocated into it, so it is never
+// copied or moved.
+struct ScoreReport : ResultRecord {
+    static constexpr std::size_t kMaxUserName = 128;
+    static constexpr std::size_t kMaxPassword = 16;
+    static constexpr std::size_t kMaxReservedText = 256;
+
+    ScoreReport() = default;
+    ScoreReport(const ScoreReport&) = delete;
+    ScoreReport& operator=(const ScoreReport&) = delete;
+
+    // Clears every field, then sets the game id and versionCode 1. Call it
+    // before relocating the best score's copies into the record.
+    void prepare();
+
+    // The portal login (an e-mail address) and its password, kept in memory
+    // only.
+    std::string userName;
+    std::string password;
+    // Points to register; set just before sending, reset to 0 after.
+    std::int32_t score = 0;
+    std::uint32_t bestGamePlayTime = 0;
+    std::uint32_t totalPlayTime = 0;
+    // Sent with the score: the score goes out negated when it is set.
+    bool tamperByte = false;
+    // 1 at start; the second number of every server answer.
+    std::int32_t versionCode = 0;
+    std::int32_t gameId = 0;
+    std::int32_t reservedNumber = 0;
+    // Where the best score's guarded counter keeps its two stored words.
+    std::int32_t bestScorePlain = 0;
+    std::int32_t bestScoreMasked = 0;
+    std::array<std::string, 3> reservedTexts;
+};
+
+// What the report measures of the machine for one request.
+struct ScoreMeasures {
+    std::uint32_t clockCalls = 0;
+    std::string systemText;
+    std::uint32_t executableChecksum = 0;
+    std::uint32_t executableLength = 0;
+};
+
+// The form body, fields "f1" to "fi" in order, every value but the game id
+// scrambled with key.
+std::string buildScoreBody(const ScoreReport& report, const ScoreMeasures& measures,
+                           std::string_view identityText, const ScrambleKey& key);
+
+struct ScoreAnswer {
+    std::int32_t result = 0;
+    std::int32_t versionCode = 0;
+    std::string message;
+    bool operator==(const ScoreAnswer&) const = default;
+};
+
+// The server's answer: up to the first zero byte, white space trimmed at both
+// ends; result is the number at its start (0 when there is none), versionCode
+// the number right after the first line feed (0 when there is none), message
+// the first 255 characters. Numbers saturate at the 32-bit limits.
+ScoreAnswer parseScoreAnswer(std::string_view answer);
+
+// Measures the machine (blocking for the clock-call count), sends the score
+// to the server and reads its answer into result, versionCode and message.
+// 0 when the server answered 0; -1 when there is no transport; -2 otherwise
+// (any other answer, or a failed request with a transport code in result,
+// see http_client.h).
+int sendScore(ScoreReport& report, NetContext& net);
+
+}  // namespace quenby

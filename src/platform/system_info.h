@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace quenby {
+
+// The running kernel's release as three numbers ("6.1.0-18-amd64" is 6, 1, 0).
+struct KernelVersion {
+    unsigned majorVersion = 0;
+    unsigned minorVersion = 0;
+    unsigned build = 0;
+    bool operator==(const KernelVersion&) const = default;
+};
+
+// The leading "major.minor.build" numbers of a kernel release text; a missing
+// or malformed number is 0, and a number too large for 32 bits saturates.
+KernelVersion parseKernelRelease(std::string_view release);
+
+// What the program can learn about the machine and itself.
+class SystemInfo {
+  public:
+    virtual ~SystemInfo() = default;
+
+    virtual KernelVersion kernelVersion() = 0;
+    // The machine type as the kernel names it ("x86_64", "i686", "aarch64").
+    virtual std::string machineType() = 0;
+    // The running program's own file; empty when unknown.
+    virtual std::filesystem::path executablePath() = 0;
+};
+
+// The real values: uname() and /proc/self/exe.
+class LinuxSystemInfo : public SystemInfo {
+  public:
+    KernelVersion kernelVersion() override;
+    std::string machineType() override;
+    std::filesystem::path executablePath() override;
+};
+
+// A test double with fixed values.
+class FixedSystemInfo : public SystemInfo {
+  public:
+    KernelVersion kernelVersion() override { return kernel; }
+    std::string machineType() override { return machine; }
+    std::filesystem::path executablePath() override { return executable; }
+
+    KernelVersion kernel;
+    std::string machine;
+    std::filesystem::path executable;
+};
+
+// A calendar clock of whole seconds.
+class CalendarClock {
+  public:
+    virtual ~CalendarClock() = default;
+
+    virtual std::int64_t nowSeconds() = 0;
+};
+
+// The real one: time().
+class SystemCalendarClock : public CalendarClock {
+  public:
+    std::int64_t nowSeconds() override;
+};
+
+// A test double that moves on one second every readsPerSecond reads: read k
+// (from 0) gives start + k / readsPerSecond.
+class SteppingCalendarClock : public CalendarClock {
+  public:
+    SteppingCalendarClock(std::int64_t start, std::uint64_t readsPerSecond)
+        : start_(start), readsPerSecond_(readsPerSecond == 0 ? 1 : readsPerSecond) {}
+
+    std::int64_t nowSeconds() override;
+    std::uint64_t reads() const { return reads_; }
+
+  private:
+    std::int64_t start_;
+    std::uint64_t readsPerSecond_;
+    std::uint64_t reads_ = 0;
+};
+
+// The program's real system information and calendar clock.
+SystemInfo& systemInfo();
+CalendarClock& systemCalendarClock();
+
+}  // namespace quenby

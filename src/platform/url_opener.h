@@ -1,0 +1,77 @@
+#pragma once
+
+#include <sys/types.h>
+#include <chrono>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quenby {
+
+// Shows web pages in the user's browser.
+class UrlOpener {
+  public:
+    virtual ~UrlOpener() = default;
+
+    // Shows the URL with the desktop's default browser; true when that worked.
+    virtual bool openUrl(std::string_view url) = 0;
+    // Runs the program found by name on the search path with one argument;
+    // true when it ran.
+    virtual bool runProgram(std::string_view program, std::string_view argument) = 0;
+};
+
+// The real opener: openUrl runs the desktop's opener program (xdg-open) with
+// the URL. Programs are started with posix_spawnp, their argument passed as
+// it is: no shell ever sees it. Success is the child's exit status 0; a child
+// still running after the wait limit (a browser that stays in the
+// foreground) counts as started and is reaped later.
+class SpawnUrlOpener : public UrlOpener {
+  public:
+    explicit SpawnUrlOpener(std::string desktopOpener = "xdg-open",
+                            std::chrono::milliseconds waitLimit = std::chrono::seconds(10));
+    ~SpawnUrlOpener() override;
+    SpawnUrlOpener(const SpawnUrlOpener&) = delete;
+    SpawnUrlOpener& operator=(const SpawnUrlOpener&) = delete;
+
+    bool openUrl(std::string_view url) override;
+    bool runProgram(std::string_view program, std::string_view argument) override;
+
+    // Children that outlived the wait limit and have not been reaped yet.
+    std::size_t runningChildren() const { return running_.size(); }
+
+  private:
+    void reapFinished();
+
+    std::string desktopOpener_;
+    std::chrono::milliseconds waitLimit_;
+    std::vector<pid_t> running_;
+};
+
+// A test double that records every call. openUrl succeeds when
+// openUrlSucceeds is set; a program succeeds when its name is in
+// workingPrograms.
+class RecordingUrlOpener : public UrlOpener {
+  public:
+    struct Call {
+        // Empty for openUrl.
+        std::string program;
+        std::string argument;
+        bool operator==(const Call&) const = default;
+    };
+
+    bool openUrl(std::string_view url) override;
+    bool runProgram(std::string_view program, std::string_view argument) override;
+
+    // The URLs of the calls that succeeded, in order.
+    std::vector<std::string> openedUrls() const;
+
+    bool openUrlSucceeds = true;
+    std::set<std::string, std::less<>> workingPrograms;
+    std::vector<Call> calls;
+};
+
+// The program's opener.
+UrlOpener& systemUrlOpener();
+
+}  // namespace quenby

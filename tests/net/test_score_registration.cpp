@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include "net/score_registration.h"
+#include "net_harness.h"
+
+namespace quenby {
+namespace {
+
+using testing::ServerReply;
+
+// The dialog's side, recorded.
+class RecordingHost : public RegistrationHost {
+  public:
+    void setOkCaption(OkCaption caption) override { captions.push_back(caption); }
+    void resetScores() override { ++resets; }
+    bool confirmAccepted() override {
+        ++confirmations;
+        return answerOk;
+    }
+    void storeLastLogin(std::string_view userName) override { lastLogin = userName; }
+
+    bool answerOk = true;
+    std::vector<OkCaption> captions;
+    int resets = 0;
+    int confirmations = 0;
+    std::optional<std::string> lastLogin;
+};
+
+class ScoreRegistrationTest : public testing::NetHarness {
+  protected:
+    ScoreRegistrationTest() {
+        report.prepare();
+        input.userName = "a b&c@x.se";
+        input.password = "hemligt1";
+        input.bestScorePoints = 120;
+        input.bestScorePlayTime = 65000;
+        input.totalPlayTime = 3600000;
+    }
+
+    std::string personalPage() const {
+        return "http://portal.test/user/default.asp?computerid=" +
+               std::string(testing::kFirstGuidText) +
+               "&gameid=38&loginname=a%20b%26c%40x.se&loginpassword=hemligt1&showable=1";
+    }
+
+    ScoreReport report;
+    WebLinks links{net};
+    RecordingHost host;
+    ScoreRegistration registration{report, net, links, host};
+    RegistrationInput input;
+};
+
+struct ResultCase {
+    const char* name;
+    ServerReply reply;
+    SubmitOutcome outcome;
+    std::vector<OkCaption> captions;
+    std::vector<std::string> pages;
+    bool accepted;
+};
+
+const std::string kNewUser = "http://redirect.test/redirect.asp?gameid=38&button=new_user";
+const std::string kPassword = "http://portal.test/getpass.asp?mail=a%20b%26c%40x.se";
+
+void PrintTo(const ResultCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ScoreRegistrationResultTest : public ScoreRegistrationTest,
+                                    public ::testing::WithParamInterface<ResultCase> {};
+
+TEST_P(ScoreRegistrationResultTest, ActsOnTheAnswer) {
+    const ResultCase& c = GetParam();
+    server.setReply(c.reply);
+    EXPECT_EQ(registration.submit(input), c.outcome);
+    EXPECT_EQ(host.captions, c.captions);
+    std::vector<std::string> pages = c.pages;
+    if (c.accepted) pages.push_back(personalPage());
+    EXPECT_EQ(urls.openedUrls(), pages);
+    EXPECT_EQ(host.resets, c.accepted ? 1 : 0);
+    EXPECT_EQ(host.confirmations, c.accepted ? 1 : 0);
+    EXPECT_EQ(host.lastLogin, c.accepted ? std::optional<std::string>("a b&c@x.se") : std::nullopt);
+    EXPECT_EQ(report.score, 0);
+    EXPECT_EQ(server.requests().size(), 1u);
+}
+
+using C = OkCaption;
+INSTANTIATE_TEST_SUITE_P(
+    Results, ScoreRegistrationResultTest,
+    ::testing::Values(
+        ResultCase{
+            "Accepted", ServerReply::answer("0"), SubmitOutcome::Closes, {C::Sending}, {}, true},
+        ResultCase{
+            "AcceptedOne", ServerReply::answer("1"), SubmitOutcome::Closes, {C::Sending}, {}, true},
+        ResultCase{"NoSuchUser",
+                   ServerReply::answer("2"),
+                   SubmitOutcome::StaysOpen,
+                   {C::Sending, C::Again},
+                   {kNewUser},
+                   false},
+        ResultCase{"WrongPassword",
+                   ServerReply::answer("  3"),
+                   SubmitOutcome::StaysOpen,
+                   {C::Sending, C::Again},
+                   {kPassword},
+                   false},
+        ResultCase{"OtherCode",
+                   ServerReply::answer("5"),
+                   SubmitOutcome::StaysOpen,
+                   {C::Sending},
+                   {},
+                   false},
+        ResultCase{"AcceptedWithUpdate",
+                   ServerReply::answer("0\n2"),
+                   SubmitOutcome::Closes,
+                   {C::Sending},
+                   {"http://portal.test/version.asp?gameid=2"},
+                   true},
+        ResultCase{"WrongPasswordWithUpdate",
+                   ServerReply::answer("3\n4"),
+                   SubmitOutcome::Closes,
+                   {C::Sending, C::Again},
+                   {"http://portal.test/version.asp?gameid=4", kPassword},
+                   false},
+        ResultCase{"VersionOneIsNoUpdate",
+                   ServerReply::answer("0\n1"),
+                   SubmitOutcome::Closes,
+                   {C::Sending},
+                   {},
+                   true},
+        ResultCase{"ServerError",
+                   ServerReply::answer("0", 500),
+                   SubmitOutcome::StaysOpen,
+                   {C::Sending, C::Again},
+                   {},
+                   false},
+        ResultCase{"NoNumberIsAccepted",
+                   ServerReply::answer("Thanks!"),
+                   SubmitOutcome::Closes,
+                   {C::Sending},
+                   {},
+                   true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ScoreRegistrationTest, CancelledConfirmationOpensNoPersonalPage) {
+    host.answerOk = false;
+    server.setReply(ServerReply::answer("0"));
+    EXPECT_EQ(registration.submit(input), SubmitOutcome::Closes);
+    EXPECT_EQ(host.resets, 1);
+    EXPECT_EQ(host.lastLogin, "a b&c@x.se");
+    EXPECT_TRUE(urls.calls.empty());
+}
+
+TEST_F(ScoreRegistrationTest, EmptyFieldIsIgnored) {
+    for (auto [user, password] : {std::pair{"", "pw"}, std::pair{"u@x.se", ""}}) {
+        input.userName = user;
+        input.password = password;
+        EXPECT_EQ(registration.submit(input), SubmitOutcome::Ignored);
+    }
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_TRUE(host.captions.empty());
+    EXPECT_EQ(report.userName, "u@x.se");  // the fields still go into the record
+}
+
+TEST_F(ScoreRegistrationTest, FieldsAreCutToTheDialogLimits) {
+    std::string user(70, 'u');
+    std::string password(20, 'p');
+    input.userName = user;
+    input.password = password;
+    server.setReply(ServerReply::answer("5"));
+    registration.submit(input);
+    EXPECT_EQ(report.userName, user.substr(0, 64));
+    EXPECT_EQ(report.password, password.substr(0, 16));
+}
+
+TEST_F(ScoreRegistrationTest, FailedRequestsOfferTheRetry) {
+    aimAtUnusedPort();
+    EXPECT_EQ(registration.submit(input), SubmitOutcome::StaysOpen);
+    EXPECT_EQ(host.captions, (std::vector<OkCaption>{C::Sending, C::Again}));
+    EXPECT_EQ(host.resets, 0);
+    EXPECT_TRUE(urls.calls.empty());
+
+    net.settings.scoreServer.port = server.port();
+    net.settings.requestTimeoutMs = 300;
+    server.setReply(ServerReply::silent());
+    host.captions.clear();
+    EXPECT_EQ(registration.submit(input), SubmitOutcome::StaysOpen);
+    EXPECT_EQ(host.captions, (std::vector<OkCaption>{C::Sending, C::Again}));
+    EXPECT_EQ(host.resets, 0);
+}
+
+TEST_F(ScoreRegistrationTest, NoTransportOpensTheHelpPage) {
+    net.transport = nullptr;
+    EXPECT_EQ(registration.submit(input), SubmitOutcome::StaysOpen);
+    EXPECT_EQ(host.captions, (std::vector<OkCaption>{C::Sending, C::Again}));
+    EXPECT_EQ(urls.openedUrls(), std::vector<std::string>{"http://portal.test/dll/"});
+}
+
+TEST_F(ScoreRegistrationTest, TamperSeenAtEitherMomentNegatesTheScore) {
+    struct Case {
+        bool atBest;
+        bool now;
+        std::string sent;
+    };
+    const Case cases[] = {
+        {false, false, "120"}, {true, false, "-120"}, {false, true, "-120"}, {true, true, "-120"}};
+    server.setReply(ServerReply::answer("5"));
+    for (const Case& c : cases) {
+        input.bestScoreTamperFlag = c.atBest;
+        input.tamperFlag = c.now;
+        registration.submit(input);
+        auto requests = server.requests();
+        ASSERT_FALSE(requests.empty());
+        std::string f4;
+        for (auto& [name, value] : testing::formFields(requests.back().body)) {
+            if (name == "f4") f4 = value;
+        }
+        EXPECT_EQ(testing::unscramble(f4, kScrambleKey), c.sent);
+        EXPECT_EQ(report.score, 0);
+    }
+}
+
+TEST_F(ScoreRegistrationTest, PasswordStaysOutOfTheRegistry) {
+    server.setReply(ServerReply::answer("0"));
+    registration.submit(input);
+    const MemoryRegistry::Values* values = registry.values(ComputerId::kKeyPath);
+    ASSERT_NE(values, nullptr);
+    for (const auto& [name, value] : *values) {
+        std::string data(value.data.begin(), value.data.end());
+        EXPECT_EQ(data.find("hemligt1"), std::string::npos) << name;
+    }
+    EXPECT_EQ(report.message.find("hemligt1"), std::string::npos);
+}
+
+TEST_F(ScoreRegistrationTest, NewUserButtonOpensTheAccountPage) {
+    registration.openNewUserPage();
+    EXPECT_EQ(urls.openedUrls(), std::vector<std::string>{kNewUser});
+}
+
+}  // namespace
+}  // namespace quenby
