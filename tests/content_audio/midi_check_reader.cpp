@@ -6,13 +6,15 @@ namespace quenby::content {
 namespace {
 
 class Cursor {
-public:
+  public:
     explicit Cursor(std::span<const std::uint8_t> data) : data_(data) {}
 
     bool atEnd() const { return pos_ >= data_.size(); }
     std::size_t position() const { return pos_; }
     void seek(std::size_t pos) { pos_ = std::min(pos, data_.size()); }
-    void skip(std::uint64_t count) { seek(std::size_t(std::min<std::uint64_t>(pos_ + count, data_.size()))); }
+    void skip(std::uint64_t count) {
+        seek(std::size_t(std::min<std::uint64_t>(pos_ + count, data_.size())));
+    }
     std::uint8_t peek() const { return atEnd() ? 0 : data_[pos_]; }
     std::uint8_t byte() { return atEnd() ? 0 : data_[pos_++]; }
 
@@ -32,12 +34,13 @@ public:
         return v;
     }
 
-private:
+  private:
     std::span<const std::uint8_t> data_;
     std::size_t pos_ = 0;
 };
 
-void readTrack(Cursor& in, int track, std::uint8_t& running, TuneContent& tune, bool& sawTimeSignature) {
+void readTrack(Cursor& in, int track, std::uint8_t& running, TuneContent& tune,
+               bool& sawTimeSignature) {
     std::uint32_t now = 0;
     while (!in.atEnd()) {
         now += in.varLen();
@@ -53,7 +56,8 @@ void readTrack(Cursor& in, int track, std::uint8_t& running, TuneContent& tune, 
             tune.events.push_back(e);
         } else if (status >= 0xF0 && status <= 0xF7) {
             in.skip(in.varLen());
-        } else if (status == 0xF8 || status == 0xFA || status == 0xFB || status == 0xFC || status == 0xFE) {
+        } else if (status == 0xF8 || status == 0xFA || status == 0xFB || status == 0xFC ||
+                   status == 0xFE) {
             continue;
         } else if (status == 0xFF) {
             std::uint8_t type = in.byte();
@@ -84,7 +88,8 @@ void readTrack(Cursor& in, int track, std::uint8_t& running, TuneContent& tune, 
 
 bool readTuneContent(std::span<const std::uint8_t> data, TuneContent& tune) {
     tune = TuneContent{};
-    if (data.size() < 14 || data[0] != 'M' || data[1] != 'T' || data[2] != 'h' || data[3] != 'd') return false;
+    if (data.size() < 14 || data[0] != 'M' || data[1] != 'T' || data[2] != 'h' || data[3] != 'd')
+        return false;
     Cursor in(data);
     in.seek(4);
     tune.headerLength = in.bigEndian(4);

@@ -13,7 +13,7 @@ namespace quenby {
 namespace {
 
 class GameReadersTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override { setModuleResources(&embeddedResources()); }
     void TearDown() override { setModuleResources(nullptr); }
 };

@@ -36,10 +36,12 @@ const EffectCase kEffects[] = {
     {406, "can thrown", 22050, 16, 0.20, 0.60},
 };
 
-void PrintTo(const EffectCase& c, std::ostream* os) { *os << "WAVE " << c.id << " (" << c.role << ")"; }
+void PrintTo(const EffectCase& c, std::ostream* os) {
+    *os << "WAVE " << c.id << " (" << c.role << ")";
+}
 
 class SoundEffectResourceTest : public testing::TestWithParam<EffectCase> {
-protected:
+  protected:
     void SetUp() override { setModuleResources(&embeddedResources()); }
     void TearDown() override { setModuleResources(nullptr); }
 
@@ -72,7 +74,8 @@ TEST_P(SoundEffectResourceTest, HasTheFormatOfItsId) {
     EXPECT_EQ(wave.blockAlign, c.bits / 8);
     EXPECT_EQ(wave.byteRate, c.sampleRate * (c.bits / 8u));
     EXPECT_EQ(wave.samples.size() % wave.blockAlign, 0u);
-    EXPECT_EQ(std::size_t(wave.riffSize) + 8, resourceSize_) << "RIFF size covers the whole resource";
+    EXPECT_EQ(std::size_t(wave.riffSize) + 8, resourceSize_)
+        << "RIFF size covers the whole resource";
 }
 
 TEST_P(SoundEffectResourceTest, LastsAsLongAsItsRole) {

@@ -28,9 +28,13 @@ const TuneCase kTunes[] = {
     {271, 30.0, 60.0}, {272, 30.0, 60.0}, {273, 30.0, 60.0}, {274, 30.0, 60.0}, {275, 6.16, 7.5},
 };
 
-void PrintTo(const TuneCase& c, std::ostream* os) { *os << "tune " << c.id; }
+void PrintTo(const TuneCase& c, std::ostream* os) {
+    *os << "tune " << c.id;
+}
 
-bool isNoteOn(const TuneEvent& e) { return !e.tempo && (e.status & 0xF0) == 0x90 && e.data2 > 0; }
+bool isNoteOn(const TuneEvent& e) {
+    return !e.tempo && (e.status & 0xF0) == 0x90 && e.data2 > 0;
+}
 bool isNoteOff(const TuneEvent& e) {
     return !e.tempo && ((e.status & 0xF0) == 0x80 || ((e.status & 0xF0) == 0x90 && e.data2 == 0));
 }
@@ -53,7 +57,7 @@ bool loadTune(int id, TuneContent& tune) {
 }
 
 class TuneResourceTest : public testing::TestWithParam<TuneCase> {
-protected:
+  protected:
     void SetUp() override {
         setModuleResources(&embeddedResources());
         loaded_ = loadTune(GetParam().id, tune_);
@@ -106,8 +110,9 @@ TEST_P(TuneResourceTest, EveryNoteOnHasItsNoteOff) {
     for (const TuneEvent& e : tune_.events) {
         std::pair<int, int> key{e.status & 0x0F, e.data1};
         if (isNoteOn(e)) {
-            EXPECT_FALSE(sounding.count(key)) << "key " << key.second << " on channel " << key.first + 1
-                                              << " struck again at tick " << e.time << " while sounding";
+            EXPECT_FALSE(sounding.count(key))
+                << "key " << key.second << " on channel " << key.first + 1
+                << " struck again at tick " << e.time << " while sounding";
             sounding[key] = e.time;
         } else if (isNoteOff(e)) {
             auto it = sounding.find(key);
@@ -116,8 +121,8 @@ TEST_P(TuneResourceTest, EveryNoteOnHasItsNoteOff) {
         }
     }
     for (const auto& [key, start] : sounding) {
-        ADD_FAILURE() << "key " << key.second << " on channel " << key.first + 1 << " from tick " << start
-                      << " never ends";
+        ADD_FAILURE() << "key " << key.second << " on channel " << key.first + 1 << " from tick "
+                      << start << " never ends";
     }
 }
 
@@ -127,8 +132,8 @@ TEST_P(TuneResourceTest, EveryNoteOnHasItsNoteOff) {
 TEST_P(TuneResourceTest, LoopsAtTheEndOfTheLastBar) {
     ASSERT_TRUE(loaded_);
     EXPECT_EQ(tune_.events.front().time, 0u);
-    const std::uint32_t barTicks = std::uint32_t(tune_.division) * 4 * std::uint32_t(tune_.beatsPerBar) /
-                                   std::uint32_t(tune_.beatUnit);
+    const std::uint32_t barTicks = std::uint32_t(tune_.division) * 4 *
+                                   std::uint32_t(tune_.beatsPerBar) / std::uint32_t(tune_.beatUnit);
     ASSERT_GT(barTicks, 0u);
     const TuneEvent& last = tune_.events.back();
     EXPECT_GT(last.time, 0u);
@@ -140,7 +145,8 @@ TEST_P(TuneResourceTest, OnePassLastsAsLongAsItsRole) {
     ASSERT_TRUE(loaded_);
     const TuneEvent& tempo = tune_.events.front();
     ASSERT_TRUE(tempo.tempo);
-    double seconds = double(tune_.events.back().time) / tune_.division * tempo.microsPerQuarter / 1e6;
+    double seconds =
+        double(tune_.events.back().time) / tune_.division * tempo.microsPerQuarter / 1e6;
     EXPECT_GE(seconds, GetParam().minSeconds);
     EXPECT_LE(seconds, GetParam().maxSeconds);
 }
@@ -166,7 +172,8 @@ TEST_P(TuneResourceTest, UsesGeneralMidiChannelsAndDrums) {
             EXPECT_GE(e.data1, 35);
             EXPECT_LE(e.data1, 81);
         } else {
-            EXPECT_TRUE(programmed.count(channel)) << "channel " << channel + 1 << " plays before its program";
+            EXPECT_TRUE(programmed.count(channel))
+                << "channel " << channel + 1 << " plays before its program";
         }
     }
     EXPECT_GT(drumNotes, 0);

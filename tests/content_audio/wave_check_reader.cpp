@@ -18,7 +18,8 @@ std::uint16_t u16(std::span<const std::uint8_t> d, std::size_t at) {
 
 bool readWaveContent(std::span<const std::uint8_t> data, WaveContent& wave) {
     wave = WaveContent{};
-    if (data.size() < 12 || u32(data, 0) != 0x46464952u || u32(data, 8) != 0x45564157u) return false;
+    if (data.size() < 12 || u32(data, 0) != 0x46464952u || u32(data, 8) != 0x45564157u)
+        return false;
     wave.riffSize = u32(data, 4);
     // Chunks lie within the RIFF size (and, here, within the data).
     std::uint64_t end = std::min<std::uint64_t>(std::uint64_t(wave.riffSize) + 8, data.size());

@@ -46,17 +46,18 @@ std::optional<int> parseNoteName(const std::string& name) {
 
 std::optional<Chord> Chord::parse(const std::string& symbol) {
     static const std::map<std::string, std::vector<int>> qualities = {
-        {"", {0, 4, 7}},          {"m", {0, 3, 7}},         {"7", {0, 4, 7, 10}},
-        {"m7", {0, 3, 7, 10}},    {"maj7", {0, 4, 7, 11}},  {"6", {0, 4, 7, 9}},
-        {"m6", {0, 3, 7, 9}},     {"sus4", {0, 5, 7}},      {"sus2", {0, 2, 7}},
-        {"7sus4", {0, 5, 7, 10}}, {"add9", {0, 4, 7, 14}},  {"madd9", {0, 3, 7, 14}},
+        {"", {0, 4, 7}},          {"m", {0, 3, 7}},          {"7", {0, 4, 7, 10}},
+        {"m7", {0, 3, 7, 10}},    {"maj7", {0, 4, 7, 11}},   {"6", {0, 4, 7, 9}},
+        {"m6", {0, 3, 7, 9}},     {"sus4", {0, 5, 7}},       {"sus2", {0, 2, 7}},
+        {"7sus4", {0, 5, 7, 10}}, {"add9", {0, 4, 7, 14}},   {"madd9", {0, 3, 7, 14}},
         {"9", {0, 4, 7, 10, 14}}, {"m9", {0, 3, 7, 10, 14}}, {"5", {0, 7}},
         {"dim", {0, 3, 6}},       {"aug", {0, 4, 8}}};
     std::size_t pos = 0;
     auto root = pitchClassAt(symbol, pos);
     if (!root) return std::nullopt;
     std::size_t slash = symbol.find('/', pos);
-    std::string quality = symbol.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
+    std::string quality =
+        symbol.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
     auto it = qualities.find(quality);
     if (it == qualities.end()) return std::nullopt;
     Chord chord;
@@ -86,12 +87,18 @@ int Chord::degreeNote(int degree, int accidental, int floor) const {
         return fallback;
     };
     switch (degree) {
-        case 1: return placeAtOrAbove(bass_, floor);
-        case 8: return placeAtOrAbove(bass_, floor) + 12;
-        case 3: return rootNote + first({4, 3, 5, 2}, 4);
-        case 5: return rootNote + first({7, 6, 8}, 7);
-        case 7: return rootNote + first({10, 11}, 10);
-        default: return rootNote + kMajorScale[degree];
+        case 1:
+            return placeAtOrAbove(bass_, floor);
+        case 8:
+            return placeAtOrAbove(bass_, floor) + 12;
+        case 3:
+            return rootNote + first({4, 3, 5, 2}, 4);
+        case 5:
+            return rootNote + first({7, 6, 8}, 7);
+        case 7:
+            return rootNote + first({10, 11}, 10);
+        default:
+            return rootNote + kMajorScale[degree];
     }
 }
 

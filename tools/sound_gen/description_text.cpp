@@ -18,7 +18,8 @@ std::vector<DescriptionLine> splitDescription(std::string_view text) {
         // sharps such as "F#5", "C#m" or "#4" stay words.
         for (std::size_t k = 0; k < line.size(); ++k) {
             bool startsWord = k == 0 || line[k - 1] == ' ' || line[k - 1] == '\t';
-            bool endsWord = k + 1 == line.size() || line[k + 1] == ' ' || line[k + 1] == '\t' || line[k + 1] == '\r';
+            bool endsWord = k + 1 == line.size() || line[k + 1] == ' ' || line[k + 1] == '\t' ||
+                            line[k + 1] == '\r';
             if (line[k] == '#' && startsWord && endsWord) {
                 line = line.substr(0, k);
                 break;

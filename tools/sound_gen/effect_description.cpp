@@ -22,8 +22,9 @@ bool numbersOf(const DescriptionLine& line, std::size_t first, std::size_t minCo
 
 bool waveformNamed(const std::string& name, Waveform& waveform) {
     static const std::map<std::string, Waveform> names = {
-        {"sine", Waveform::Sine}, {"triangle", Waveform::Triangle}, {"square", Waveform::Square},
-        {"saw", Waveform::Saw},   {"noise", Waveform::Noise},       {"partials", Waveform::Partials}};
+        {"sine", Waveform::Sine},     {"triangle", Waveform::Triangle},
+        {"square", Waveform::Square}, {"saw", Waveform::Saw},
+        {"noise", Waveform::Noise},   {"partials", Waveform::Partials}};
     auto it = names.find(name);
     if (it == names.end()) return false;
     waveform = it->second;
@@ -77,8 +78,9 @@ bool parseVoiceProperty(const DescriptionLine& line, EffectVoice& voice) {
     };
     if (key == "at") return one(voice.at) && voice.at >= 0;
     if (key == "dur") return one(voice.duration) && voice.duration > 0;
-    if (key == "freq") return pair(voice.freqStart, voice.freqEnd, true) && voice.freqStart > 0 &&
-                              voice.freqEnd > 0;
+    if (key == "freq")
+        return pair(voice.freqStart, voice.freqEnd, true) && voice.freqStart > 0 &&
+               voice.freqEnd > 0;
     if (key == "vibrato") return pair(voice.vibratoRate, voice.vibratoDepth, false);
     if (key == "wobble") return pair(voice.wobbleRate, voice.wobbleDepth, false);
     if (key == "tremolo") return pair(voice.tremoloRate, voice.tremoloDepth, false);
@@ -98,8 +100,10 @@ bool parseVoiceProperty(const DescriptionLine& line, EffectVoice& voice) {
     if (key == "seed" || key == "grains") {
         int n = 0;
         if (line.words.size() != 2 || !parseInteger(line.words[1], n) || n < 0) return false;
-        if (key == "seed") voice.seed = std::uint32_t(n);
-        else voice.grains = n;
+        if (key == "seed")
+            voice.seed = std::uint32_t(n);
+        else
+            voice.grains = n;
         return true;
     }
     return false;
@@ -111,8 +115,10 @@ bool parseEffectProperty(const DescriptionLine& line, EffectDescription& effect)
     if (key == "rate" || key == "bits") {
         int n = 0;
         if (line.words.size() != 2 || !parseInteger(line.words[1], n)) return false;
-        if (key == "rate") effect.sampleRate = n;
-        else effect.bits = n;
+        if (key == "rate")
+            effect.sampleRate = n;
+        else
+            effect.bits = n;
         return key == "rate" ? n >= 4000 && n <= 96000 : n == 8 || n == 16;
     }
     if (key == "length") {
@@ -142,7 +148,8 @@ bool parseEffectDescription(std::string_view text, EffectDescription& effect, st
         if (line.words[0] == "voice") {
             EffectVoice voice;
             if (line.words.size() != 2 || !waveformNamed(line.words[1], voice.waveform)) {
-                error = lineError(line.number, "expected 'voice sine|triangle|square|saw|noise|partials'");
+                error = lineError(line.number,
+                                  "expected 'voice sine|triangle|square|saw|noise|partials'");
                 return false;
             }
             effect.voices.push_back(voice);

@@ -13,7 +13,9 @@ namespace {
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
 // Raised-cosine ramp from 0 to 1 as x goes from 0 to 1.
-double smoothRamp(double x) { return x <= 0 ? 0.0 : x >= 1 ? 1.0 : 0.5 - 0.5 * std::cos(std::numbers::pi * x); }
+double smoothRamp(double x) {
+    return x <= 0 ? 0.0 : x >= 1 ? 1.0 : 0.5 - 0.5 * std::cos(std::numbers::pi * x);
+}
 
 // One instance of a voice, with the random choices of a grain made.
 struct VoiceInstance {
@@ -27,7 +29,8 @@ struct VoiceInstance {
 // summed from their harmonics below the band limit, so nothing aliases.
 double oscillator(Waveform waveform, double phase, double freq, double bandLimit) {
     switch (waveform) {
-        case Waveform::Sine: return std::sin(phase);
+        case Waveform::Sine:
+            return std::sin(phase);
         case Waveform::Saw:
         case Waveform::Square:
         case Waveform::Triangle: {
@@ -41,13 +44,15 @@ double oscillator(Waveform waveform, double phase, double freq, double bandLimit
                     sum += std::sin(k * phase) / double(k);
                 }
             }
-            double scale = waveform == Waveform::Triangle ? 8.0 / (std::numbers::pi * std::numbers::pi)
+            double scale = waveform == Waveform::Triangle
+                               ? 8.0 / (std::numbers::pi * std::numbers::pi)
                            : waveform == Waveform::Square ? 4.0 / std::numbers::pi
                                                           : 2.0 / std::numbers::pi;
             return scale * sum;
         }
         case Waveform::Noise:
-        case Waveform::Partials: break;
+        case Waveform::Partials:
+            break;
     }
     return 0.0;
 }
@@ -86,7 +91,8 @@ void renderInstance(const EffectVoice& v, const VoiceInstance& inst, double effe
         double t = double(i) / rate;
         double u = duration > 0 ? t / duration : 0.0;
         double freq = v.freqStart * std::pow(v.freqEnd / v.freqStart, u) * inst.pitch;
-        if (v.vibratoDepth != 0) freq *= std::exp2(v.vibratoDepth * std::sin(kTwoPi * v.vibratoRate * t) / 12);
+        if (v.vibratoDepth != 0)
+            freq *= std::exp2(v.vibratoDepth * std::sin(kTwoPi * v.vibratoRate * t) / 12);
         double x;
         if (v.waveform == Waveform::Noise) {
             x = noise.noise();
@@ -101,10 +107,12 @@ void renderInstance(const EffectVoice& v, const VoiceInstance& inst, double effe
         }
         phase += kTwoPi * freq / rate;  // unwrapped: inharmonic partials stay continuous
         double cutoff = v.cutoffStart * std::pow(v.cutoffEnd / v.cutoffStart, u) * inst.pitch;
-        if (v.wobbleDepth != 0) cutoff *= std::exp2(v.wobbleDepth * std::sin(kTwoPi * v.wobbleRate * t));
+        if (v.wobbleDepth != 0)
+            cutoff *= std::exp2(v.wobbleDepth * std::sin(kTwoPi * v.wobbleRate * t));
         x = filter.process(x, cutoff, rate);
         if (v.drive > 0) x = std::tanh(v.drive * x) / std::tanh(v.drive);
-        if (v.tremoloDepth > 0) x *= 1.0 - v.tremoloDepth * (0.5 - 0.5 * std::cos(kTwoPi * v.tremoloRate * t));
+        if (v.tremoloDepth > 0)
+            x *= 1.0 - v.tremoloDepth * (0.5 - 0.5 * std::cos(kTwoPi * v.tremoloRate * t));
         out[first + i] += v.gain * inst.level * envelope(v, t, duration) * x;
     }
 }
@@ -130,7 +138,8 @@ std::vector<double> renderEffect(const EffectDescription& effect) {
     const int rate = effect.sampleRate;
     std::vector<double> out(std::size_t(std::lround(effect.length * rate)), 0.0);
     for (const EffectVoice& voice : effect.voices) {
-        for (const VoiceInstance& inst : instancesOf(voice)) renderInstance(voice, inst, effect.length, rate, out);
+        for (const VoiceInstance& inst : instancesOf(voice))
+            renderInstance(voice, inst, effect.length, rate, out);
     }
     // DC blocker (one pole at about 15 Hz).
     double r = 1.0 - kTwoPi * 15.0 / rate;

@@ -6,13 +6,15 @@ namespace quenby {
 namespace {
 
 class ByteReader {
-public:
+  public:
     explicit ByteReader(std::span<const std::uint8_t> data) : data_(data) {}
 
     bool atEnd() const { return pos_ >= data_.size(); }
     std::size_t position() const { return pos_; }
     void seek(std::size_t pos) { pos_ = std::min(pos, data_.size()); }
-    void skip(std::uint32_t count) { pos_ = count > data_.size() - pos_ ? data_.size() : pos_ + count; }
+    void skip(std::uint32_t count) {
+        pos_ = count > data_.size() - pos_ ? data_.size() : pos_ + count;
+    }
     std::uint8_t peek() const { return atEnd() ? 0 : data_[pos_]; }
     std::uint8_t next() { return atEnd() ? 0 : data_[pos_++]; }
 
@@ -26,7 +28,7 @@ public:
         return value;
     }
 
-private:
+  private:
     std::span<const std::uint8_t> data_;
     std::size_t pos_ = 0;
 };
@@ -52,7 +54,8 @@ void readTrack(ByteReader& in, std::uint8_t& runningStatus, std::vector<KeptEven
             events.push_back(e);
         } else if (status >= 0xF0 && status <= 0xF7) {
             in.skip(in.varLen());
-        } else if (status == 0xF8 || status == 0xFA || status == 0xFB || status == 0xFC || status == 0xFE) {
+        } else if (status == 0xF8 || status == 0xFA || status == 0xFB || status == 0xFC ||
+                   status == 0xFE) {
             continue;
         } else if (status == 0xFF) {
             std::uint8_t type = in.next();
@@ -80,7 +83,8 @@ void readTrack(ByteReader& in, std::uint8_t& runningStatus, std::vector<KeptEven
 
 bool readKeptEvents(std::span<const std::uint8_t> data, KeptTune& tune) {
     tune = KeptTune{};
-    if (data.size() < 14 || data[0] != 'M' || data[1] != 'T' || data[2] != 'h' || data[3] != 'd') return false;
+    if (data.size() < 14 || data[0] != 'M' || data[1] != 'T' || data[2] != 'h' || data[3] != 'd')
+        return false;
     tune.trackCount = (data[10] << 8) | data[11];
     tune.division = std::uint16_t((data[12] << 8) | data[13]);
     ByteReader in(data);

@@ -38,7 +38,8 @@ std::vector<std::uint8_t> textMeta(std::uint8_t type, const std::string& text) {
     return meta(type, std::vector<std::uint8_t>(text.begin(), text.end()));
 }
 
-void appendChunk(std::vector<std::uint8_t>& out, std::vector<TrackEvent> events, std::uint32_t length) {
+void appendChunk(std::vector<std::uint8_t>& out, std::vector<TrackEvent> events,
+                 std::uint32_t length) {
     std::stable_sort(events.begin(), events.end(), [](const TrackEvent& a, const TrackEvent& b) {
         return a.time != b.time ? a.time < b.time : a.order < b.order;
     });
@@ -68,8 +69,9 @@ std::vector<std::uint8_t> writeMidiFile(const Score& score) {
     conductor.push_back({0, 0, textMeta(0x03, score.title)});
     // Time signature: beats per bar, quarter-note beats, 24 clocks per click, 8 32nds per quarter.
     conductor.push_back({0, 1, meta(0x58, {std::uint8_t(score.beatsPerBar), 2, 24, 8})});
-    conductor.push_back({0, 2, meta(0x51, {std::uint8_t(score.tempo >> 16), std::uint8_t(score.tempo >> 8),
-                                           std::uint8_t(score.tempo)})});
+    conductor.push_back({0, 2,
+                         meta(0x51, {std::uint8_t(score.tempo >> 16),
+                                     std::uint8_t(score.tempo >> 8), std::uint8_t(score.tempo)})});
     appendChunk(out, conductor, score.length);
 
     for (const ScoreTrack& track : score.tracks) {
@@ -85,7 +87,10 @@ std::vector<std::uint8_t> writeMidiFile(const Score& score) {
         events.push_back({0, 4, control(91, track.reverb)});
         events.push_back({0, 5, control(93, track.chorus)});
         for (const ScoreNote& n : track.notes) {
-            events.push_back({n.start, 20, {std::uint8_t(0x90 | ch), std::uint8_t(n.pitch), std::uint8_t(n.velocity)}});
+            events.push_back(
+                {n.start,
+                 20,
+                 {std::uint8_t(0x90 | ch), std::uint8_t(n.pitch), std::uint8_t(n.velocity)}});
             events.push_back({n.end, 10, {std::uint8_t(0x80 | ch), std::uint8_t(n.pitch), 64}});
         }
         appendChunk(out, std::move(events), score.length);

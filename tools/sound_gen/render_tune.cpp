@@ -27,7 +27,8 @@ constexpr int kSampleRate = 44100;
 
 // FluidSynth's messages: serious ones to standard error, the rest dropped.
 void logMessage(int level, const char* message, void*) {
-    if (level == FLUID_PANIC || level == FLUID_ERR) std::fprintf(stderr, "fluidsynth: %s\n", message);
+    if (level == FLUID_PANIC || level == FLUID_ERR)
+        std::fprintf(stderr, "fluidsynth: %s\n", message);
 }
 
 void routeLog() {
@@ -36,18 +37,22 @@ void routeLog() {
     }
 }
 
-bool fileExists(const std::string& path) { return !path.empty() && std::ifstream(path).good(); }
+bool fileExists(const std::string& path) {
+    return !path.empty() && std::ifstream(path).good();
+}
 
 // The named soundfont, else FluidSynth's default, else the Debian defaults.
 std::string chooseSoundfont(fluid_settings_t* settings, const std::string& named) {
     if (!named.empty()) return named;
     char* configured = nullptr;
-    if (fluid_settings_dupstr(settings, "synth.default-soundfont", &configured) == FLUID_OK && configured) {
+    if (fluid_settings_dupstr(settings, "synth.default-soundfont", &configured) == FLUID_OK &&
+        configured) {
         std::string path = configured;
         fluid_free(configured);
         if (fileExists(path)) return path;
     }
-    if (fileExists("/usr/share/sounds/sf2/default-GM.sf2")) return "/usr/share/sounds/sf2/default-GM.sf2";
+    if (fileExists("/usr/share/sounds/sf2/default-GM.sf2"))
+        return "/usr/share/sounds/sf2/default-GM.sf2";
     const char* dirs = std::getenv("XDG_DATA_DIRS");
     std::stringstream list(dirs && *dirs ? dirs : "/usr/local/share:/usr/share");
     for (std::string dir; std::getline(list, dir, ':');) {
@@ -86,17 +91,32 @@ bool writeStereoWave(const std::string& path, const std::vector<std::int16_t>& f
 void sendEvent(fluid_synth_t* synth, const KeptEvent& e) {
     int ch = e.status & 0x0F;
     switch (e.status & 0xF0) {
-        case 0x80: fluid_synth_noteoff(synth, ch, e.data1); break;
-        case 0x90:
-            if (e.data2 == 0) fluid_synth_noteoff(synth, ch, e.data1);
-            else fluid_synth_noteon(synth, ch, e.data1, e.data2);
+        case 0x80:
+            fluid_synth_noteoff(synth, ch, e.data1);
             break;
-        case 0xA0: fluid_synth_key_pressure(synth, ch, e.data1, e.data2); break;
-        case 0xB0: fluid_synth_cc(synth, ch, e.data1, e.data2); break;
-        case 0xC0: fluid_synth_program_change(synth, ch, e.data1); break;
-        case 0xD0: fluid_synth_channel_pressure(synth, ch, e.data1); break;
-        case 0xE0: fluid_synth_pitch_bend(synth, ch, (e.data2 << 7) | e.data1); break;
-        default: break;
+        case 0x90:
+            if (e.data2 == 0)
+                fluid_synth_noteoff(synth, ch, e.data1);
+            else
+                fluid_synth_noteon(synth, ch, e.data1, e.data2);
+            break;
+        case 0xA0:
+            fluid_synth_key_pressure(synth, ch, e.data1, e.data2);
+            break;
+        case 0xB0:
+            fluid_synth_cc(synth, ch, e.data1, e.data2);
+            break;
+        case 0xC0:
+            fluid_synth_program_change(synth, ch, e.data1);
+            break;
+        case 0xD0:
+            fluid_synth_channel_pressure(synth, ch, e.data1);
+            break;
+        case 0xE0:
+            fluid_synth_pitch_bend(synth, ch, (e.data2 << 7) | e.data1);
+            break;
+        default:
+            break;
     }
 }
 
@@ -114,14 +134,21 @@ bool parseOptions(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         bool hasValue = i + 1 < argc;
-        if (a == "--passes" && hasValue) o.passes = std::atoi(argv[++i]);
-        else if (a == "--tail" && hasValue) o.tail = std::atof(argv[++i]);
-        else if (a == "--gain" && hasValue) o.gain = std::atof(argv[++i]);
-        else if (a == "--soundfont" && hasValue) o.soundfont = argv[++i];
-        else if (a.rfind("--", 0) == 0) return false;
-        else plain.push_back(a);
+        if (a == "--passes" && hasValue)
+            o.passes = std::atoi(argv[++i]);
+        else if (a == "--tail" && hasValue)
+            o.tail = std::atof(argv[++i]);
+        else if (a == "--gain" && hasValue)
+            o.gain = std::atof(argv[++i]);
+        else if (a == "--soundfont" && hasValue)
+            o.soundfont = argv[++i];
+        else if (a.rfind("--", 0) == 0)
+            return false;
+        else
+            plain.push_back(a);
     }
-    if (plain.size() != 2 || o.passes < 1 || o.passes > 100 || o.tail < 0 || o.tail > 60) return false;
+    if (plain.size() != 2 || o.passes < 1 || o.passes > 100 || o.tail < 0 || o.tail > 60)
+        return false;
     o.input = plain[0];
     o.output = plain[1];
     return true;
@@ -129,22 +156,26 @@ bool parseOptions(int argc, char** argv, Options& o) {
 
 int run(const Options& o) {
     std::ifstream in(o.input, std::ios::binary);
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
     KeptTune tune;
-    if (!in.is_open() || !readKeptEvents(bytes, tune) || tune.division == 0 || tune.division >= 0x8000) {
+    if (!in.is_open() || !readKeptEvents(bytes, tune) || tune.division == 0 ||
+        tune.division >= 0x8000) {
         std::fprintf(stderr, "%s: not a tune the game can play\n", o.input.c_str());
         return 1;
     }
     routeLog();
-    std::unique_ptr<fluid_settings_t, decltype(&delete_fluid_settings)> settings(new_fluid_settings(),
-                                                                                 delete_fluid_settings);
+    std::unique_ptr<fluid_settings_t, decltype(&delete_fluid_settings)> settings(
+        new_fluid_settings(), delete_fluid_settings);
     fluid_settings_setnum(settings.get(), "synth.sample-rate", kSampleRate);
     fluid_settings_setnum(settings.get(), "synth.gain", o.gain);
     std::string soundfont = chooseSoundfont(settings.get(), o.soundfont);
-    std::unique_ptr<fluid_synth_t, decltype(&delete_fluid_synth)> synth(new_fluid_synth(settings.get()),
-                                                                        delete_fluid_synth);
-    if (!synth || soundfont.empty() || fluid_synth_sfload(synth.get(), soundfont.c_str(), 1) == FLUID_FAILED) {
-        std::fprintf(stderr, "cannot load a soundfont (%s)\n", soundfont.empty() ? "none found" : soundfont.c_str());
+    std::unique_ptr<fluid_synth_t, decltype(&delete_fluid_synth)> synth(
+        new_fluid_synth(settings.get()), delete_fluid_synth);
+    if (!synth || soundfont.empty() ||
+        fluid_synth_sfload(synth.get(), soundfont.c_str(), 1) == FLUID_FAILED) {
+        std::fprintf(stderr, "cannot load a soundfont (%s)\n",
+                     soundfont.empty() ? "none found" : soundfont.c_str());
         return 1;
     }
 
@@ -154,7 +185,8 @@ int run(const Options& o) {
             int count = int(std::min<std::size_t>(frame - frames.size() / 2, 4096));
             std::size_t at = frames.size();
             frames.resize(at + std::size_t(count) * 2);
-            fluid_synth_write_s16(synth.get(), count, frames.data() + at, 0, 2, frames.data() + at, 1, 2);
+            fluid_synth_write_s16(synth.get(), count, frames.data() + at, 0, 2, frames.data() + at,
+                                  1, 2);
         }
     };
     double seconds = 0.0;
@@ -181,9 +213,10 @@ int run(const Options& o) {
         std::fprintf(stderr, "cannot write %s\n", o.output.c_str());
         return 1;
     }
-    std::printf("%s: %d tracks, division %u, %.1f bpm, %u ticks, %.2f s per pass, %zu kept events\n",
-                o.input.c_str(), tune.trackCount, tune.division, bpm, tune.events.back().time, passSeconds,
-                tune.events.size());
+    std::printf(
+        "%s: %d tracks, division %u, %.1f bpm, %u ticks, %.2f s per pass, %zu kept events\n",
+        o.input.c_str(), tune.trackCount, tune.division, bpm, tune.events.back().time, passSeconds,
+        tune.events.size());
     return 0;
 }
 
@@ -194,7 +227,8 @@ int main(int argc, char** argv) {
     quenby::Options options;
     if (!quenby::parseOptions(argc, argv, options)) {
         std::fprintf(stderr,
-                     "usage: %s TUNE.mid OUT.wav [--passes N] [--tail SECONDS] [--soundfont FILE] [--gain G]\n",
+                     "usage: %s TUNE.mid OUT.wav [--passes N] [--tail SECONDS] [--soundfont FILE] "
+                     "[--gain G]\n",
                      argv[0]);
         return 2;
     }

@@ -6,7 +6,6 @@
 //   quenby_sound_gen tune DESCRIPTION.tune OUT.mid
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -91,7 +90,8 @@ int makeEffect(const std::string& text, const std::string& outPath, std::string&
 int makeTune(const std::string& text, const std::string& outPath, std::string& error) {
     TuneDescription tune;
     Score score;
-    if (!parseTuneDescription(text, tune, error) || !arrangeTune(tune, kDivision, score, error)) return 1;
+    if (!parseTuneDescription(text, tune, error) || !arrangeTune(tune, kDivision, score, error))
+        return 1;
     std::vector<std::uint8_t> bytes = writeMidiFile(score);
     if (!checkTune(bytes, score, error)) return 1;
     if (!writeBytes(outPath, bytes)) {

@@ -19,10 +19,14 @@ double StateVariableFilter::process(double input, double cutoff, double sampleRa
     state1_ = 2.0 * v1 - state1_;
     state2_ = 2.0 * v2 - state2_;
     switch (kind_) {
-        case FilterKind::LowPass: return v2;
-        case FilterKind::HighPass: return input - damping_ * v1 - v2;
-        case FilterKind::BandPass: return damping_ * v1;
-        case FilterKind::None: break;
+        case FilterKind::LowPass:
+            return v2;
+        case FilterKind::HighPass:
+            return input - damping_ * v1 - v2;
+        case FilterKind::BandPass:
+            return damping_ * v1;
+        case FilterKind::None:
+            break;
     }
     return input;
 }

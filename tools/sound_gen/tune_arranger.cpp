@@ -13,11 +13,11 @@ namespace {
 
 std::optional<int> drumNote(const std::string& name) {
     static const std::map<std::string, int> kit = {
-        {"kick", 36},   {"kick2", 35},  {"snare", 38},  {"snare2", 40},   {"rim", 37},
-        {"clap", 39},   {"hat", 42},    {"pedal", 44},  {"open", 46},     {"crash", 49},
-        {"crash2", 57}, {"ride", 51},   {"bell", 53},   {"splash", 55},   {"china", 52},
-        {"tom1", 50},   {"tom2", 48},   {"tom3", 47},   {"tom4", 45},     {"tom5", 43},
-        {"tom6", 41},   {"tamb", 54},   {"cowbell", 56}, {"shaker", 70},  {"cabasa", 69},
+        {"kick", 36},   {"kick2", 35},    {"snare", 38},   {"snare2", 40}, {"rim", 37},
+        {"clap", 39},   {"hat", 42},      {"pedal", 44},   {"open", 46},   {"crash", 49},
+        {"crash2", 57}, {"ride", 51},     {"bell", 53},    {"splash", 55}, {"china", 52},
+        {"tom1", 50},   {"tom2", 48},     {"tom3", 47},    {"tom4", 45},   {"tom5", 43},
+        {"tom6", 41},   {"tamb", 54},     {"cowbell", 56}, {"shaker", 70}, {"cabasa", 69},
         {"clave", 75},  {"woodblock", 76}};
     auto it = kit.find(name);
     if (it != kit.end()) return it->second;
@@ -42,7 +42,8 @@ struct Step {
 
 // One element of a step word: a note name, a chord degree with optional
 // accidental and octave marks, "x" (the chord) or "p" (a power chord).
-bool resolveElement(const std::string& text, const Chord& chord, int floor, std::vector<int>& pitches) {
+bool resolveElement(const std::string& text, const Chord& chord, int floor,
+                    std::vector<int>& pitches) {
     if (text == "x") {
         auto v = chord.voicing(floor);
         pitches.insert(pitches.end(), v.begin(), v.end());
@@ -67,9 +68,12 @@ bool resolveElement(const std::string& text, const Chord& chord, int floor, std:
     int degree = text[pos++] - '0';
     int octave = 0;
     for (; pos < text.size(); ++pos) {
-        if (text[pos] == '\'') ++octave;
-        else if (text[pos] == ',') --octave;
-        else return false;
+        if (text[pos] == '\'')
+            ++octave;
+        else if (text[pos] == ',')
+            --octave;
+        else
+            return false;
     }
     int note = chord.degreeNote(degree, accidental, floor) + 12 * octave;
     if (note < 0 || note > 127) return false;
@@ -94,7 +98,8 @@ bool resolveStep(const std::string& word, const Chord& chord, int floor, Step& s
     while (begin <= text.size()) {
         std::size_t plus = text.find('+', begin);
         if (plus == std::string::npos) plus = text.size();
-        if (!resolveElement(text.substr(begin, plus - begin), chord, floor, step.pitches)) return false;
+        if (!resolveElement(text.substr(begin, plus - begin), chord, floor, step.pitches))
+            return false;
         begin = plus + 1;
     }
     return !step.pitches.empty();
@@ -107,7 +112,9 @@ int drumLevel(const std::string& word) {
     return 0;
 }
 
-int clampVelocity(int v) { return std::clamp(v, 1, 127); }
+int clampVelocity(int v) {
+    return std::clamp(v, 1, 127);
+}
 
 // Louder on the beat, softer off the eighths: a light metric accent.
 int metricAccent(std::uint32_t tick, std::uint16_t division) {
@@ -139,9 +146,11 @@ void separateOverlaps(std::vector<ScoreNote>& notes) {
 }
 
 class Arranger {
-public:
+  public:
     Arranger(const TuneDescription& tune, std::uint16_t division, std::string& error)
-        : tune_(tune), division_(division), error_(error),
+        : tune_(tune),
+          division_(division),
+          error_(error),
           barTicks_(std::uint32_t(division) * std::uint32_t(tune.beatsPerBar)) {}
 
     bool run(Score& score) {
@@ -153,8 +162,8 @@ public:
         if (!checkParts() || !layOutForm()) return false;
         score.length = totalBars_ * barTicks_;
         for (const TunePart& part : tune_.parts) {
-            ScoreTrack track{part.name, part.channel - 1, part.program, part.volume, part.pan,
-                             part.reverb, part.chorus, {}};
+            ScoreTrack track{part.name, part.channel - 1, part.program, part.volume,
+                             part.pan,  part.reverb,      part.chorus,  {}};
             if (!playPart(part, track.notes)) return false;
             for (ScoreNote& n : track.notes) n.end = std::min(n.end, score.length);
             separateOverlaps(track.notes);
@@ -163,7 +172,7 @@ public:
         return true;
     }
 
-private:
+  private:
     bool fail(const std::string& message) {
         error_ = message;
         return false;
@@ -179,7 +188,8 @@ private:
     bool checkParts() {
         for (std::size_t i = 0; i < tune_.parts.size(); ++i) {
             for (std::size_t j = 0; j < i; ++j) {
-                if (tune_.parts[i].name == tune_.parts[j].name || tune_.parts[i].channel == tune_.parts[j].channel) {
+                if (tune_.parts[i].name == tune_.parts[j].name ||
+                    tune_.parts[i].channel == tune_.parts[j].channel) {
                     return fail("parts '" + tune_.parts[j].name + "' and '" + tune_.parts[i].name +
                                 "' share a name or a channel");
                 }
@@ -200,7 +210,8 @@ private:
         for (const std::string& name : tune_.form) {
             auto it = std::find_if(tune_.sections.begin(), tune_.sections.end(),
                                    [&](const TuneSection& s) { return s.name == name; });
-            if (it == tune_.sections.end()) return fail("the form names an unknown section '" + name + "'");
+            if (it == tune_.sections.end())
+                return fail("the form names an unknown section '" + name + "'");
             const TuneSection& section = *it;
             if (section.chordBars.empty() || section.bars % int(section.chordBars.size()) != 0) {
                 return fail("section '" + name + "': its chord bars do not fill it");
@@ -209,7 +220,8 @@ private:
                 const auto& chords = section.chordBars[std::size_t(bar) % section.chordBars.size()];
                 std::uint32_t share = barTicks_ / std::uint32_t(chords.size());
                 for (std::size_t c = 0; c < chords.size(); ++c) {
-                    std::uint32_t start = std::uint32_t(totalBars_ + bar) * barTicks_ + std::uint32_t(c) * share;
+                    std::uint32_t start =
+                        std::uint32_t(totalBars_ + bar) * barTicks_ + std::uint32_t(c) * share;
                     chords_.push_back({start, *Chord::parse(chords[c])});
                 }
             }
@@ -220,8 +232,9 @@ private:
     }
 
     const Chord& chordAt(std::uint32_t tick) const {
-        auto it = std::upper_bound(chords_.begin(), chords_.end(), tick,
-                                   [](std::uint32_t t, const TimedChord& c) { return t < c.start; });
+        auto it =
+            std::upper_bound(chords_.begin(), chords_.end(), tick,
+                             [](std::uint32_t t, const TimedChord& c) { return t < c.start; });
         return std::prev(it)->chord;
     }
 
@@ -236,13 +249,15 @@ private:
         for (const PatternUse& use : uses->uses) {
             const TunePattern* p = use.pattern == "rest" ? nullptr : pattern(use.pattern);
             if (!p && use.pattern != "rest") {
-                return fail("section '" + section.name + "': unknown pattern '" + use.pattern + "'");
+                return fail("section '" + section.name + "': unknown pattern '" + use.pattern +
+                            "'");
             }
             for (int r = 0; r < use.repeat; ++r) {
                 for (int b = 0; b < (p ? p->bars : 1); ++b) sequence.push_back({p, b});
             }
         }
-        for (std::size_t bar = 0; bar < bars.size(); ++bar) bars[bar] = sequence[bar % sequence.size()];
+        for (std::size_t bar = 0; bar < bars.size(); ++bar)
+            bars[bar] = sequence[bar % sequence.size()];
         return true;
     }
 
@@ -269,16 +284,18 @@ private:
                     const PatternVoice& voice = p->voices[v];
                     std::optional<int> drum;
                     if (part.drums() && !(drum = drumNote(voice.label))) {
-                        return fail("pattern '" + p->name + "': unknown drum '" + voice.label + "'");
+                        return fail("pattern '" + p->name + "': unknown drum '" + voice.label +
+                                    "'");
                     }
                     for (int s = 0; s < p->stepsPerBar; ++s) {
-                        const std::string& word = voice.steps[std::size_t(bars[bar].second * p->stepsPerBar + s)];
+                        const std::string& word =
+                            voice.steps[std::size_t(bars[bar].second * p->stepsPerBar + s)];
                         std::uint32_t tick = barStart + std::uint32_t(s) * stepTicks;
                         if (drum) {
                             int level = drumLevel(word);
                             if (level == 0 && word != "." && word != "-") {
-                                return fail("pattern '" + p->name + "': drum steps are x, o, g or ., not '" +
-                                            word + "'");
+                                return fail("pattern '" + p->name +
+                                            "': drum steps are x, o, g or ., not '" + word + "'");
                             }
                             if (level > 0) {
                                 notes.push_back({tick, tick + stepTicks, *drum,
@@ -288,7 +305,8 @@ private:
                         }
                         Step step;
                         if (!resolveStep(word, chordAt(tick), part.low, step)) {
-                            return fail("pattern '" + p->name + "': cannot read step '" + word + "'");
+                            return fail("pattern '" + p->name + "': cannot read step '" + word +
+                                        "'");
                         }
                         if (step.kind == StepKind::Hold) continue;
                         closeVoice(v, tick);
@@ -318,7 +336,8 @@ private:
 
 }  // namespace
 
-bool arrangeTune(const TuneDescription& tune, std::uint16_t division, Score& score, std::string& error) {
+bool arrangeTune(const TuneDescription& tune, std::uint16_t division, Score& score,
+                 std::string& error) {
     return Arranger(tune, division, error).run(score);
 }
 

@@ -13,6 +13,7 @@ namespace quenby {
 // one channel never overlap (an earlier note ends where the next starts)
 // and every note ends by the end of the last bar. On failure returns false
 // with a message.
-bool arrangeTune(const TuneDescription& tune, std::uint16_t division, Score& score, std::string& error);
+bool arrangeTune(const TuneDescription& tune, std::uint16_t division, Score& score,
+                 std::string& error);
 
 }  // namespace quenby

@@ -27,14 +27,22 @@ bool parsePart(const DescriptionLine& line, TunePart& part) {
         if (!parseInteger(w[k + 1], v)) return false;
         int limit = 127;
         int* field = nullptr;
-        if (key == "channel") field = &part.channel, limit = 16, hasChannel = true;
-        else if (key == "program") field = &part.program;
-        else if (key == "volume") field = &part.volume;
-        else if (key == "pan") field = &part.pan;
-        else if (key == "reverb") field = &part.reverb;
-        else if (key == "chorus") field = &part.chorus;
-        else if (key == "velocity") field = &part.velocity;
-        else return false;
+        if (key == "channel")
+            field = &part.channel, limit = 16, hasChannel = true;
+        else if (key == "program")
+            field = &part.program;
+        else if (key == "volume")
+            field = &part.volume;
+        else if (key == "pan")
+            field = &part.pan;
+        else if (key == "reverb")
+            field = &part.reverb;
+        else if (key == "chorus")
+            field = &part.chorus;
+        else if (key == "velocity")
+            field = &part.velocity;
+        else
+            return false;
         if (v < (key == "channel" ? 1 : 0) || v > limit) return false;
         *field = v;
     }
@@ -46,7 +54,8 @@ bool parseUse(const std::string& word, PatternUse& use) {
     std::size_t star = word.find('*');
     use.pattern = word.substr(0, star);
     use.repeat = 1;
-    if (star != std::string::npos && (!parseInteger(word.substr(star + 1), use.repeat) || use.repeat < 1)) {
+    if (star != std::string::npos &&
+        (!parseInteger(word.substr(star + 1), use.repeat) || use.repeat < 1)) {
         return false;
     }
     return !use.pattern.empty();
@@ -60,7 +69,8 @@ bool finishPattern(TunePattern& pattern, std::string& message) {
     std::size_t steps = pattern.voices[0].steps.size();
     for (const PatternVoice& v : pattern.voices) {
         if (v.steps.size() != steps || steps % std::size_t(pattern.stepsPerBar) != 0) {
-            message = "pattern '" + pattern.name + "': every line must hold the same whole number of bars";
+            message = "pattern '" + pattern.name +
+                      "': every line must hold the same whole number of bars";
             return false;
         }
     }
@@ -84,14 +94,16 @@ bool parseTuneDescription(std::string_view text, TuneDescription& tune, std::str
         const auto& w = line.words;
         const std::string& key = w[0];
         bool topLevel = std::find(topWords.begin(), topWords.end(), key) != topWords.end();
-        if (topLevel && context == Context::Pattern && !finishPattern(tune.patterns.back(), message)) {
+        if (topLevel && context == Context::Pattern &&
+            !finishPattern(tune.patterns.back(), message)) {
             return fail(line.number, message);
         }
         if (topLevel) context = Context::Top;
         if (key == "title") {
             for (std::size_t k = 1; k < w.size(); ++k) tune.title += (k > 1 ? " " : "") + w[k];
         } else if (key == "tempo") {
-            if (w.size() != 2 || !parseNumber(w[1], tune.tempo) || tune.tempo < 30 || tune.tempo > 300) {
+            if (w.size() != 2 || !parseNumber(w[1], tune.tempo) || tune.tempo < 30 ||
+                tune.tempo > 300) {
                 return fail(line.number, "expected 'tempo BPM' (30 to 300)");
             }
         } else if (key == "meter") {
@@ -102,14 +114,16 @@ bool parseTuneDescription(std::string_view text, TuneDescription& tune, std::str
         } else if (key == "part") {
             TunePart part;
             if (!parsePart(line, part)) {
-                return fail(line.number,
-                            "expected 'part NAME channel C [program|volume|pan|reverb|chorus|velocity N] "
-                            "[low NOTE]'");
+                return fail(
+                    line.number,
+                    "expected 'part NAME channel C [program|volume|pan|reverb|chorus|velocity N] "
+                    "[low NOTE]'");
             }
             tune.parts.push_back(part);
         } else if (key == "pattern") {
             TunePattern pattern;
-            if (w.size() != 3 || !parseInteger(w[2], pattern.stepsPerBar) || pattern.stepsPerBar < 1) {
+            if (w.size() != 3 || !parseInteger(w[2], pattern.stepsPerBar) ||
+                pattern.stepsPerBar < 1) {
                 return fail(line.number, "expected 'pattern NAME STEPS_PER_BAR'");
             }
             pattern.name = w[1];

@@ -38,7 +38,8 @@ struct TunePattern {
     std::vector<PatternVoice> voices;
 };
 
-// One pattern a part plays in a section, repeat times in a row.
+// One pattern a part plays in a section, repeat times in a row; the name
+// "rest" stands for one silent bar.
 struct PatternUse {
     std::string pattern;
     int repeat = 1;
