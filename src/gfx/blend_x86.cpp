@@ -17,7 +17,8 @@
 namespace quenby {
 namespace {
 
-// Lane i of the 8 lanes loaded at kLeadingLanes + 8 − n is all ones for i < n.
+// Lane i of the 4 or 8 lanes loaded at kLeadingLanes + 8 − n is all ones
+// for i < n, zero for the others.
 alignas(64) constexpr std::int32_t kLeadingLanes[16] = {-1, -1, -1, -1, -1, -1, -1, -1,
                                                         0,  0,  0,  0,  0,  0,  0,  0};
 
@@ -45,7 +46,8 @@ inline __m128i blend4(__m128i d, __m128i s) {
     return _mm_or_si128(mixed, opaque);
 }
 
-// n ≥ 4 pixels as 4-pixel blocks, the last block overlapping the one before.
+// Copies n pixels four at a time, the last block overlapping the one before;
+// fewer than four one by one.
 inline void copySse2(std::uint32_t* d, const std::uint32_t* s, int n) {
     if (n < 4) {
         for (int i = 0; i < n; ++i) d[i] = s[i];
