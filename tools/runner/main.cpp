@@ -1,6 +1,8 @@
-// The headless runner: loads a stored ZIP archive of sprites and palettes
-// (a file, or the program's own resource 247) and writes its frames to PNG,
-// as a contact sheet of every frame or as chosen single frames.
+// The headless runner. With --play it runs the real game without a window,
+// driven by an input script or by the autopilot, printing a line per event
+// and writing chosen frames as PNG pictures. Otherwise it loads a stored ZIP
+// archive of sprites and palettes (a file, or the program's own resource
+// 247) and writes a contact sheet of every frame or chosen single frames.
 #include <QGuiApplication>
 
 #include <cstdio>
@@ -15,6 +17,7 @@
 #include "gfx/palette.h"
 #include "platform/embedded_resources.h"
 #include "runner/contact_sheet.h"
+#include "runner/play_session.h"
 #include "runner/png_output.h"
 
 namespace {
@@ -30,14 +33,22 @@ struct Options {
     std::vector<std::pair<std::string, int>> frames;  // member, frame index
     std::string outPrefix = "frame";
     int scale = 1;
+    bool play = false;
+    PlayOptions game;
+    std::string scriptFile;
 };
 
 void usage() {
     std::fprintf(stderr,
                  "usage: quenby_runner [--archive FILE] [--palette NAME] [--scale N]\n"
                  "                     [--sheet OUT.png] [--frame MEMBER:INDEX]... [--out PREFIX]\n"
-                 "Loads the archive (default: the program's own) and writes a contact sheet of\n"
-                 "every frame, or the chosen frames as PREFIX-MEMBER-INDEX.png.\n");
+                 "       quenby_runner --play [--seed N] [--levels N] [--ticks N] [--script FILE]\n"
+                 "                     [--every N] [--at TICK]... [--out PREFIX] [--realtime] [--quiet]\n"
+                 "Without --play: loads the archive (default: the program's own) and writes a\n"
+                 "contact sheet of every frame, or the chosen frames as PREFIX-MEMBER-INDEX.png.\n"
+                 "With --play: plays the game (autopilot unless a script of \"TICK down|up|tap KEY\"\n"
+                 "lines is given) until N level ends or game over, printing each event, and\n"
+                 "writes every Nth tick or the chosen ticks as PREFIX-TICK.png.\n");
 }
 
 bool parse(int argc, char** argv, Options& options) {
@@ -56,6 +67,24 @@ bool parse(int argc, char** argv, Options& options) {
         } else if (arg == "--scale" && (v = value())) {
             options.scale = std::atoi(v);
             if (options.scale < 1 || options.scale > 8) return false;
+        } else if (arg == "--play") {
+            options.play = true;
+        } else if (arg == "--seed" && (v = value())) {
+            options.game.seed = std::uint32_t(std::strtoul(v, nullptr, 10));
+        } else if (arg == "--levels" && (v = value())) {
+            options.game.levelEnds = std::atoi(v);
+        } else if (arg == "--ticks" && (v = value())) {
+            options.game.maxTicks = std::uint32_t(std::strtoul(v, nullptr, 10));
+        } else if (arg == "--script" && (v = value())) {
+            options.scriptFile = v;
+        } else if (arg == "--every" && (v = value())) {
+            options.game.frameEvery = std::atoi(v);
+        } else if (arg == "--at" && (v = value())) {
+            options.game.frameAt.push_back(std::uint32_t(std::strtoul(v, nullptr, 10)));
+        } else if (arg == "--realtime") {
+            options.game.realTime = true;
+        } else if (arg == "--quiet") {
+            options.game.quiet = true;
         } else if (arg == "--frame" && (v = value())) {
             std::string spec = v;
             size_t colon = spec.rfind(':');
@@ -65,7 +94,31 @@ bool parse(int argc, char** argv, Options& options) {
             return false;
         }
     }
-    return !options.sheet.empty() || !options.frames.empty();
+    options.game.outPrefix = options.outPrefix;
+    return options.play || !options.sheet.empty() || !options.frames.empty();
+}
+
+int play(Options& options) {
+    if (!options.scriptFile.empty()) {
+        DataStream file;
+        if (!file.open(options.scriptFile)) {
+            std::fprintf(stderr, "quenby_runner: cannot read %s\n", options.scriptFile.c_str());
+            return 1;
+        }
+        std::string text(reinterpret_cast<const char*>(file.data()), file.size());
+        std::string error;
+        if (!parseInputScript(text, options.game.script, error)) {
+            std::fprintf(stderr, "quenby_runner: %s: %s\n", options.scriptFile.c_str(), error.c_str());
+            return 2;
+        }
+    }
+    PlaySession session(options.game);
+    PlaySummary s = session.run();
+    std::printf("%u ticks: %d levels built, %d won, %d failed, %d crashes, %d girls charmed, "
+                "score %d%s, %d frames written\n",
+                s.ticks, s.levelsBuilt, s.levelsWon, s.levelsFailed, s.crashes, s.girlsCharmed, s.score,
+                s.gameOver ? ", game over" : "", s.framesWritten);
+    return 0;
 }
 
 bool endsWith(const std::string& text, const char* suffix) {
@@ -99,6 +152,7 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QGuiApplication app(argc, argv);
     setModuleResources(&embeddedResources());
+    if (options.play) return play(options);
     if (!loadArchive(options)) {
         std::fprintf(stderr, "quenby_runner: no archive to load (%s)\n",
                      options.archive.empty() ? "resource 247 is not embedded" : options.archive.c_str());

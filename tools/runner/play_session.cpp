@@ -1,0 +1,165 @@
+#include "runner/play_session.h"
+
+#include <cstdio>
+#include <sstream>
+
+#include "engine/sprite.h"
+#include "game/car.h"
+#include "gfx/screen_surface.h"
+#include "platform/resources.h"
+#include "runner/png_output.h"
+#include "ui/translator.h"
+
+namespace quenby {
+namespace {
+
+const struct {
+    const char* name;
+    int code;
+} kKeyNames[] = {{"left", vk::kLeft},   {"right", vk::kRight}, {"up", vk::kUp},
+                 {"down", vk::kDown},   {"space", vk::kSpace}, {"return", vk::kReturn}};
+
+// The program's Swedish texts, as the window shows them.
+Translator& swedishTexts() {
+    static Translator translator;
+    static bool loaded = false;
+    if (!loaded) {
+        loaded = true;
+        if (auto table = moduleResources().find(ResourceType::RawData, "strings_sv")) {
+            translator.loadTable(std::string_view(reinterpret_cast<const char*>(table->data()), table->size()));
+        }
+    }
+    return translator;
+}
+
+}  // namespace
+
+bool parseInputScript(const std::string& text, std::vector<ScriptedKey>& out, std::string& error) {
+    std::istringstream lines(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(lines, line)) {
+        ++number;
+        line = line.substr(0, line.find('#'));
+        std::istringstream fields(line);
+        std::uint32_t tick;
+        std::string action, keyName;
+        if (!(fields >> tick)) {
+            if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+            error = "line " + std::to_string(number) + ": no tick number";
+            return false;
+        }
+        if (!(fields >> action >> keyName) || (action != "down" && action != "up" && action != "tap")) {
+            error = "line " + std::to_string(number) + ": expected down, up or tap and a key";
+            return false;
+        }
+        int code = 0;
+        for (const auto& k : kKeyNames) {
+            if (keyName == k.name) code = k.code;
+        }
+        if (code == 0) {
+            error = "line " + std::to_string(number) + ": unknown key " + keyName;
+            return false;
+        }
+        out.push_back({tick, action, code});
+    }
+    return true;
+}
+
+PlaySession::PlaySession(PlayOptions options) : options_(std::move(options)) {
+    screen().resize(kScreenWidth, kScreenHeight);
+    LoopDevices devices{options_.realTime ? systemClock() : static_cast<Clock&>(fakeClock_), keyboard_,
+                        mouse_, screen()};
+    game_ = std::make_unique<Game>(static_cast<GameHost&>(*this), devices);
+    game_->seedRandom(options_.seed);
+}
+
+PlaySession::~PlaySession() = default;
+
+std::string PlaySession::translate(std::string_view key) { return swedishTexts().translate(key); }
+
+void PlaySession::report(const std::string& line) {
+    if (!options_.quiet) std::printf("tick %6u  %s\n", summary_.ticks, line.c_str());
+}
+
+void PlaySession::applyScript(std::uint32_t tick) {
+    for (const ScriptedKey& k : options_.script) {
+        if (k.tick != tick) continue;
+        if (k.action == "down") keys_.hold(k.key);
+        else if (k.action == "up") keys_.release(k.key);
+        else keys_.tap(k.key);
+    }
+}
+
+void PlaySession::watchEvents() {
+    Game& g = *game_;
+    if (Car* car = g.car()) {
+        if (car->position().x < lastCarX_ - 200) {
+            ++summary_.levelsBuilt;
+            report("level " + std::to_string(g.level() + 1) + " built: " + std::to_string(g.girlsTotal) +
+                   " girls, speed " + std::to_string(g.speed()));
+        }
+        lastCarX_ = car->position().x;
+    }
+    if (g.lives() < lastLives_) {
+        ++summary_.crashes;
+        report("crash, " + std::to_string(g.lives()) + " lives left");
+    }
+    lastLives_ = g.lives();
+    if (g.girlsCharmed > lastCharmed_) {
+        summary_.girlsCharmed += g.girlsCharmed - lastCharmed_;
+        report("girl charmed (" + std::to_string(g.girlsCharmed) + " of " + std::to_string(g.girlsTotal) + ")");
+    }
+    lastCharmed_ = g.girlsCharmed;
+    if (g.levelEnding() && !lastEnding_) {
+        bool won = g.charmPercentage() > 40;
+        ++(won ? summary_.levelsWon : summary_.levelsFailed);
+        report(std::string("level ") + (won ? "won" : "failed") + " with " +
+               std::to_string(g.charmPercentage()) + " %, score " + std::to_string(g.score()));
+    }
+    lastEnding_ = g.levelEnding();
+    if (g.gameOver && !lastGameOver_ && g.currentWorld() != &g.introWorld()) {
+        summary_.gameOver = true;
+        report("game over with score " + std::to_string(g.score()));
+    }
+    lastGameOver_ = g.gameOver;
+}
+
+void PlaySession::writeFrame(std::uint32_t tick) {
+    char name[32];
+    std::snprintf(name, sizeof name, "-%06u.png", tick);
+    if (savePng(screen(), options_.outPrefix + name)) ++summary_.framesWritten;
+}
+
+PlaySummary PlaySession::run() {
+    Game& g = *game_;
+    lastLives_ = g.lives();
+    for (std::uint32_t tick = 0; tick < options_.maxTicks; ++tick) {
+        summary_.ticks = tick;
+        if (options_.script.empty()) {
+            autopilot_.steer(g);
+        } else {
+            applyScript(tick);
+        }
+        if (!options_.realTime) fakeClock_.advance(GameLoop::kDefaultTickMs);
+        std::uint32_t before = g.tickCount();
+        while (g.tickCount() == before) g.runFrame();  // the real clock sleeps until the tick is due
+        if (pendingCommand_ == kStartCommand && g.startAllowed) {
+            g.resyncClock();
+            g.startRequested = true;
+        }
+        pendingCommand_ = 0;
+        watchEvents();
+        bool wanted = (options_.frameEvery > 0 && tick % std::uint32_t(options_.frameEvery) == 0);
+        for (std::uint32_t at : options_.frameAt) wanted = wanted || at == tick;
+        if (wanted) writeFrame(tick);
+        // Stop once the interlude after game over or after the last wanted
+        // level end is on screen.
+        bool enough = summary_.gameOver || summary_.levelsWon + summary_.levelsFailed >= options_.levelEnds;
+        if (enough && g.currentWorld() == &g.adWorld()) break;
+    }
+    summary_.score = g.score();
+    return summary_;
+}
+
+}  // namespace quenby

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/keyboard_controller.h"
+#include "engine/mouse_controller.h"
+#include "game/game.h"
+#include "game/game_host.h"
+#include "platform/clock.h"
+#include "platform/key_state.h"
+#include "runner/autopilot.h"
+
+namespace quenby {
+
+// One key event of an input script: at tick `tick`, `action` ("down", "up"
+// or "tap") on key `key` ("left", "right", "up", "down", "space", "return").
+struct ScriptedKey {
+    std::uint32_t tick;
+    std::string action;
+    int key;
+};
+
+// Reads "TICK ACTION KEY" lines; '#' starts a comment. False on a bad line.
+bool parseInputScript(const std::string& text, std::vector<ScriptedKey>& out, std::string& error);
+
+struct PlayOptions {
+    std::uint32_t seed = 1;
+    std::uint32_t maxTicks = 25 * 60 * 10;
+    int levelEnds = 3;               // stop after this many level ends (or game over)
+    bool realTime = false;
+    std::vector<ScriptedKey> script;  // empty: the autopilot drives
+    int frameEvery = 0;               // write every Nth tick; 0: none
+    std::vector<std::uint32_t> frameAt;
+    std::string outPrefix = "frame";
+    bool quiet = false;
+};
+
+// Counts of what happened during a session.
+struct PlaySummary {
+    std::uint32_t ticks = 0;
+    int levelsBuilt = 0;
+    int crashes = 0;
+    int girlsCharmed = 0;
+    int levelsWon = 0;
+    int levelsFailed = 0;
+    bool gameOver = false;
+    int score = 0;
+    int framesWritten = 0;
+};
+
+// Runs the real game on the fake (or the real) clock, playing the part of
+// the main loop: it executes the start command the game posts.
+class PlaySession : private GameHost {
+public:
+    explicit PlaySession(PlayOptions options);
+    ~PlaySession() override;
+
+    PlaySummary run();
+    Game& game() { return *game_; }
+
+private:
+    void postCommand(int commandId) override { pendingCommand_ = commandId; }
+    std::string translate(std::string_view key) override;
+    bool bonusShown() override { return true; }
+    void setBonusShown() override {}
+    void openBonusPage() override {}
+    bool musicEnabled() override { return false; }
+    bool soundEffectsEnabled() override { return false; }
+
+    void applyScript(std::uint32_t tick);
+    void watchEvents();
+    void report(const std::string& line);
+    void writeFrame(std::uint32_t tick);
+
+    PlayOptions options_;
+    FakeClock fakeClock_;
+    ScriptedKeys keys_;
+    bool foreground_ = true;
+    KeyboardController keyboard_{keys_, foreground_};
+    MouseController mouse_;
+    Autopilot autopilot_{keys_};
+    std::unique_ptr<Game> game_;
+    int pendingCommand_ = 0;
+    PlaySummary summary_;
+    // What the previous tick showed, to notice events.
+    float lastCarX_ = 1e9f;
+    int lastLives_ = 0;
+    int lastCharmed_ = 0;
+    bool lastEnding_ = false;
+    bool lastGameOver_ = true;
+};
+
+}  // namespace quenby
