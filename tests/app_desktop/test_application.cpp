@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QTest>
+#include <chrono>
+#include <thread>
+
+#include "app/app_state.h"
+#include "app/application.h"
+#include "app/settings.h"
+#include "app/title_loop.h"
+#include "engine/keyboard_controller.h"
+#include "engine/mouse_controller.h"
+#include "gfx/screen_surface.h"
+#include "platform/embedded_resources.h"
+#include "platform/key_state.h"
+#include "platform/registry.h"
+#include "platform/sound_device.h"
+#include "qt_application.h"
+#include "temp_folder.h"
+#include "ui/qt/main_window.h"
+#include "ui/system.h"
+#include "ui/translator.h"
+
+namespace quenby {
+namespace {
+
+constexpr const char* kKey = "SOFTWARE\\zentivo\\Quenby_Cruise_(Tarvo_Edition)";
+
+// The application on devices of its own: a memory registry and a fake clock.
+class ApplicationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::qtApplication();
+        setModuleResources(&embeddedResources());
+        application_ = std::make_unique<Application>(system_, settings_, devices_);
+        application_->start();
+    }
+    void TearDown() override { application_.reset(); }
+
+    FakeClock clock_{1000};
+    ScreenSurface screen_;
+    SoundDevice sound_;
+    Translator translator_;
+    ScriptedKeys keys_;
+    bool foreground_ = true;
+    KeyboardController keyboard_{keys_, foreground_};
+    MouseController mouse_;
+    System system_{screen_, sound_, translator_, keyboard_, mouse_, foreground_};
+    MemoryRegistry registry_;
+    Settings settings_{registry_};
+    LoopDevices devices_{clock_, keyboard_, mouse_, screen_};
+    std::unique_ptr<Application> application_;
+};
+
+TEST_F(ApplicationTest, StartUpShowsTheWindowInSwedish) {
+    MainWindow* window = application_->window();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(screen_.width(), 420);
+    EXPECT_EQ(screen_.height(), 300);
+    EXPECT_EQ(window->buttonBar().buttons().size(), 7u);
+    EXPECT_EQ(window->buttonBar().buttons()[0]->caption(), "Spelinstruktioner");
+    EXPECT_EQ(translator_.translate("[yes]"), "Ja");
+    EXPECT_TRUE(settings_.isOpen());
+    EXPECT_EQ(mainWindowCommands, window);
+    EXPECT_TRUE(application_->game()->gameOver);
+    EXPECT_TRUE(application_->game()->startAllowed);
+}
+
+TEST_F(ApplicationTest, InformationCommandsAskForTheBoxWithTranslatedTexts) {
+    struct Case {
+        int command;
+        const char* head;
+    };
+    for (Case c : {Case{40002, "Spelinstruktioner"}, Case{40030, "T\xE4vlingsinformation"},
+                   Case{40006, "Om zentivo"}}) {
+        infoBoxRequested = false;
+        application_->executeCommand(c.command);
+        EXPECT_TRUE(infoBoxRequested) << c.command;
+        ASSERT_TRUE(infoHead && infoBody);
+        EXPECT_EQ(*infoHead, c.head);
+        EXPECT_FALSE(infoBody->empty());
+    }
+    infoBoxRequested = false;
+    infoHead = infoBody = nullptr;
+}
+
+TEST_F(ApplicationTest, SwitchesStartAndQuitCommands) {
+    application_->executeCommand(40033);
+    EXPECT_FALSE(musicEnabled);
+    application_->executeCommand(40032);
+    EXPECT_TRUE(musicEnabled);
+    application_->executeCommand(40035);
+    EXPECT_FALSE(soundEffectsEnabled);
+    application_->executeCommand(40034);
+    EXPECT_TRUE(soundEffectsEnabled);
+
+    application_->executeCommand(40028);
+    EXPECT_TRUE(application_->game()->startRequested);
+    application_->game()->startRequested = false;
+    application_->game()->startAllowed = false;
+    application_->executeCommand(40028);
+    EXPECT_FALSE(application_->game()->startRequested);
+
+    application_->executeCommand(40007);  // game over: registration asked for
+    EXPECT_TRUE(registerRequested);
+    registerRequested = false;
+    application_->game()->gameOver = false;
+    application_->executeCommand(40007);
+    EXPECT_FALSE(registerRequested);
+
+    application_->executeCommand(12345);
+    EXPECT_FALSE(application_->window()->quitRequested());
+    application_->executeCommand(40024);
+    EXPECT_TRUE(application_->window()->quitRequested());
+}
+
+TEST_F(ApplicationTest, APassRunsTheCommandOfThatPass) {
+    application_->window()->setPendingCommand(40033);
+    application_->runPass();
+    EXPECT_FALSE(musicEnabled);
+    EXPECT_EQ(application_->window()->takeCommand(), 0);
+    musicEnabled = true;
+}
+
+TEST_F(ApplicationTest, ShutdownStoresTheTimeOfEarlierRunsAndThisOne) {
+    application_.reset();
+    auto key = registry_.createKey(kKey);
+    std::uint8_t earlier[4] = {0x10, 0x27, 0, 0};  // 10000 ms
+    key->set("time", RegistryType::Dword, earlier);
+    Application second(system_, settings_, devices_);
+    second.start();
+    EXPECT_EQ(storedPlayTime, 10000u);
+    std::uint32_t before = playTimeTotal;
+    second.shutdown();
+    EXPECT_EQ(settings_.readInt("time"), 10000u + before);
+    EXPECT_EQ(registry_.values(kKey)->at("time").type, RegistryType::Dword);
+}
+
+// The real program, offscreen with the dummy audio driver: SIGTERM ends it
+// like a quit, with "time" written.
+TEST(Executable, EndsOnSigtermAndStoresTheTime) {
+    test::TempFolder config;
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+        ::execl(QUENBY_CRUISE_PATH, QUENBY_CRUISE_PATH, static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ::kill(child, SIGTERM);
+    int status = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < 100 && ended == 0; ++i) {
+        ended = ::waitpid(child, &status, WNOHANG);
+        if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (ended == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        FAIL() << "the program did not end on SIGTERM";
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    FileRegistry registry(config.path());
+    auto key = registry.createKey(kKey);
+    ASSERT_TRUE(key);
+    auto time = key->query("time", 4);
+    ASSERT_TRUE(time);
+    EXPECT_EQ(time->type, RegistryType::Dword);
+    EXPECT_EQ(time->data.size(), 4u);
+}
+
+}  // namespace
+}  // namespace quenby

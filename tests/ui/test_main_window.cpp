@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+
+#include "engine/keyboard_controller.h"
+#include "engine/mouse_controller.h"
+#include "gfx/screen_surface.h"
+#include "platform/embedded_resources.h"
+#include "platform/key_state.h"
+#include "platform/sound_device.h"
+#include "qt_application.h"
+#include "ui/qt/caption_button.h"
+#include "ui/qt/main_window.h"
+#include "ui/system.h"
+#include "ui/translator.h"
+
+namespace quenby {
+namespace {
+
+std::string_view table(const char* name) {
+    auto bytes = embeddedResources().find(ResourceType::RawData, name);
+    return {reinterpret_cast<const char*>(bytes->data()), bytes->size()};
+}
+
+// The program's window with its seven buttons, on devices of its own.
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::qtApplication();
+        setModuleResources(&embeddedResources());
+        keyTable().releaseAll();
+        window_ = std::make_unique<MainWindow>(system_, "Quenby Cruise (Tarvo Edition)");
+        window_->setMenu(128);
+        window_->setImageSize(420, 300);
+        ButtonBar& bar = window_->buttonBar();
+        bar.layoutVertical(422, 2, 130);
+        const int heights[] = {38, 49, 38, 38, 38, 49, 48};
+        const int commands[] = {40002, 40030, 40007, 40010, 40009, 40031, 40039};
+        const char* keys[] = {"[bgrp_gamerules]", "[bgrp_compoinfo]", "[bgrp_reg]",
+                              "[bgrp_zentivowww]", "[bgrp_clientwww]", "[bgrp_send]",
+                              "[bgrp_clientwww2]"};
+        for (int i = 0; i < 7; ++i) bar.addButton(keys[i], commands[i], heights[i]);
+        window_->create();
+        translator_.attachWindow(window_.get());
+        translator_.setButtonBar(&bar);
+        translator_.loadTable(table("strings_sv"));
+        window_->activateWindow();
+        pump();
+    }
+    void TearDown() override {
+        window_.reset();
+        keyTable().releaseAll();
+    }
+
+    void pump() {
+        for (int i = 0; i < 5; ++i) window_->pumpMessages();
+    }
+    QPushButton* button(int index) const {
+        return window_->buttonBar().buttons()[index]->window()
+                   ? static_cast<CaptionButtonWindow*>(
+                         window_->buttonBar().buttons()[index]->window())
+                         ->widget()
+                   : nullptr;
+    }
+
+    ScreenSurface screen_;
+    SoundDevice sound_;
+    Translator translator_;
+    MouseController mouse_;
+    KeyboardController keyboard_;
+    bool foreground_ = true;
+    System system_{screen_, sound_, translator_, keyboard_, mouse_, foreground_};
+    std::unique_ptr<MainWindow> window_;
+};
+
+TEST_F(MainWindowTest, ClientAreaPictureAndButtonsSitWhereTheyShould) {
+    QWidget* client = window_->clientArea();
+    EXPECT_EQ(client->size(), QSize(552, 300));
+    EXPECT_EQ(window_->imageX(), 0);
+    EXPECT_EQ(window_->imageY(), 0);
+    const int top[] = {2, 40, 89, 127, 165, 203, 252};
+    const int bottom[] = {39, 88, 126, 164, 202, 251, 299};
+    for (int i = 0; i < 7; ++i) {
+        QPushButton* b = button(i);
+        ASSERT_TRUE(b);
+        EXPECT_EQ(b->parentWidget(), client);
+        EXPECT_EQ(b->geometry().left(), 422) << i;
+        EXPECT_EQ(b->geometry().width(), 130) << i;
+        EXPECT_EQ(b->geometry().top(), top[i]) << i;
+        EXPECT_EQ(b->geometry().bottom(), bottom[i]) << i;
+        EXPECT_EQ(b->focusPolicy(), Qt::NoFocus) << i;
+    }
+    EXPECT_FALSE(window_->menuBar()->isNativeMenuBar());
+    EXPECT_EQ(window_->windowTitle(), "Quenby Cruise (Tarvo Edition)");
+}
+
+TEST_F(MainWindowTest, PresentDrawsTheSurfaceOneToOne) {
+    screen_.fill(0xFF102030u);
+    screen_.setPixel(0xFFFF0000u, 0, 0);
+    screen_.setPixel(0xFF00FF00u, 419, 299);
+    screen_.setPixel(0xFF0000FFu, 1, 0);
+    window_->present();
+    QImage shot = window_->clientArea()->grab().toImage();
+    EXPECT_EQ(shot.pixel(0, 0) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(shot.pixel(1, 0) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(shot.pixel(2, 0) & 0xFFFFFF, 0x102030u);
+    EXPECT_EQ(shot.pixel(419, 299) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(shot.pixel(420, 100) & 0xFFFFFF, 0x000000u);  // the gap before the buttons
+}
+
+TEST_F(MainWindowTest, AButtonPressGivesItsCommandAndKeepsTheFocus) {
+    QTest::mouseClick(button(2), Qt::LeftButton);
+    pump();
+    EXPECT_EQ(window_->takeCommand(), 40007);
+    EXPECT_EQ(window_->takeCommand(), 0);
+    EXPECT_EQ(QApplication::focusWidget(), window_.get());
+}
+
+TEST_F(MainWindowTest, OnlyTheLaterOfTwoCommandsInOnePassCounts) {
+    window_->menuAction(40001)->trigger();
+    QTest::mouseClick(button(5), Qt::LeftButton);
+    pump();
+    EXPECT_EQ(window_->takeCommand(), 40031);
+    QTest::mouseClick(button(0), Qt::LeftButton);
+    window_->menuAction(40024)->trigger();
+    pump();
+    EXPECT_EQ(window_->takeCommand(), 40024);
+}
+
+TEST_F(MainWindowTest, TranslationReachesTheMenuBarAndTheButtons) {
+    QList<QAction*> top = window_->menuBar()->actions();
+    ASSERT_EQ(top.size(), 5);
+    EXPECT_EQ(top[0]->text(), "Spel");
+    EXPECT_EQ(top[3]->text(), QString::fromUtf8("Inställningar"));
+    EXPECT_EQ(top[4]->text(), " ");
+    EXPECT_FALSE(top[4]->isEnabled());
+    EXPECT_EQ(window_->menuAction(40002)->text(), "Spelinstruktioner");
+    EXPECT_EQ(button(1)->text(), QString::fromUtf8("Tävlings-\ninformation"));
+
+    translator_.loadTable(table("strings_en"));
+    EXPECT_EQ(top[0]->text(), "Game");
+    EXPECT_EQ(top[4]->text(), " ");
+    EXPECT_EQ(window_->menuAction(40035)->text(), "Sound Fx Off");
+    EXPECT_EQ(button(1)->text(), "Info about\ncompetition");
+    EXPECT_EQ(button(6)->text(), "www.tarvo.example");
+}
+
+TEST_F(MainWindowTest, LongCaptionsShowTheOverflowText) {
+    Button& first = *window_->buttonBar().buttons()[0];
+    first.setCaption(std::string(49, 'x'));
+    EXPECT_EQ(button(0)->text(), QString(49, 'x'));
+    first.setCaption(std::string(50, 'x'));
+    EXPECT_EQ(button(0)->text(), "caption to long");
+}
+
+TEST_F(MainWindowTest, FullScreenCentresAndMapsTheMouseBack) {
+    window_->maximiseCommand();
+    window_->present();
+    pump();
+    ASSERT_TRUE(window_->fullScreenActive());
+    const ViewLayout& layout = window_->viewLayout();
+    EXPECT_EQ(window_->imageX(), 44);
+    EXPECT_EQ(window_->imageY(), 71);
+    QPushButton* first = button(0);
+    EXPECT_EQ(first->geometry().topLeft(),
+              QPoint(layout.toWidgetX(466), layout.toWidgetY(73)));
+    EXPECT_EQ(first->width(), 130 * layout.scale);
+
+    QPoint onPicture(layout.toWidgetX(44 + 10), layout.toWidgetY(71 + 20));
+    QTest::mouseMove(window_->clientArea(), onPicture);
+    QMouseEvent move(QEvent::MouseMove, QPointF(onPicture), QPointF(onPicture), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(window_->clientArea(), &move);
+    EXPECT_EQ(mouse_.pointerX, 10);
+    EXPECT_EQ(mouse_.pointerY, 20);
+
+    window_->maximiseCommand();
+    window_->present();
+    pump();
+    EXPECT_FALSE(window_->fullScreenActive());
+    EXPECT_EQ(window_->imageX(), 0);
+    EXPECT_EQ(button(0)->geometry().topLeft(), QPoint(422, 2));
+    EXPECT_EQ(window_->clientArea()->size(), QSize(552, 300));
+}
+
+TEST_F(MainWindowTest, MouseButtonsSetTheControllerFields) {
+    QWidget* client = window_->clientArea();
+    QTest::mousePress(client, Qt::LeftButton, Qt::NoModifier, QPoint(30, 40));
+    EXPECT_EQ(mouse_.fireHeld, 1);
+    QTest::mouseRelease(client, Qt::LeftButton, Qt::NoModifier, QPoint(30, 40));
+    EXPECT_EQ(mouse_.fireHeld, 0);
+    QTest::mousePress(client, Qt::RightButton, Qt::NoModifier, QPoint(30, 40));
+    EXPECT_EQ(mouse_.actionHeld, 1);
+    QTest::mouseRelease(client, Qt::RightButton, Qt::NoModifier, QPoint(30, 40));
+    EXPECT_EQ(mouse_.actionHeld, 0);
+}
+
+TEST_F(MainWindowTest, KeysFeedTheKeyStateWithoutRepeats) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
+    QApplication::sendEvent(window_.get(), &press);
+    EXPECT_EQ(keyTable().query(vk::kSpace), KeyState::kDownBit | KeyState::kPressedBit);
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(window_.get(), &repeat);
+    EXPECT_EQ(keyTable().query(vk::kSpace), KeyState::kDownBit);
+    QKeyEvent repeatUp(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(window_.get(), &repeatUp);
+    EXPECT_EQ(keyTable().query(vk::kSpace), KeyState::kDownBit);
+
+    QKeyEvent left(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
+    QApplication::sendEvent(window_.get(), &left);
+    QFocusEvent lost(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(window_.get(), &lost);
+    EXPECT_EQ(keyTable().query(vk::kLeft) & KeyState::kDownBit, 0);
+    EXPECT_EQ(keyTable().query(vk::kSpace), 0);
+}
+
+TEST_F(MainWindowTest, ClosingAsksTheLoopToEnd) {
+    EXPECT_FALSE(window_->quitRequested());
+    window_->close();
+    EXPECT_TRUE(window_->quitRequested());
+}
+
+}  // namespace
+}  // namespace quenby

@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/embedded_resources.h"
+#include "ui/button_bar.h"
+#include "ui/translator.h"
+
+namespace quenby {
+namespace {
+
+using namespace std::string_literals;
+
+std::string embeddedTable(const char* name) {
+    auto bytes = embeddedResources().find(ResourceType::RawData, name);
+    if (!bytes) return {};
+    return std::string(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+}
+
+const std::vector<std::string> kSwedishKeys = {
+    "[txt_info_gamerules_head]", "[txt_info_gamerules_body]", "[txt_info_compoinfo_head]",
+    "[txt_info_compoinfo_body]", "[txt_info_comporules_head]", "[txt_info_comporules_body]",
+    "[txt_info_zentivo_head]", "[txt_info_zentivo_body]", "[ok]", "[cancel]", "[yes]", "[no]",
+    "[regquery_head]", "[regquery_body]", "[reg_head_begin]", "[reg_head_end]", "[reg_body]",
+    "[reg_newuser_btn]", "[reg_sending_btn]", "[reg_again_btn]", "[reg_user_grp]",
+    "[reg_passwd_grp]", "[regok_head]", "[regok_body]", "[mnu_game]", "[mnu_game_new]",
+    "[mnu_game_start]", "[mnu_game_quit]", "[mnu_info]", "[mnu_info_gamerules]",
+    "[mnu_info_compoinfo]", "[mnu_info_comporules]", "[mnu_info_zentivo]", "[mnu_inet]",
+    "[mnu_inet_reg]", "[mnu_inet_send]", "[mnu_inet_zentivo]", "[mnu_inet_client]",
+    "[mnu_inet_client2]", "[mnu_settings]", "[mnu_settings_mus_on]", "[mnu_settings_mus_off]",
+    "[mnu_settings_sfx_on]", "[mnu_settings_sfx_off]", "[mnu_lang]", "[mnu_lang_eng]",
+    "[mnu_lang_swe]", "[mnu_help]", "[mnu_help_zentivo_head]", "[mnu_help_zentivo_body]",
+    "[bgrp_gamerules]", "[bgrp_compoinfo]", "[bgrp_comporules]", "[bgrp_reg]", "[bgrp_send]",
+    "[bgrp_zentivowww]", "[bgrp_clientwww]", "[bgrp_clientwww2]", "[sendgame_head]",
+    "[sendgame_body]", "[sendgame_sender]", "[sendgame_recipient]", "[sendgame_send]",
+    "[sent_head]", "[sent_body]", "[space_start]", "[space_continue]", "[game_over_score]"};
+
+std::vector<std::string> englishKeys() {
+    std::vector<std::string> keys;
+    for (const std::string& key : kSwedishKeys) {
+        if (key == "[mnu_help_zentivo_head]" || key == "[mnu_help_zentivo_body]") continue;
+        if (key == "[mnu_lang_swe]") keys.push_back("[mnu_lang_fin]");
+        keys.push_back(key);
+        if (key == "[txt_info_gamerules_body]") keys.push_back("[txt_info_gamerules_body_stripped]");
+    }
+    return keys;
+}
+
+TEST(StringTables, HoldTheKeysInOrder) {
+    Translator swedish;
+    swedish.loadTable(embeddedTable("strings_sv"));
+    EXPECT_EQ(swedish.keys(), kSwedishKeys);
+    Translator english;
+    english.loadTable(embeddedTable("strings_en"));
+    EXPECT_EQ(english.keys(), englishKeys());
+    EXPECT_EQ(english.keys().size(), 68u);
+}
+
+struct Lookup {
+    const char* table;
+    const char* key;
+    std::string expected;
+};
+
+class TableLookups : public ::testing::TestWithParam<Lookup> {};
+
+TEST_P(TableLookups, GiveTheTableText) {
+    Translator translator;
+    translator.loadTable(embeddedTable(GetParam().table));
+    EXPECT_EQ(translator.translate(GetParam().key), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Embedded, TableLookups,
+    ::testing::Values(
+        Lookup{"strings_sv", "[ok]", "OK"},
+        Lookup{"strings_sv", "[OK]", "[translation missing]"},
+        Lookup{"strings_sv", "[txt_info_gamerules_body_stripped]", "[translation missing]"},
+        Lookup{"strings_sv", "[game_over_score]", "Spelet \xF6ver. Din po\xE4ng: "},
+        Lookup{"strings_sv", "[txt_info_comporules_body]", ""},
+        Lookup{"strings_sv", "[bgrp_compoinfo]", "T\xE4vlings-\ninformation"},
+        Lookup{"strings_sv", "[reg_head_begin]", "Registrera din po\xE4ng ("},
+        Lookup{"strings_sv", "[mnu_settings]", "Inst\xE4llningar"},
+        Lookup{"strings_en", "[bgrp_send]", "Send the game\nto a friend"},
+        Lookup{"strings_en", "[game_over_score]", "Game Over. Your score: "},
+        Lookup{"strings_en", "[mnu_help_zentivo_head]", "[translation missing]"}));
+
+TEST(StringTables, LongTextsReadAsTheyShould) {
+    Translator swedish;
+    swedish.loadTable(embeddedTable("strings_sv"));
+    const std::string& rules = swedish.translate("[txt_info_gamerules_body]");
+    EXPECT_EQ(rules.rfind("Kom ih\xE5g: det h\xE4r \xE4r bara ett spel!", 0), 0u);
+    EXPECT_NE(rules.find("\r\n\r\n"), std::string::npos);
+    const std::string& send = swedish.translate("[sendgame_body]");
+    ASSERT_GE(send.size(), 4u);
+    EXPECT_EQ(send.substr(send.size() - 4), "\r\n\r\n");
+    // Every caption of a button fits the 49 characters a button shows.
+    for (const std::string& key : swedish.keys()) {
+        if (key.rfind("[bgrp_", 0) == 0) {
+            EXPECT_LE(swedish.translate(key).size(), Button::kMaxCaption) << key;
+        }
+    }
+}
+
+struct ParseCase {
+    const char* name;
+    std::string table;
+    std::vector<std::string> keys;
+    std::vector<std::string> texts;
+};
+
+class TableParsing : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(TableParsing, SplitsRecords) {
+    Translator translator;
+    translator.loadTable(GetParam().table);
+    EXPECT_EQ(translator.keys(), GetParam().keys);
+    for (std::size_t i = 0; i < GetParam().keys.size() && i < GetParam().texts.size(); ++i) {
+        EXPECT_EQ(translator.translate(GetParam().keys[i]), GetParam().texts[i]);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, TableParsing,
+    ::testing::Values(
+        ParseCase{"two", "|key|[a]|str|one|key|[b]|str|two", {"[a]", "[b]"}, {"one", "two"}},
+        ParseCase{"empty_texts", "|key|[a]|str||key|[b]|str|", {"[a]", "[b]"}, {"", ""}},
+        ParseCase{"duplicate_first_wins", "|key|[a]|str|first|key|[a]|str|second",
+                  {"[a]", "[a]"}, {"first"}},
+        ParseCase{"ends_at_zero", "|key|[a]|str|x\0|key|[b]|str|y"s, {"[a]"},
+                  {"x"}},
+        ParseCase{"key_without_text_marker", "|key|[a]|str|x|key|[b]", {"[a]"}, {"x"}},
+        ParseCase{"nothing", "", {}, {}},
+        ParseCase{"no_marker", "just text", {}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TableParsing, CutsOverlongFieldsToTheRecordLimits) {
+    std::string longText(9000, 'x');
+    Translator translator;
+    translator.loadTable("|key|[a]|str|" + longText);
+    EXPECT_EQ(translator.translate("[a]").size(), Translator::kMaxTextLength);
+}
+
+TEST(TableParsing, NoTableMeansEveryKeyIsMissing) {
+    Translator translator;
+    EXPECT_EQ(translator.translate("[ok]"), "[translation missing]");
+}
+
+class MenuWindow : public MenuHost {
+public:
+    Menu* menu() override { return &menu_; }
+    void redrawMenuBar() override { ++redraws; }
+
+    Menu menu_;
+    int redraws = 0;
+};
+
+Menu sampleMenu() {
+    Menu menu;
+    MenuItem game;
+    game.popup = true;
+    game.text = "[mnu_game]";
+    MenuItem quit;
+    quit.id = 40024;
+    quit.text = "[mnu_game_quit]";
+    game.items = {quit};
+    MenuItem unknown;
+    unknown.id = 1;
+    unknown.text = "[no_such_key]";
+    MenuItem blank;
+    blank.id = 65535;
+    blank.text = " ";
+    blank.enabled = false;
+    menu.items = {game, unknown, blank};
+    return menu;
+}
+
+TEST(TranslatorMenus, RewriteItemsAndKeepTheSingleSpace) {
+    MenuWindow window;
+    window.menu_ = sampleMenu();
+    Translator translator;
+    translator.attachWindow(&window);
+    translator.loadTable("|key|[mnu_game]|str|Spel|key|[mnu_game_quit]|str|Avsluta|key| |str|X");
+    const Menu& menu = window.menu_;
+    EXPECT_EQ(menu.items[0].text, "Spel");
+    EXPECT_EQ(menu.items[0].items[0].text, "Avsluta");
+    EXPECT_EQ(menu.items[1].text, "[translation missing]");
+    EXPECT_EQ(menu.items[2].text, " ");
+    EXPECT_EQ(window.redraws, 1);
+}
+
+class NullParent : public ButtonParent {
+public:
+    std::unique_ptr<ButtonWindow> createButton(const ButtonStyle&, std::string_view, int, int,
+                                               int, int) override {
+        return nullptr;
+    }
+};
+
+TEST(TranslatorMenus, SecondLoadStartsAgainFromTheKeys) {
+    MenuWindow window;
+    window.menu_ = sampleMenu();
+    ButtonBar bar;
+    bar.layoutVertical(422, 2, 130);
+    bar.addButton("[bgrp_send]", 40031, 49);
+    bar.addButton("", 40002, 38);
+    Translator translator;
+    translator.attachWindow(&window);
+    translator.setButtonBar(&bar);
+    translator.loadTable(embeddedTable("strings_sv"));
+    EXPECT_EQ(bar.buttons()[0]->caption(), "Skicka spelet\ntill en v\xE4n");
+    translator.loadTable(embeddedTable("strings_en"));
+    EXPECT_EQ(window.menu_.items[0].text, "Game");
+    EXPECT_EQ(window.menu_.items[0].items[0].text, "Quit (Alt+F4)");
+    EXPECT_EQ(window.menu_.items[2].text, " ");
+    EXPECT_EQ(bar.buttons()[0]->caption(), "Send the game\nto a friend");
+    EXPECT_EQ(bar.buttons()[1]->caption(), "");  // empty captions are not translated
+}
+
+TEST(TranslatorMenus, DestructionLeavesTheTranslatedTexts) {
+    MenuWindow window;
+    window.menu_ = sampleMenu();
+    {
+        Translator translator;
+        translator.attachWindow(&window);
+        translator.loadTable("|key|[mnu_game]|str|Spel");
+    }
+    EXPECT_EQ(window.menu_.items[0].text, "Spel");
+}
+
+}  // namespace
+}  // namespace quenby
