@@ -35,11 +35,12 @@ struct Clock {
 
 constexpr std::size_t kBlock = SdlAudioDevice::kBlockFrames;
 constexpr std::size_t kBlocksPerSecond = AudioEngine::kSampleRate / kBlock;
-constexpr double kSecondsPerIteration = double(kBlocksPerSecond * kBlock) / AudioEngine::kSampleRate;
+constexpr double kSecondsPerIteration =
+    double(kBlocksPerSecond * kBlock) / AudioEngine::kSampleRate;
 
 // Adds up the time spent inside the synthesizer it wraps.
 class TimedSynth : public MidiSynth {
-public:
+  public:
     explicit TimedSynth(std::unique_ptr<MidiSynth> inner) : inner_(std::move(inner)) {}
 
     void shortMessage(std::uint32_t message) override {
@@ -56,7 +57,7 @@ public:
 
     Clock::duration spent{};
 
-private:
+  private:
     std::unique_ptr<MidiSynth> inner_;
 };
 

@@ -18,7 +18,9 @@ std::uint8_t lastRunningStatus = 0;
 
 MusicPlayer::MusicPlayer(MidiDevice& device) : device_(device) {}
 
-MusicPlayer::~MusicPlayer() { stop(); }
+MusicPlayer::~MusicPlayer() {
+    stop();
+}
 
 void MusicPlayer::load(std::span<const std::uint8_t> fileData) {
     if (state_ == State::Failed) return;
@@ -32,10 +34,9 @@ void MusicPlayer::load(std::span<const std::uint8_t> fileData) {
     timeDivision_ = tune->timeDivision;
     events_ = std::move(tune->events);
     if (events_.size() > 1) {
-        std::stable_sort(events_.begin(), events_.end(),
-                         [](const MidiEvent& a, const MidiEvent& b) {
-                             return a.deltaTime < b.deltaTime;
-                         });
+        std::stable_sort(
+            events_.begin(), events_.end(),
+            [](const MidiEvent& a, const MidiEvent& b) { return a.deltaTime < b.deltaTime; });
         for (std::size_t i = events_.size() - 1; i > 0; --i) {
             events_[i].deltaTime -= events_[i - 1].deltaTime;
         }

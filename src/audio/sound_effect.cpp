@@ -6,7 +6,9 @@ namespace quenby {
 
 SoundEffect::SoundEffect(SoundDevice& device) : device_(device) {}
 
-SoundEffect::~SoundEffect() { releaseBuffers(); }
+SoundEffect::~SoundEffect() {
+    releaseBuffers();
+}
 
 void SoundEffect::releaseBuffers() {
     for (auto& buffer : buffers_) buffer.reset();

@@ -6,7 +6,9 @@ namespace quenby {
 
 namespace {
 
-std::uint16_t readU16(const std::uint8_t* at) { return std::uint16_t(at[0] | at[1] << 8); }
+std::uint16_t readU16(const std::uint8_t* at) {
+    return std::uint16_t(at[0] | at[1] << 8);
+}
 
 std::uint32_t readU32(const std::uint8_t* at) {
     return std::uint32_t(readU16(at)) | std::uint32_t(readU16(at + 2)) << 16;

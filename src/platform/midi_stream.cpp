@@ -10,7 +10,7 @@ namespace quenby {
 namespace {
 
 class MidiMapper : public MidiDevice {
-public:
+  public:
     std::unique_ptr<MidiStream> openStream(MidiDoneCallback onDone) override {
         SoundOutput* output = soundDevice().output();
         MidiDevice* synth = output ? output->midiDevice() : nullptr;
@@ -55,7 +55,7 @@ struct RecordingMidiDevice::Shared {
 };
 
 class RecordingMidiDevice::Stream : public MidiStream {
-public:
+  public:
     explicit Stream(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
 
     ~Stream() override {
@@ -115,7 +115,7 @@ public:
         return true;
     }
 
-private:
+  private:
     std::shared_ptr<Shared> shared_;
 };
 
@@ -153,12 +153,26 @@ std::vector<RecordingMidiDevice::Call> RecordingMidiDevice::callsOf(Op op) const
     return found;
 }
 
-void RecordingMidiDevice::clearCalls() { shared_->calls.clear(); }
-bool RecordingMidiDevice::streamOpen() const { return shared_->open; }
-bool RecordingMidiDevice::running() const { return shared_->running; }
-std::size_t RecordingMidiDevice::queuedCount() const { return shared_->queue.size(); }
-std::uint16_t RecordingMidiDevice::timeDivision() const { return shared_->division; }
-void RecordingMidiDevice::refuseOpen(bool refuse) { shared_->refuseOpen = refuse; }
-void RecordingMidiDevice::refuseTimeDivision(bool refuse) { shared_->refuseTimeDivision = refuse; }
+void RecordingMidiDevice::clearCalls() {
+    shared_->calls.clear();
+}
+bool RecordingMidiDevice::streamOpen() const {
+    return shared_->open;
+}
+bool RecordingMidiDevice::running() const {
+    return shared_->running;
+}
+std::size_t RecordingMidiDevice::queuedCount() const {
+    return shared_->queue.size();
+}
+std::uint16_t RecordingMidiDevice::timeDivision() const {
+    return shared_->division;
+}
+void RecordingMidiDevice::refuseOpen(bool refuse) {
+    shared_->refuseOpen = refuse;
+}
+void RecordingMidiDevice::refuseTimeDivision(bool refuse) {
+    shared_->refuseTimeDivision = refuse;
+}
 
 }  // namespace quenby

@@ -54,7 +54,7 @@ using MidiDoneCallback = std::function<void(MidiBuffer& done)>;
 // events by the time division and the tempo events. A new stream is paused;
 // destroying it closes it.
 class MidiStream {
-public:
+  public:
     virtual ~MidiStream() = default;
 
     // Fails for a division that isValidTimeDivision refuses.
@@ -73,7 +73,7 @@ public:
 
 // A device that streams can be opened on.
 class MidiDevice {
-public:
+  public:
     virtual ~MidiDevice() = default;
 
     // Null when no stream can be had (no synthesizer, no soundfont).
@@ -87,7 +87,7 @@ MidiDevice& midiMapper();
 // A MIDI device for tests: one stream at a time, which records every call
 // and plays nothing; the test says when the oldest queued buffer is done.
 class RecordingMidiDevice : public MidiDevice {
-public:
+  public:
     enum class Op { Open, TimeDivision, Prepare, Unprepare, Send, Restart, Stop, Close };
     struct Call {
         Op op;
@@ -115,7 +115,7 @@ public:
     void refuseOpen(bool refuse);
     void refuseTimeDivision(bool refuse);
 
-private:
+  private:
     class Stream;
     struct Shared;
     std::shared_ptr<Shared> shared_;

@@ -45,7 +45,7 @@ struct RecordingSoundOutput::Recorder {
 };
 
 class RecordingSoundOutput::Buffer : public SoundBuffer {
-public:
+  public:
     Buffer(std::shared_ptr<Recorder> recorder, int index, std::unique_ptr<SoundBuffer> inner)
         : recorder_(std::move(recorder)), index_(index), inner_(std::move(inner)) {}
 
@@ -81,7 +81,7 @@ public:
     int index() const { return index_; }
     const SoundBuffer& inner() const { return *inner_; }
 
-private:
+  private:
     Recorder::State& state() const { return recorder_->states[std::size_t(index_)]; }
 
     std::shared_ptr<Recorder> recorder_;
@@ -152,7 +152,9 @@ const std::vector<RecordingSoundOutput::Call>& RecordingSoundOutput::calls() con
     return recorder_->calls;
 }
 
-void RecordingSoundOutput::clearCalls() { recorder_->calls.clear(); }
+void RecordingSoundOutput::clearCalls() {
+    recorder_->calls.clear();
+}
 
 std::vector<RecordingSoundOutput::Call> RecordingSoundOutput::callsOf(Op op) const {
     std::vector<Call> found;
@@ -162,7 +164,9 @@ std::vector<RecordingSoundOutput::Call> RecordingSoundOutput::callsOf(Op op) con
     return found;
 }
 
-int RecordingSoundOutput::bufferCount() const { return int(recorder_->states.size()); }
+int RecordingSoundOutput::bufferCount() const {
+    return int(recorder_->states.size());
+}
 
 void RecordingSoundOutput::setLost(int buffer, bool lost) {
     if (buffer >= 0 && buffer < bufferCount()) recorder_->states[std::size_t(buffer)].lost = lost;

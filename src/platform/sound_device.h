@@ -37,7 +37,7 @@ constexpr std::int32_t kSoundPanRight = 10000;
 
 // One effect's samples held by the sound object, played once per start.
 class SoundBuffer {
-public:
+  public:
     static constexpr std::uint32_t kStatusPlaying = 0x1;
     static constexpr std::uint32_t kStatusBufferLost = 0x2;
 
@@ -56,7 +56,7 @@ public:
 
 // The platform's sound object: makes buffers and their duplicates.
 class SoundOutput {
-public:
+  public:
     virtual ~SoundOutput() = default;
 
     // A buffer holding the samples converted once to the output's format;
@@ -73,7 +73,7 @@ public:
 // window opens one), whether it is usable, and the mute flag of the
 // effects. Main thread only.
 class SoundDevice {
-public:
+  public:
     using SystemSoundCall = std::function<void(const ResourceName& waveId)>;
 
     SoundDevice() = default;
@@ -98,7 +98,7 @@ public:
 
     bool muted = false;
 
-private:
+  private:
     std::unique_ptr<SoundOutput> output_;
     bool ready_ = false;
     SystemSoundCall systemSound_;
@@ -112,7 +112,7 @@ SoundDevice& soundDevice();
 // so it refuses buffers of another rate. Every call on it and on its
 // buffers is recorded with the frame at which it happened.
 class RecordingSoundOutput : public SoundOutput {
-public:
+  public:
     enum class Op { Create, Duplicate, Status, Restore, SetVolume, SetPan, Play };
     struct Call {
         int buffer;  // index in creation order; -1 for a refused creation
@@ -145,7 +145,7 @@ public:
     void limitDuplicates(int count) { duplicatesLeft_ = count; }
     void setMidiDevice(MidiDevice* device) { midi_ = device; }
 
-private:
+  private:
     class Buffer;
     struct Recorder;
 

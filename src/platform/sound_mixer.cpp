@@ -38,7 +38,7 @@ struct SoundMixer::Shared {
 };
 
 class SoundMixer::Buffer : public SoundBuffer {
-public:
+  public:
     Buffer(std::shared_ptr<Shared> shared, StereoSamples samples) : shared_(std::move(shared)) {
         voice_.samples = std::move(samples);
     }
@@ -91,7 +91,7 @@ public:
         return copy;
     }
 
-private:
+  private:
     std::shared_ptr<Shared> shared_;
     Voice voice_;  // guarded by the shared mutex
 };

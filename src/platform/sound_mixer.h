@@ -22,7 +22,7 @@ float gainOfVolume(std::int32_t volume);
 // be used from one thread while another thread mixes; every call holds one
 // small lock for a few instructions, and a mix holds it for one block.
 class SoundMixer {
-public:
+  public:
     SoundMixer();
     ~SoundMixer();
 
@@ -40,7 +40,7 @@ public:
 
     std::size_t playingCount() const;
 
-private:
+  private:
     struct Shared;
     class Buffer;
     std::shared_ptr<Shared> shared_;

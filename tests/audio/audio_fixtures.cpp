@@ -20,7 +20,9 @@ void putU32BE(Bytes& out, std::uint32_t value) {
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(std::uint8_t(value >> shift));
 }
 
-void putTag(Bytes& out, const std::string& tag) { out.insert(out.end(), tag.begin(), tag.end()); }
+void putTag(Bytes& out, const std::string& tag) {
+    out.insert(out.end(), tag.begin(), tag.end());
+}
 
 }  // namespace
 
@@ -114,9 +116,13 @@ Bytes concat(std::initializer_list<Bytes> parts) {
     return out;
 }
 
-Bytes event(std::uint32_t delta, Bytes bytes) { return concat({varLen(delta), bytes}); }
+Bytes event(std::uint32_t delta, Bytes bytes) {
+    return concat({varLen(delta), bytes});
+}
 
-Bytes endOfTrack(std::uint32_t delta) { return event(delta, {0xFF, 0x2F, 0x00}); }
+Bytes endOfTrack(std::uint32_t delta) {
+    return event(delta, {0xFF, 0x2F, 0x00});
+}
 
 Bytes tempoEvent(std::uint32_t delta, std::uint32_t tempo) {
     return event(delta, {0xFF, 0x51, 0x03, std::uint8_t(tempo >> 16), std::uint8_t(tempo >> 8),
@@ -141,13 +147,15 @@ ScopedWaveResources::ScopedWaveResources(std::vector<std::pair<int, Bytes>> wave
     : blobs_(std::move(waves)) {
     std::vector<ResourceEntry> entries;
     for (const auto& [id, bytes] : blobs_) {
-        entries.push_back(ResourceEntry{ResourceType::Wave, id, "", bytes.data(),
-                                        bytes.data() + bytes.size()});
+        entries.push_back(
+            ResourceEntry{ResourceType::Wave, id, "", bytes.data(), bytes.data() + bytes.size()});
     }
     table_ = ResourceTable(std::move(entries));
     setModuleResources(&table_);
 }
 
-ScopedWaveResources::~ScopedWaveResources() { setModuleResources(nullptr); }
+ScopedWaveResources::~ScopedWaveResources() {
+    setModuleResources(nullptr);
+}
 
 }  // namespace quenby::testing

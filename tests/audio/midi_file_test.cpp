@@ -15,7 +15,8 @@ using testing::midiFile;
 using testing::tempoEvent;
 using testing::varLen;
 
-constexpr std::uint32_t shortEvent(std::uint8_t status, std::uint8_t data1, std::uint8_t data2 = 0) {
+constexpr std::uint32_t shortEvent(std::uint8_t status, std::uint8_t data1,
+                                   std::uint8_t data2 = 0) {
     return std::uint32_t(status) | std::uint32_t(data1) << 8 | std::uint32_t(data2) << 16;
 }
 
@@ -43,47 +44,35 @@ std::optional<MidiTune> read(const Bytes& file, std::uint8_t runningStatus = 0) 
 }
 
 TEST(MidiFile, KeepsChannelMessagesAndTempoWithAbsoluteTimes) {
-    Bytes track = concat({tempoEvent(0, 0x07A120),
-                          event(0, {0xC0, 5}),
-                          event(10, {0x90, 60, 100}),
-                          event(20, {0xB0, 7, 90}),
-                          event(5, {0xE0, 0x00, 0x40}),
-                          event(5, {0xD0, 33}),
-                          event(5, {0xA0, 60, 10}),
-                          event(15, {0x80, 60, 0}),
-                          endOfTrack(100)});
+    Bytes track =
+        concat({tempoEvent(0, 0x07A120), event(0, {0xC0, 5}), event(10, {0x90, 60, 100}),
+                event(20, {0xB0, 7, 90}), event(5, {0xE0, 0x00, 0x40}), event(5, {0xD0, 33}),
+                event(5, {0xA0, 60, 10}), event(15, {0x80, 60, 0}), endOfTrack(100)});
     auto tune = read(midiFile(3072, {track}));
     ASSERT_TRUE(tune);
     EXPECT_EQ(tune->timeDivision, 3072);
-    std::vector<Kept> expected{{0, kMidiEventTempo << 24 | 0x07A120},
-                               {0, shortEvent(0xC0, 5)},
-                               {10, shortEvent(0x90, 60, 100)},
-                               {30, shortEvent(0xB0, 7, 90)},
-                               {35, shortEvent(0xE0, 0x00, 0x40)},
-                               {40, shortEvent(0xD0, 33)},
-                               {45, shortEvent(0xA0, 60, 10)},
-                               {60, shortEvent(0x80, 60, 0)}};
+    std::vector<Kept> expected{
+        {0, kMidiEventTempo << 24 | 0x07A120}, {0, shortEvent(0xC0, 5)},
+        {10, shortEvent(0x90, 60, 100)},       {30, shortEvent(0xB0, 7, 90)},
+        {35, shortEvent(0xE0, 0x00, 0x40)},    {40, shortEvent(0xD0, 33)},
+        {45, shortEvent(0xA0, 60, 10)},        {60, shortEvent(0x80, 60, 0)}};
     EXPECT_EQ(kept(*tune), expected);
 }
 
 TEST(MidiFile, SkippedEventsStillAddTheirDelay) {
     Bytes track = concat({event(10, {0xFF, 0x03, 0x04, 'n', 'a', 'm', 'e'}),
-                          event(10, concat({{0xF0}, varLen(3), {1, 2, 0xF7}})),
-                          event(10, {0xF8}),
-                          event(10, {0xFA}),
-                          event(10, {0xFE}),
+                          event(10, concat({{0xF0}, varLen(3), {1, 2, 0xF7}})), event(10, {0xF8}),
+                          event(10, {0xFA}), event(10, {0xFE}),
                           event(10, {0xF2, 0x01, 0x00}),  // song position: count 1, one byte
-                          event(10, {0x90, 60, 1}),
-                          endOfTrack()});
+                          event(10, {0x90, 60, 1}), endOfTrack()});
     auto tune = read(midiFile(96, {track}));
     ASSERT_TRUE(tune);
     EXPECT_EQ(kept(*tune), (std::vector<Kept>{{70, shortEvent(0x90, 60, 1)}}));
 }
 
 TEST(MidiFile, AFourByteDeltaAddsItsWholeValue) {
-    Bytes track = concat({event(1, {0x90, 60, 1}),
-                          Bytes{0xFF, 0xFF, 0xFF, 0x7F, 0x80, 60, 0},
-                          endOfTrack()});
+    Bytes track =
+        concat({event(1, {0x90, 60, 1}), Bytes{0xFF, 0xFF, 0xFF, 0x7F, 0x80, 60, 0}, endOfTrack()});
     auto tune = read(midiFile(96, {track}));
     ASSERT_TRUE(tune);
     ASSERT_EQ(tune->events.size(), 2u);
@@ -91,8 +80,8 @@ TEST(MidiFile, AFourByteDeltaAddsItsWholeValue) {
 }
 
 TEST(MidiFile, RunningStatusAppliesToDataBytes) {
-    Bytes track = concat({event(0, {0x91, 60, 100}), event(4, {62, 101}), event(4, {64, 0}),
-                          endOfTrack()});
+    Bytes track =
+        concat({event(0, {0x91, 60, 100}), event(4, {62, 101}), event(4, {64, 0}), endOfTrack()});
     auto tune = read(midiFile(96, {track}));
     ASSERT_TRUE(tune);
     EXPECT_EQ(kept(*tune), (std::vector<Kept>{{0, shortEvent(0x91, 60, 100)},
@@ -103,14 +92,13 @@ TEST(MidiFile, RunningStatusAppliesToDataBytes) {
 TEST(MidiFile, ADataByteAfterAMetaEventIsAnotherMetaEvent) {
     // After the track name the running status is 0xFF, so "51 03 ..." reads
     // as a tempo change, and "2F 00" then ends the track.
-    Bytes track = concat({event(0, {0xFF, 0x03, 0x00}),
-                          event(6, {0x51, 0x03, 0x0F, 0x42, 0x40}),
+    Bytes track = concat({event(0, {0xFF, 0x03, 0x00}), event(6, {0x51, 0x03, 0x0F, 0x42, 0x40}),
                           event(0, {0x2F, 0x00})});
     Bytes second = concat({event(0, {0xC0, 1}), endOfTrack()});
     auto tune = read(midiFile(96, {track, second}));
     ASSERT_TRUE(tune);
-    EXPECT_EQ(kept(*tune), (std::vector<Kept>{{6, kMidiEventTempo << 24 | 1000000},
-                                              {0, shortEvent(0xC0, 1)}}));
+    EXPECT_EQ(kept(*tune),
+              (std::vector<Kept>{{6, kMidiEventTempo << 24 | 1000000}, {0, shortEvent(0xC0, 1)}}));
 }
 
 TEST(MidiFile, RunningStatusCarriesFromTrackToTrackAndFileToFile) {
@@ -138,8 +126,8 @@ TEST(MidiFile, RunningStatusCarriesFromTrackToTrackAndFileToFile) {
 TEST(MidiFile, WithoutAnyStatusADataByteEndsTheTrack) {
     // With no status read yet, the data byte 0x3C ends the first track
     // unread; the second track's eight header bytes are taken from there.
-    Bytes body = concat({varLen(0), Bytes{0x3C, 1, 2, 3, 4, 5, 6, 7},
-                         event(2, {0x90, 61, 1}), endOfTrack()});
+    Bytes body = concat(
+        {varLen(0), Bytes{0x3C, 1, 2, 3, 4, 5, 6, 7}, event(2, {0x90, 61, 1}), endOfTrack()});
     Bytes file = midiFile(96, {body});
     file[11] = 2;
     auto tune = read(file, 0);
@@ -155,8 +143,8 @@ TEST(MidiFile, StatusBytesF9AndFDEndTheTrackAndTheNextStartsRightAfter) {
         Bytes second = concat({event(7, {0x90, 61, 1}), endOfTrack()});
         auto tune = read(midiFile(96, {first, second}));
         ASSERT_TRUE(tune) << int(ender);
-        EXPECT_EQ(kept(*tune), (std::vector<Kept>{{0, shortEvent(0x90, 60, 1)},
-                                                  {7, shortEvent(0x90, 61, 1)}}))
+        EXPECT_EQ(kept(*tune),
+                  (std::vector<Kept>{{0, shortEvent(0x90, 60, 1)}, {7, shortEvent(0x90, 61, 1)}}))
             << int(ender);
     }
 }

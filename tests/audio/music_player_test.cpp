@@ -31,7 +31,7 @@ std::vector<Op> ops(const RecordingMidiDevice& device) {
 }
 
 class MusicPlayerTest : public ::testing::Test {
-protected:
+  protected:
     // Runs action and returns what it wrote to standard output.
     template <typename Action>
     std::string output(Action action) {
@@ -89,8 +89,8 @@ TEST_F(MusicPlayerTest, LoadOutcomes) {
     Bytes truncated(whole.begin(), whole.end() - 1);
     std::vector<Case> cases{
         {"only meta events other than tempo",
-         midiFile(96, {concat({event(0, {0xFF, 0x03, 0x01, 'x'}), endOfTrack(10)})}),
-         State::Failed, 0},
+         midiFile(96, {concat({event(0, {0xFF, 0x03, 0x01, 'x'}), endOfTrack(10)})}), State::Failed,
+         0},
         {"no tracks", midiFile(96, {}), State::Failed, 0},
         {"truncated", truncated, State::Failed, 0},
         {"one byte", Bytes{'M'}, State::Failed, 0},
@@ -118,8 +118,8 @@ TEST_F(MusicPlayerTest, EventsAreSortedStablyAndTurnedIntoDeltas) {
     // Track 1 and track 2 both have a note at tick 10 and tick 30; the
     // lower-numbered track's note comes first at each tick.
     Bytes first = concat({event(10, {0x90, 60, 1}), event(20, {0x80, 60, 0}), endOfTrack()});
-    Bytes second = concat({event(5, {0x91, 70, 1}), event(5, {0x91, 71, 1}),
-                           event(20, {0x81, 71, 0}), endOfTrack()});
+    Bytes second = concat(
+        {event(5, {0x91, 70, 1}), event(5, {0x91, 71, 1}), event(20, {0x81, 71, 0}), endOfTrack()});
     MusicPlayer player(device);
     player.load(midiFile(96, {first, second}));
     ASSERT_EQ(player.state(), State::Ready);
@@ -219,8 +219,7 @@ TEST_F(MusicPlayerTest, StopReleasesEverythingAndItsNotificationsDoNothing) {
     EXPECT_EQ(trace, "");
     // The stop hands the queued buffer back as done: the player, already
     // Stopped, sends nothing more.
-    EXPECT_EQ(ops(device),
-              (std::vector<Op>{Op::Stop, Op::Unprepare, Op::Unprepare, Op::Close}));
+    EXPECT_EQ(ops(device), (std::vector<Op>{Op::Stop, Op::Unprepare, Op::Unprepare, Op::Close}));
     EXPECT_TRUE(player.buffers().empty());
     EXPECT_FALSE(device.streamOpen());
 

@@ -19,7 +19,9 @@ constexpr int kNotRiff = 400;
 constexpr int kMissing = 555;
 
 // Sample i of the effect: a ramp, so every position is recognisable.
-float rampValue(int i) { return float(i * 16) / 32768.0f; }
+float rampValue(int i) {
+    return float(i * 16) / 32768.0f;
+}
 
 std::vector<std::int16_t> ramp() {
     std::vector<std::int16_t> samples(kFrames);
@@ -28,7 +30,7 @@ std::vector<std::int16_t> ramp() {
 }
 
 class SoundEffectTest : public ::testing::Test {
-protected:
+  protected:
     SoundEffectTest()
         : resources({{kEffect, testing::pcm16Wave(kRate, ramp())},
                      {kOtherRate, testing::pcm8Wave(11025, Bytes(100, 200))},
@@ -112,10 +114,9 @@ TEST_F(SoundEffectTest, EachPlaySetsPanOnTheMasterAndVolumeOnAllInOrder) {
     effect.play();
     std::vector<std::pair<Op, int>> got;
     for (const Call& call : output->calls()) got.emplace_back(call.op, call.buffer);
-    std::vector<std::pair<Op, int>> expected{{Op::Status, 0},    {Op::Status, 1},
-                                             {Op::Status, 2},    {Op::SetPan, 0},
-                                             {Op::SetVolume, 0}, {Op::SetVolume, 1},
-                                             {Op::SetVolume, 2}, {Op::Play, 1}};
+    std::vector<std::pair<Op, int>> expected{
+        {Op::Status, 0},    {Op::Status, 1},    {Op::Status, 2},    {Op::SetPan, 0},
+        {Op::SetVolume, 0}, {Op::SetVolume, 1}, {Op::SetVolume, 2}, {Op::Play, 1}};
     EXPECT_EQ(got, expected);
     EXPECT_EQ(output->callsOf(Op::SetPan)[0].value, 300);
     for (const Call& call : output->callsOf(Op::SetVolume)) EXPECT_EQ(call.value, -600);
@@ -154,11 +155,8 @@ TEST_F(SoundEffectTest, LostBuffersAreRestoredInOrderUpToTheFirstFailure) {
         std::vector<int> restored;
     };
     std::vector<Case> cases{
-        {{}, -1, {}},
-        {{2}, -1, {0, 1, 2}},
-        {{0, 1}, -1, {0, 1, 2}},
-        {{1}, 0, {0}},
-        {{0}, 1, {0, 1}},
+        {{}, -1, {}},  {{2}, -1, {0, 1, 2}}, {{0, 1}, -1, {0, 1, 2}},
+        {{1}, 0, {0}}, {{0}, 1, {0, 1}},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SoundDevice local;

@@ -36,9 +36,9 @@ TEST(SoundMixer, VolumeAndPanScaleTheChannels) {
         std::int32_t volume, pan;
         float left, right;
     };
-    std::vector<Case> cases{{0, 0, 1.0f, 1.0f},         {-2000, 0, 0.1f, 0.1f},
-                            {0, 2000, 0.1f, 1.0f},      {0, -2000, 1.0f, 0.1f},
-                            {0, 10000, 0.0f, 1.0f},     {0, -10000, 1.0f, 0.0f},
+    std::vector<Case> cases{{0, 0, 1.0f, 1.0f},        {-2000, 0, 0.1f, 0.1f},
+                            {0, 2000, 0.1f, 1.0f},     {0, -2000, 1.0f, 0.1f},
+                            {0, 10000, 0.0f, 1.0f},    {0, -10000, 1.0f, 0.0f},
                             {-2000, 2000, 0.01f, 0.1f}};
     for (const Case& c : cases) {
         SoundMixer mixer;

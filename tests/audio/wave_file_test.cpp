@@ -71,8 +71,8 @@ TEST(WaveFile, ChunksAfterBothAreFoundAreNotLookedAt) {
 }
 
 TEST(WaveFile, ARiffSizeBeyondTheBytesIsBoundedByTheBytes) {
-    Bytes image = riffWave({{"fmt ", formatBody(pcmFormat(1, 22050, 16))}, {"data", kSamples}},
-                           0xFFFFFFFFu);
+    Bytes image =
+        riffWave({{"fmt ", formatBody(pcmFormat(1, 22050, 16))}, {"data", kSamples}}, 0xFFFFFFFFu);
     EXPECT_TRUE(findWaveData(image));
 }
 
@@ -96,8 +96,8 @@ std::vector<BadWave> badWaves() {
         {"not WAVE", notWave},
         {"no data chunk", riffWave({{"fmt ", fmt}})},
         {"no fmt chunk", riffWave({{"data", kSamples}})},
-        {"fmt shorter than 14", riffWave({{"fmt ", Bytes(fmt.begin(), fmt.begin() + 13)},
-                                          {"data", kSamples}})},
+        {"fmt shorter than 14",
+         riffWave({{"fmt ", Bytes(fmt.begin(), fmt.begin() + 13)}, {"data", kSamples}})},
         {"data size past the end", riffWave({{"fmt ", fmt}, {"data", kSamples, 0xFFFFFFFFu}})},
         {"fmt size past the end", riffWave({{"fmt ", fmt, 0x7FFFFFF0u}, {"data", kSamples}})},
         {"data past the RIFF size", riffWave({{"fmt ", fmt}, {"data", kSamples}}, 4 + 24 + 8 + 2)},
@@ -113,9 +113,8 @@ TEST(WaveFile, BadImagesFail) {
 }
 
 TEST(WaveFile, EveryTruncationOfAValidImageFails) {
-    Bytes image = riffWave({{"LIST", Bytes(5, 1)},
-                            {"fmt ", formatBody(pcmFormat(1, 22050, 16))},
-                            {"data", kSamples}});
+    Bytes image = riffWave(
+        {{"LIST", Bytes(5, 1)}, {"fmt ", formatBody(pcmFormat(1, 22050, 16))}, {"data", kSamples}});
     ASSERT_TRUE(findWaveData(image));
     for (std::size_t length = 0; length < image.size(); ++length) {
         // A copy of exactly length bytes, so the sanitizers see any read

@@ -95,9 +95,9 @@ TEST(AudioEngine, UnplayableFormatsMakeNoBuffer) {
     wrongAlign.blockAlign = 4;
     WaveFormat compressed = pcmFormat(1, 22050, 16);
     compressed.formatTag = 2;
-    for (WaveFormat format : {pcmFormat(1, 22050, 24), pcmFormat(3, 22050, 16),
-                              pcmFormat(1, 1000, 16), pcmFormat(1, 400000, 8), wrongAlign,
-                              compressed, WaveFormat{}}) {
+    for (WaveFormat format :
+         {pcmFormat(1, 22050, 24), pcmFormat(3, 22050, 16), pcmFormat(1, 1000, 16),
+          pcmFormat(1, 400000, 8), wrongAlign, compressed, WaveFormat{}}) {
         AudioEngine engine(nullptr);
         EXPECT_FALSE(engine.createBuffer(format, samples))
             << format.channels << "/" << format.samplesPerSecond << "/" << format.bitsPerSample;

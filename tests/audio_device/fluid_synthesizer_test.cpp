@@ -24,7 +24,9 @@ using testing::tempoEvent;
 
 constexpr double kRate = AudioEngine::kSampleRate;
 
-std::optional<std::string> defaultSoundfont() { return findSoundfont(currentSoundfontPlaces()); }
+std::optional<std::string> defaultSoundfont() {
+    return findSoundfont(currentSoundfontPlaces());
+}
 
 std::unique_ptr<AudioEngine> engineWithFluidSynth() {
     auto soundfont = defaultSoundfont();
@@ -87,8 +89,7 @@ TEST(FluidSynthesizer, ATuneLoopsAtItsOwnLength) {
     // A piano note at the start of each pass, then silence until the last
     // event at 1440 ticks: 1.5 s at 480 ticks of 0.5 s quarters.
     Bytes track = concat({tempoEvent(0, 500000), event(0, {0xC0, 0}), event(0, {0x90, 72, 127}),
-                          event(96, {0x80, 72, 0}), event(1344, {0xB0, 7, 100}),
-                          endOfTrack(200)});
+                          event(96, {0x80, 72, 0}), event(1344, {0xB0, 7, 100}), endOfTrack(200)});
     MusicPlayer player(*engine->midiDevice());
     player.load(midiFile(480, {track}));
     ASSERT_EQ(player.state(), MusicPlayer::State::Ready);

@@ -12,7 +12,7 @@ constexpr float kSynthLevel = 0.25f;
 
 // Hears every message with the frame it came at and renders a constant.
 class RecordingSynth : public MidiSynth {
-public:
+  public:
     struct Heard {
         std::uint64_t frame;
         std::uint32_t message;
@@ -35,7 +35,9 @@ std::ostream& operator<<(std::ostream& out, const RecordingSynth::Heard& heard) 
     return out << "{" << heard.frame << ", 0x" << std::hex << heard.message << std::dec << "}";
 }
 
-MidiEvent note(std::uint32_t delta, std::uint8_t key) { return {delta, 0, 0x640090u | key << 8}; }
+MidiEvent note(std::uint32_t delta, std::uint8_t key) {
+    return {delta, 0, 0x640090u | key << 8};
+}
 MidiEvent tempo(std::uint32_t delta, std::uint32_t microseconds) {
     return {delta, 0, kMidiEventTempo << 24 | microseconds};
 }
@@ -49,7 +51,7 @@ MidiBuffer bufferOf(const std::vector<MidiEvent>& events) {
 }
 
 class MidiSequencerTest : public ::testing::Test {
-protected:
+  protected:
     MidiSequencerTest() {
         auto recording = std::make_unique<RecordingSynth>();
         synth = recording.get();
@@ -211,9 +213,9 @@ TEST_F(MidiSequencerTest, TimeDivisions) {
     };
     auto stream = sequencer->openStream(nullptr);
     auto smpte = [](int fps, int ticks) { return std::uint16_t((-fps & 0xFF) << 8 | ticks); };
-    for (Case c : {Case{96, true}, Case{0, false}, Case{0x7FFF, true}, Case{smpte(25, 40), true},
-                   Case{smpte(29, 80), true}, Case{smpte(23, 40), false},
-                   Case{smpte(30, 0), false}}) {
+    for (Case c :
+         {Case{96, true}, Case{0, false}, Case{0x7FFF, true}, Case{smpte(25, 40), true},
+          Case{smpte(29, 80), true}, Case{smpte(23, 40), false}, Case{smpte(30, 0), false}}) {
         EXPECT_EQ(stream->setTimeDivision(c.division), c.accepted) << std::hex << c.division;
     }
     // 25 frames of 40 ticks: 1000 ticks a second, 44.1 frames a tick; the

@@ -22,7 +22,7 @@ using testing::Bytes;
 
 // Sets environment variables for the life of the object.
 class ScopedEnvironment {
-public:
+  public:
     ScopedEnvironment(std::initializer_list<std::pair<std::string, std::string>> values) {
         for (const auto& [name, value] : values) {
             const char* old = std::getenv(name.c_str());
@@ -42,7 +42,7 @@ public:
         }
     }
 
-private:
+  private:
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
@@ -94,9 +94,8 @@ TEST(SdlAudioDevice, OpensOnTheDummyDriverWithMusic) {
 
 TEST(SdlAudioDevice, AnEffectReachesTheOutputAtTheRightRate) {
     std::string path = ::testing::TempDir() + "effect_output.raw";
-    ScopedEnvironment environment{{"SDL_AUDIODRIVER", "disk"},
-                                   {"SDL_DISKAUDIOFILE", path},
-                                   {"SDL_DISKAUDIODELAY", "1"}};
+    ScopedEnvironment environment{
+        {"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", path}, {"SDL_DISKAUDIODELAY", "1"}};
     testing::ScopedWaveResources resources(
         {{397, testing::pcm16Wave(22050, testing::sine(22050, 441.0, 11025, 0.5))}});
     SoundDevice device;
@@ -120,9 +119,8 @@ TEST(SdlAudioDevice, AnEffectReachesTheOutputAtTheRightRate) {
 
 TEST(SdlAudioDevice, ATuneReachesTheOutputThroughTheMidiMapper) {
     std::string path = ::testing::TempDir() + "tune_output.raw";
-    ScopedEnvironment environment{{"SDL_AUDIODRIVER", "disk"},
-                                   {"SDL_DISKAUDIOFILE", path},
-                                   {"SDL_DISKAUDIODELAY", "1"}};
+    ScopedEnvironment environment{
+        {"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", path}, {"SDL_DISKAUDIODELAY", "1"}};
     ASSERT_TRUE(openSoundDevice(soundDevice()));
     if (!soundDevice().output()->midiDevice()) {
         soundDevice().release();

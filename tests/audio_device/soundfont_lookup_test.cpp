@@ -23,11 +23,10 @@ TEST(SoundfontLookup, CandidatesComeInTheirOrder) {
 }
 
 TEST(SoundfontLookup, UnsetPlacesAreLeftOutAndTheDataDirectoriesDefault) {
-    std::vector<std::string> expected{"/usr/share/sounds/sf2/default-GM.sf2",
-                                      "/usr/local/share/sounds/sf2/TimGM6mb.sf2",
-                                      "/usr/share/sounds/sf2/TimGM6mb.sf2",
-                                      "/usr/local/share/sounds/sf2/FluidR3_GM.sf2",
-                                      "/usr/share/sounds/sf2/FluidR3_GM.sf2"};
+    std::vector<std::string> expected{
+        "/usr/share/sounds/sf2/default-GM.sf2", "/usr/local/share/sounds/sf2/TimGM6mb.sf2",
+        "/usr/share/sounds/sf2/TimGM6mb.sf2", "/usr/local/share/sounds/sf2/FluidR3_GM.sf2",
+        "/usr/share/sounds/sf2/FluidR3_GM.sf2"};
     EXPECT_EQ(soundfontCandidates(SoundfontPlaces{}), expected);
     // Empty entries of the list are skipped.
     auto withEmpty = soundfontCandidates(SoundfontPlaces{"", "", "", "::/c:"});

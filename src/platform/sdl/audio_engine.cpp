@@ -20,9 +20,9 @@ constexpr std::size_t kTrailingFrames = 1024;
 // The effect's samples as interleaved stereo floats at the engine's rate.
 StereoSamples convert(const WaveFormat& format, std::span<const std::uint8_t> samples) {
     SDL_AudioFormat from = format.bitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB;
-    SDL_AudioStream* stream = SDL_NewAudioStream(from, std::uint8_t(format.channels),
-                                                 int(format.samplesPerSecond), AUDIO_F32SYS, 2,
-                                                 int(AudioEngine::kSampleRate));
+    SDL_AudioStream* stream =
+        SDL_NewAudioStream(from, std::uint8_t(format.channels), int(format.samplesPerSecond),
+                           AUDIO_F32SYS, 2, int(AudioEngine::kSampleRate));
     if (!stream) return nullptr;
     std::size_t frames = samples.size() / format.blockAlign;
     std::vector<std::uint8_t> silence(kTrailingFrames * format.blockAlign,
@@ -33,9 +33,9 @@ StereoSamples convert(const WaveFormat& format, std::span<const std::uint8_t> sa
               SDL_AudioStreamFlush(stream) == 0;
     auto converted = std::make_shared<std::vector<float>>();
     if (ok) {
-        std::uint64_t wanted = (std::uint64_t(frames) * AudioEngine::kSampleRate +
-                                format.samplesPerSecond - 1) /
-                               format.samplesPerSecond;
+        std::uint64_t wanted =
+            (std::uint64_t(frames) * AudioEngine::kSampleRate + format.samplesPerSecond - 1) /
+            format.samplesPerSecond;
         std::size_t available = std::size_t(SDL_AudioStreamAvailable(stream)) / sizeof(float) / 2;
         converted->resize(2 * std::min<std::size_t>(available, std::size_t(wanted)));
         int bytes = int(converted->size() * sizeof(float));

@@ -15,7 +15,7 @@ namespace quenby {
 // is also the sound object: effects are converted to its format once, when
 // their buffer is made, with SDL_AudioStream.
 class AudioEngine : public SoundOutput {
-public:
+  public:
     static constexpr std::uint32_t kSampleRate = 44100;
 
     // Without a synthesizer there is no music: no MIDI stream can be opened.
@@ -33,7 +33,7 @@ public:
     SoundMixer& mixer() { return mixer_; }
     MidiSequencer* sequencer() { return sequencer_.get(); }
 
-private:
+  private:
     SoundMixer mixer_;
     std::unique_ptr<MidiSequencer> sequencer_;
 };

@@ -2,6 +2,8 @@
 
 #include <fluidsynth.h>
 
+#include <cstring>
+#include <fstream>
 #include <mutex>
 
 namespace quenby {
@@ -17,6 +19,14 @@ void silenceFluidLog() {
             fluid_set_log_function(level, discardLog, nullptr);
         }
     });
+}
+
+// A SoundFont 2 or 3 file: "RIFF", a size, "sfbk".
+bool isSoundfontFile(const std::string& path) {
+    char header[12] = {};
+    std::ifstream in(path, std::ios::binary);
+    return in.read(header, sizeof header) && std::memcmp(header, "RIFF", 4) == 0 &&
+           std::memcmp(header + 8, "sfbk", 4) == 0;
 }
 
 }  // namespace
@@ -39,9 +49,9 @@ FluidSynthesizer::~FluidSynthesizer() = default;
 std::unique_ptr<FluidSynthesizer> FluidSynthesizer::create(const std::string& soundfont,
                                                            std::uint32_t sampleRate) {
     silenceFluidLog();
-    // Files that are not soundfonts are refused before FluidSynth's loaders
-    // see them: some of those report on standard error past our log hook.
-    if (!fluid_is_soundfont(soundfont.c_str())) return nullptr;
+    // Other files are refused before FluidSynth sees them: its loaders for
+    // other formats report on standard error past our log hook, and leak.
+    if (!isSoundfontFile(soundfont)) return nullptr;
     auto handles = std::make_unique<Handles>();
     handles->settings = new_fluid_settings();
     if (!handles->settings) return nullptr;
@@ -107,7 +117,9 @@ void FluidSynthesizer::shortMessage(std::uint32_t message) {
     }
 }
 
-void FluidSynthesizer::allNotesOff() { fluid_synth_all_notes_off(handles_->synth, -1); }
+void FluidSynthesizer::allNotesOff() {
+    fluid_synth_all_notes_off(handles_->synth, -1);
+}
 
 void FluidSynthesizer::render(float* out, std::size_t frames) {
     if (frames == 0) return;

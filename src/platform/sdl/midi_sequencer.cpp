@@ -68,7 +68,7 @@ struct MidiSequencer::Shared {
 };
 
 class MidiSequencer::Stream : public MidiStream {
-public:
+  public:
     Stream(std::shared_ptr<Shared> shared, std::shared_ptr<StreamState> state)
         : shared_(std::move(shared)), state_(std::move(state)) {}
 
@@ -135,7 +135,7 @@ public:
         return true;
     }
 
-private:
+  private:
     std::shared_ptr<Shared> shared_;
     std::shared_ptr<StreamState> state_;
 };

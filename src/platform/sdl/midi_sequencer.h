@@ -10,7 +10,7 @@ namespace quenby {
 
 // A software synthesizer the sequencer plays events on.
 class MidiSynth {
-public:
+  public:
     virtual ~MidiSynth() = default;
 
     // A channel message: status in bits 0-7, data bytes in bits 8-23.
@@ -31,7 +31,7 @@ public:
 // Every call takes one recursive lock, which render holds for one block,
 // so the callbacks may call back into their stream.
 class MidiSequencer : public MidiDevice {
-public:
+  public:
     MidiSequencer(std::unique_ptr<MidiSynth> synth, std::uint32_t sampleRate);
     ~MidiSequencer() override;
 
@@ -47,7 +47,7 @@ public:
     // Frames rendered since the sequencer was made.
     std::uint64_t renderedFrames() const;
 
-private:
+  private:
     struct Shared;
     struct StreamState;
     class Stream;

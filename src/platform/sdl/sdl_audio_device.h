@@ -12,7 +12,7 @@ namespace quenby {
 // frames, with the engine in its callback. It is the program's sound
 // object; the engine does the work.
 class SdlAudioDevice : public SoundOutput {
-public:
+  public:
     static constexpr int kBlockFrames = 1024;
 
     // Null when SDL has no audio device (no driver, no sound server): the
@@ -34,7 +34,7 @@ public:
 
     AudioEngine& engine() { return *engine_; }
 
-private:
+  private:
     explicit SdlAudioDevice(std::unique_ptr<AudioEngine> engine);
     static void callback(void* self, std::uint8_t* stream, int bytes);
 

@@ -28,15 +28,15 @@ bool isFile(const std::string& path) {
 
 std::vector<std::string> soundfontCandidates(const SoundfontPlaces& places) {
     std::vector<std::string> out;
-    for (const std::string* named : {&places.environment, &places.buildSetting,
-                                     &places.fluidDefault}) {
+    for (const std::string* named :
+         {&places.environment, &places.buildSetting, &places.fluidDefault}) {
         if (!named->empty()) out.push_back(*named);
     }
     out.push_back("/usr/share/sounds/sf2/default-GM.sf2");
 
     std::vector<std::string> dirs;
-    std::string list = places.xdgDataDirs.empty() ? "/usr/local/share:/usr/share"
-                                                  : places.xdgDataDirs;
+    std::string list =
+        places.xdgDataDirs.empty() ? "/usr/local/share:/usr/share" : places.xdgDataDirs;
     for (std::size_t from = 0; from <= list.size();) {
         std::size_t colon = list.find(':', from);
         if (colon == std::string::npos) colon = list.size();

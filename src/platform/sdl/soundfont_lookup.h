@@ -8,10 +8,10 @@ namespace quenby {
 
 // Where a General MIDI soundfont may be named or found.
 struct SoundfontPlaces {
-    std::string environment;     // $QUENBY_SOUNDFONT
-    std::string buildSetting;    // the QUENBY_SOUNDFONT build setting
-    std::string fluidDefault;    // FluidSynth's "synth.default-soundfont"
-    std::string xdgDataDirs;     // $XDG_DATA_DIRS
+    std::string environment;   // $QUENBY_SOUNDFONT
+    std::string buildSetting;  // the QUENBY_SOUNDFONT build setting
+    std::string fluidDefault;  // FluidSynth's "synth.default-soundfont"
+    std::string xdgDataDirs;   // $XDG_DATA_DIRS
 };
 
 // The candidate files in order: the environment, the build setting,
