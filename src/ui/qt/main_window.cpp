@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPixmap>
+#include <QRegion>
 #include <QVBoxLayout>
 #include <QWindowStateChangeEvent>
 
@@ -235,7 +236,13 @@ void MainWindow::present() {
         frame_ = QImage(reinterpret_cast<const uchar*>(screen_.pixels.data()), screen_.width(),
                         screen_.height(), screen_.width() * 4, QImage::Format_RGB32);
     }
-    view_->repaint();
+    // Only the picture: the buttons beside it need no repaint.
+    view_->repaint(pictureRect());
+}
+
+QRect MainWindow::pictureRect() const {
+    return QRect(layout_.toWidgetX(imageX_), layout_.toWidgetY(imageY_),
+                 screen_.width() * layout_.scale, screen_.height() * layout_.scale);
 }
 
 void MainWindow::requestQuit() {
@@ -278,10 +285,13 @@ void MainWindow::placePicture() {
 }
 
 void MainWindow::paintPicture(QPainter& painter) {
-    painter.fillRect(view_->rect(), Qt::black);
-    if (frame_.isNull() || screen_.width() == 0 || screen_.height() == 0) return;
-    QRect target(layout_.toWidgetX(imageX_), layout_.toWidgetY(imageY_),
-                 screen_.width() * layout_.scale, screen_.height() * layout_.scale);
+    QRect target = pictureRect();
+    QRegion around = QRegion(view_->rect()) - QRegion(target);
+    for (const QRect& part : around) painter.fillRect(part, Qt::black);
+    if (frame_.isNull()) {
+        painter.fillRect(target, Qt::black);
+        return;
+    }
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.drawImage(target, frame_);
 }

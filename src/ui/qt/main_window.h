@@ -96,6 +96,8 @@ private:
     // when the place or the scale changed.
     void placePicture();
     void paintPicture(QPainter& painter);
+    // Where the picture goes in the client area's widget.
+    QRect pictureRect() const;
     void mouseMoved(int x, int y, Qt::MouseButtons buttons);
     void mouseButton(Qt::MouseButton button, bool down);
 
