@@ -283,14 +283,17 @@ void BM_PixelTest(benchmark::State& state) {
     state.counters["colliding"] = c.collisions;
 }
 
-// Collects the real time per iteration of each run for the summary.
+// Collects the real time per iteration of each benchmark for the summary:
+// the median when it ran repeatedly.
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.error_occurred) continue;
+            bool aggregate = run.run_type == Run::RT_Aggregate;
+            if (aggregate && run.aggregate_name != "median") continue;
             double perSecond = benchmark::GetTimeUnitMultiplier(run.time_unit);
-            nanoseconds[run.benchmark_name()] = run.GetAdjustedRealTime() / perSecond * 1e9;
+            nanoseconds[run.run_name.str()] = run.GetAdjustedRealTime() / perSecond * 1e9;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -326,6 +329,7 @@ int main(int argc, char** argv) {
         tick / 1e3, draw / 1e3, both / 1e3, both / 5e3);
     std::printf("  at 25 ticks per second: %.2f %% of one core\n", both * 25 / 1e7);
     bool agree = true;
+    double allMasks = 0, allPlain = 0;
     const char* sets[] = {"rings", "ring_core"};
     std::printf("\npixel-exact test, 40 x 40 sprites at column offsets 0 to 15\n");
     for (int set = 0; set < 2; ++set) {
@@ -340,7 +344,11 @@ int main(int argc, char** argv) {
             sets[set], c.offsets.size(), c.collisions, c.agree ? "identical" : "DIFFERENT",
             masks / double(c.offsets.size()), plain / double(c.offsets.size()),
             masks > 0 ? plain / masks : -1.0);
+        allMasks += masks;
+        allPlain += plain;
     }
+    std::printf("  both sets: per-pixel / masks = %.1f\n",
+                allMasks > 0 ? allPlain / allMasks : -1.0);
     benchmark::Shutdown();
     return agree ? 0 : 1;
 }
