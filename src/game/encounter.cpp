@@ -7,9 +7,13 @@
 
 namespace quenby {
 
-void awardPoints(CounterDisplay& score, int points) { score.add(kCounterBias + points); }
+void awardPoints(CounterDisplay& score, int points) {
+    score.add(kCounterBias + points);
+}
 
-Encounter::Encounter(CounterDisplay& score) : score_(score) { group = GroupEncounter; }
+Encounter::Encounter(CounterDisplay& score) : score_(score) {
+    group = GroupEncounter;
+}
 
 void Encounter::think() {
     if (!nerd || !girl || !heart) return;

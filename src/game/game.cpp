@@ -4,9 +4,9 @@
 #include "engine/sprite.h"
 #include "engine/text_box.h"
 #include "engine/tile_map.h"
-#include "gfx/data_stream.h"
 #include "game/car.h"
 #include "game/game_host.h"
+#include "gfx/data_stream.h"
 
 namespace quenby {
 
@@ -142,7 +142,8 @@ void Game::buildImages() {
     for (int mark : roadMarks) {
         Surface* tile = tileImages_.appendNew(kTileWidth, kTileHeight);
         tile->draw(frameOf(asphaltImages_, 0), 0, 0);
-        if (mark >= 0 && mark < asphaltImages_.count()) tile->draw(frameOf(asphaltImages_, mark), 0, 0);
+        if (mark >= 0 && mark < asphaltImages_.count())
+            tile->draw(frameOf(asphaltImages_, mark), 0, 0);
         tileMasks_.appendNew(kTileWidth, kTileHeight)->fill(kDrivable);
     }
     for (int i = 0; i < tileImages_.count(); ++i) tileImages_.frame(i)->scanTransparency();
@@ -171,7 +172,8 @@ void Game::buildHud() {
 
     lifeFaceOffset_ = random() % 4;
     for (int i = 0; i < 4; ++i) {
-        lifeIcons_[i] = &playWorld_.createKept<Sprite>(frameOf(lifeImages_, (lifeFaceOffset_ + i) % 4));
+        lifeIcons_[i] =
+            &playWorld_.createKept<Sprite>(frameOf(lifeImages_, (lifeFaceOffset_ + i) % 4));
         lifeIcons_[i]->setPosition(float(14 * i + 10), 291, -1001);
     }
 
@@ -245,7 +247,9 @@ int Game::charmPercentage() const {
     return girlsTotal == 0 ? 0 : girlsCharmed * 100 / girlsTotal;
 }
 
-int Game::mapX() const { return trackMap_->pixelX(); }
+int Game::mapX() const {
+    return trackMap_->pixelX();
+}
 
 Surface& Game::frameOf(ImageList& list, int index) {
     Surface* frame = list.frame(index);

@@ -11,8 +11,8 @@
 #include "engine/counter_display.h"
 #include "engine/sprite.h"
 #include "engine/world.h"
-#include "gfx/image_list.h"
 #include "game/game_constants.h"
+#include "gfx/image_list.h"
 
 namespace quenby {
 

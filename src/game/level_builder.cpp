@@ -28,14 +28,14 @@ constexpr int kTransitions[11][6] = {
     {6, 6, 10, -1, -1, -1},    // after 5
     {0, 0, 1, 1, -1, -1},      // after 6
     {-1, -1, -1, -1, -1, -1},  // 7 to 9 never occur
-    {-1, -1, -1, -1, -1, -1},
-    {-1, -1, -1, -1, -1, -1},
-    {6, -1, -1, -1, -1, -1},   // after 10
+    {-1, -1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1, -1}, {6, -1, -1, -1, -1, -1},  // after 10
 };
 
 // A spacing test of n columns refuses a column 1 to n − 1 columns after the
 // remembered one; a column at or before it always passes.
-bool spacedEnough(int column, int last, int n) { return !(column - last < n && column > last); }
+bool spacedEnough(int column, int last, int n) {
+    return !(column - last < n && column > last);
+}
 
 }  // namespace
 
@@ -97,10 +97,14 @@ void Game::buildLevel() {
 
     buildTrack();
 
-    const int pairs[9][2] = {{GroupCar, GroupTeacher},           {GroupCar, GroupCrossingObstacle},
-                             {GroupCar, GroupFixedObstacle},     {GroupPaperHit, GroupTeacher},
-                             {GroupPaperHit, GroupCrossingObstacle}, {GroupCan, GroupNerd},
-                             {GroupCan, GroupCrossingObstacle},  {GroupCan, GroupFixedObstacle},
+    const int pairs[9][2] = {{GroupCar, GroupTeacher},
+                             {GroupCar, GroupCrossingObstacle},
+                             {GroupCar, GroupFixedObstacle},
+                             {GroupPaperHit, GroupTeacher},
+                             {GroupPaperHit, GroupCrossingObstacle},
+                             {GroupCan, GroupNerd},
+                             {GroupCan, GroupCrossingObstacle},
+                             {GroupCan, GroupFixedObstacle},
                              {GroupGirl, GroupPickupZone}};
     for (const auto& pair : pairs) playWorld_.enableCollision(pair[0], pair[1]);
 }
@@ -127,7 +131,8 @@ void Game::placeCrossingObstacle(int column) {
 void Game::buildTrack() {
     int prev = 0;
     for (int c = 0; c < trackColumns_; ++c) {
-        bool randomColumn = (c >= 6 && trackColumns_ - c >= 10) || (prev != 0 && prev != 2 && prev != 6);
+        bool randomColumn =
+            (c >= 6 && trackColumns_ - c >= 10) || (prev != 0 && prev != 2 && prev != 6);
         if (randomColumn) {
             int type;
             do {

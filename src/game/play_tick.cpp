@@ -241,7 +241,8 @@ void Game::updateTrackActors() {
         teacher->setFrame(2);
         teacher->setAnimating(false);
         float away = car_->position().y > teacher->position().y ? -1.0f : 1.0f;
-        teacher->velocity = Vec3{float(2 * speed_ + 2), away * float(2 * speed_), -away * float(2 * speed_)};
+        teacher->velocity =
+            Vec3{float(2 * speed_ + 2), away * float(2 * speed_), -away * float(2 * speed_)};
     }
     for (Actor* a = playWorld_.first(CategorySprite, GroupPaperHit); a; a = playWorld_.next()) {
         auto* ground = static_cast<Sprite*>(a);
@@ -269,7 +270,8 @@ void Game::updateTrackActors() {
             playSound(SoundCanHitsFixedObstacle);
         }
     }
-    for (Actor* a = playWorld_.first(CategorySprite, GroupCrossingObstacle); a; a = playWorld_.next()) {
+    for (Actor* a = playWorld_.first(CategorySprite, GroupCrossingObstacle); a;
+         a = playWorld_.next()) {
         auto* obstacle = static_cast<Sprite*>(a);
         if (isOnScreen(*obstacle) && obstacle->velocity.y == 0 && random() % 30 == 0) {
             float v = obstacle->position().y < 100 ? float(speed_) : float(-speed_);

@@ -24,7 +24,9 @@ void DataStream::rewind() {
     atEnd_ = size_ == 0;
 }
 
-void DataStream::skip(std::uint32_t count) { position_ += std::min(count, remaining()); }
+void DataStream::skip(std::uint32_t count) {
+    position_ += std::min(count, remaining());
+}
 
 std::uint8_t DataStream::readU8() {
     if (position_ >= size_) {
@@ -135,8 +137,10 @@ bool DataStream::openFile(const std::string& path) {
         std::uint32_t done = 0;
         while (ok && done < size) {
             ssize_t got = ::read(fd, bytes.get() + done, size - done);
-            if (got <= 0) ok = false;
-            else done += std::uint32_t(got);
+            if (got <= 0)
+                ok = false;
+            else
+                done += std::uint32_t(got);
         }
     }
     if (::close(fd) != 0) ok = false;
@@ -196,6 +200,8 @@ void openArchive(const ResourceName& resourceId) {
     archive.open(resourceId);
 }
 
-void closeArchive() { resourceArchive().close(); }
+void closeArchive() {
+    resourceArchive().close();
+}
 
 }  // namespace quenby

@@ -93,7 +93,8 @@ void closeArchive();
 // is not a local file header (the central directory), at a member that is
 // compressed or whose two sizes differ, and at a member whose sizes point
 // past the archive.
-using ArchiveVisitor = std::function<bool(std::string_view name, std::span<const std::uint8_t> data)>;
+using ArchiveVisitor =
+    std::function<bool(std::string_view name, std::span<const std::uint8_t> data)>;
 bool walkArchive(DataStream& archive, const ArchiveVisitor& visit);
 
 // Copies the member called name into target.

@@ -84,7 +84,9 @@ bool IndexedImageList::load(const ResourceName& name) {
     return true;
 }
 
-void IndexedImageList::append(std::unique_ptr<IndexedImage> image) { add(std::move(image)); }
+void IndexedImageList::append(std::unique_ptr<IndexedImage> image) {
+    add(std::move(image));
+}
 
 IndexedImage* IndexedImageList::appendNew(int width, int height) {
     return add(std::make_unique<IndexedImage>(width, height));

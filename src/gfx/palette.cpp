@@ -6,7 +6,9 @@
 
 namespace quenby {
 
-Palette::Palette() { fillRamp(0, 236, 255, 255, 255, 0, 0, 0); }
+Palette::Palette() {
+    fillRamp(0, 236, 255, 255, 255, 0, 0, 0);
+}
 
 void Palette::fillRamp(int first, int count, int r0, int g0, int b0, int r1, int g1, int b1) {
     int n = std::min(std::abs(count), 256);
@@ -38,6 +40,8 @@ void Palette::load(const ResourceName& name) {
     for (std::uint32_t& entry : entries) entry = 0xFF000000 | stream.readU32BE() >> 8;
 }
 
-void Palette::apply() const { screen().setPalette(entries); }
+void Palette::apply() const {
+    screen().setPalette(entries);
+}
 
 }  // namespace quenby

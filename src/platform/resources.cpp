@@ -8,8 +8,8 @@ std::optional<std::span<const std::uint8_t>> ResourceTable::find(ResourceType ty
                                                                  const ResourceName& name) const {
     for (const ResourceEntry& entry : entries_) {
         if (entry.type != type) continue;
-        bool matches = name.isId() ? entry.id == name.id()
-                                   : entry.id < 0 && name.text() == entry.name;
+        bool matches =
+            name.isId() ? entry.id == name.id() : entry.id < 0 && name.text() == entry.name;
         if (matches) {
             return std::span<const std::uint8_t>(entry.begin, entry.end);
         }
@@ -26,6 +26,8 @@ const ResourceTable& moduleResources() {
     return installedTable ? *installedTable : empty;
 }
 
-void setModuleResources(const ResourceTable* table) { installedTable = table; }
+void setModuleResources(const ResourceTable* table) {
+    installedTable = table;
+}
 
 }  // namespace quenby

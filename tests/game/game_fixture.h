@@ -49,7 +49,8 @@ protected:
         idleShakeUp = false;
         Game::trackMemory() = {};
         setModuleResources(&embeddedResources());
-        soundDevice().setSystemSound([this](const ResourceName& id) { soundsPlayed.push_back(id.id()); });
+        soundDevice().setSystemSound(
+            [this](const ResourceName& id) { soundsPlayed.push_back(id.id()); });
         game = std::make_unique<Game>(host, LoopDevices{clock, keyboard, mouse, screen()});
         game->seedRandom(1234);
     }

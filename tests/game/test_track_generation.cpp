@@ -73,7 +73,8 @@ TEST_F(TrackGenerationTest, PropertiesHoldOverManySeeds) {
                 case GroupTeacher:
                     EXPECT_LT(p.x, lastColumnsX);
                     EXPECT_GE(p.x, 6 * kTileWidth - 25);
-                    if (p.group == GroupTeacher) teacherColumns.push_back(int(p.x - 20) / kTileWidth);
+                    if (p.group == GroupTeacher)
+                        teacherColumns.push_back(int(p.x - 20) / kTileWidth);
                     break;
                 case GroupBystander:
                 case GroupFixedObstacle:
@@ -121,7 +122,8 @@ TEST_F(TrackGenerationTest, SpeedAndTuneFollowTheLevel) {
     struct Case {
         int level, speed, tune;
     };
-    for (Case c : {Case{0, 3, 3}, Case{1, 4, 0}, Case{2, 4, 1}, Case{3, 5, 2}, Case{4, 5, 3}, Case{9, 8, 0}}) {
+    for (Case c : {Case{0, 3, 3}, Case{1, 4, 0}, Case{2, 4, 1}, Case{3, 5, 2}, Case{4, 5, 3},
+                   Case{9, 8, 0}}) {
         SCOPED_TRACE(c.level);
         game->levelCounter().set(kCounterBias + c.level);
         game->buildLevel();

@@ -68,8 +68,8 @@ TEST(DataStreamTest, AppendOwnsACopyAndIgnoresBorrowed) {
 }
 
 TEST(DataStreamTest, RiffWalk) {
-    const Bytes riff = {'R', 'I', 'F', 'F', 20, 0, 0, 0, 'P', 'A', 'L', ' ',  //
-                        'd', 'a', 't', 'a', 2,  0, 0, 0, 7,   8,            //
+    const Bytes riff = {'R', 'I', 'F', 'F', 20,   0,    0,    0,   'P', 'A', 'L', ' ',  //
+                        'd', 'a', 't', 'a', 2,    0,    0,    0,   7,   8,              //
                         'x', 'y', 'z', 'w', 0xFF, 0xFF, 0xFF, 0x7F};
     DataStream s;
     borrowed(s, riff);
@@ -77,7 +77,7 @@ TEST(DataStreamTest, RiffWalk) {
     EXPECT_EQ(s.riffNextChunk(), fourCc("data"));
     EXPECT_EQ(s.chunkSize(), 2u);
     EXPECT_EQ(s.readU8(), 7);
-    EXPECT_EQ(s.riffNextChunk(), fourCc("xyzw"));  // no padding to an even offset
+    EXPECT_EQ(s.riffNextChunk(), fourCc("xyzw"));          // no padding to an even offset
     EXPECT_EQ(s.riffNextChunk(), DataStream::kEndOfData);  // size points far past the end
 
     const Bytes notRiff = {'R', 'I', 'F', 'X', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
@@ -137,10 +137,13 @@ TEST(DataStreamTest, HostileArchivesEndTheWalk) {
         {"intact", good, "b.ani", true},
         {"compressed first member stops the lookup", withBytes(good, {{8, 8}}), "b.ani", false},
         {"sizes differ", withBytes(good, {{18, 9}}), "a.ani", false},
-        {"size past the end", withBytes(good, {{second + 21, 0x7F}, {second + 25, 0x7F}}), "b.ani", false},
+        {"size past the end", withBytes(good, {{second + 21, 0x7F}, {second + 25, 0x7F}}), "b.ani",
+         false},
         {"name past the end", withBytes(good, {{second + 27, 0xFF}}), "b.ani", false},
-        {"truncated inside a header", Bytes(good.begin(), good.begin() + second + 10), "b.ani", false},
-        {"truncated inside data", Bytes(good.begin(), good.begin() + second + 30 + 5 + 1), "b.ani", false},
+        {"truncated inside a header", Bytes(good.begin(), good.begin() + second + 10), "b.ani",
+         false},
+        {"truncated inside data", Bytes(good.begin(), good.begin() + second + 30 + 5 + 1), "b.ani",
+         false},
         {"one byte", Bytes{0x50}, "a.ani", false},
         {"central directory is not walked", good, "c.ani", false},
     };

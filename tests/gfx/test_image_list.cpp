@@ -94,7 +94,8 @@ TEST_F(ImageListTest, LoadWithAlphaCompanion) {
     Bytes alpha = writeAni({AniFrame{2, 1, {0x80, 0x00}}});
     Bytes mask = writeAni({solidFrame(2, 1, 1), solidFrame(2, 1, 1), solidFrame(2, 1, 253)});
     testing::ScopedResources resources(
-        {{247, testing::makeArchive({{"bilen.ani", colours}, {"bilen_a.ani", alpha}, {"bilen_mask.ani", mask}})}});
+        {{247, testing::makeArchive(
+                   {{"bilen.ani", colours}, {"bilen_a.ani", alpha}, {"bilen_mask.ani", mask}})}});
     openArchive(247);
     ImageList list;
     ASSERT_TRUE(list.load("bilen.ani"));

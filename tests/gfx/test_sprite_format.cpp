@@ -17,7 +17,8 @@ const Bytes kTag = {'h', 'g', 'f', '/', 'r', 'l', 'e', 0};
 
 Bytes frameBytes(std::uint16_t w, std::uint16_t h, const Bytes& tokens) {
     Bytes out = kTag;
-    out.insert(out.end(), {std::uint8_t(w >> 8), std::uint8_t(w), std::uint8_t(h >> 8), std::uint8_t(h)});
+    out.insert(out.end(),
+               {std::uint8_t(w >> 8), std::uint8_t(w), std::uint8_t(h >> 8), std::uint8_t(h)});
     out.insert(out.end(), tokens.begin(), tokens.end());
     return out;
 }
@@ -50,7 +51,11 @@ TEST(SpriteFormatTest, DecoderTokenTable) {
     };
     const Case cases[] = {
         {"run of zero produces nothing", {0x00, 0x00, 0x07, 0x00, 0x09}, 1, 5, {0x09}},
-        {"escape 0xFD always starts a run", {0xFD, 0xFD, 0xFD, 0x02, 0x01}, 3, 5, {0xFD, 0xFD, 0x01}},
+        {"escape 0xFD always starts a run",
+         {0xFD, 0xFD, 0xFD, 0x02, 0x01},
+         3,
+         5,
+         {0xFD, 0xFD, 0x01}},
         {"empty frame takes the escape byte only", {0x02, 0x55}, 0, 1, {}},
         {"stops when the count is reached", {0x01, 0x03, 0x04, 0x09}, 2, 3, {0x03, 0x04}},
         {"data ends too soon", {0x01, 0x03}, 2, RleDecoder::kFailed, {}},
@@ -75,7 +80,8 @@ TEST(SpriteFormatTest, HostileFramesFailWithoutHarm) {
         Bytes bytes;
     };
     const Case cases[] = {
-        {"65535 x 65535 in a 20-byte file", frameBytes(0xFFFF, 0xFFFF, {0x00, 0x00, 0x07, 0xFF, 0x01, 0x02, 0x03, 0x04})},
+        {"65535 x 65535 in a 20-byte file",
+         frameBytes(0xFFFF, 0xFFFF, {0x00, 0x00, 0x07, 0xFF, 0x01, 0x02, 0x03, 0x04})},
         {"tag cut short", Bytes(kTag.begin(), kTag.begin() + 5)},
         {"header cut short", Bytes{'h', 'g', 'f', '/', 'r', 'l', 'e', 0, 0x00, 0x02, 0x00}},
         {"pixels run out", frameBytes(4, 4, {0x00, 0x01, 0x02})},
@@ -169,7 +175,8 @@ TEST(SpriteFormatTest, EncoderRoundTripsAndChoosesCompactEscape) {
         for (size_t i = 0; i < frame.indices.size();) {
             std::uint8_t value = std::uint8_t(random() % (f % 2 ? 256 : 4));
             size_t length = random() % 2 ? 1 : random() % 600;
-            for (size_t k = 0; k < length && i < frame.indices.size(); ++k) frame.indices[i++] = value;
+            for (size_t k = 0; k < length && i < frame.indices.size(); ++k)
+                frame.indices[i++] = value;
         }
         frames.push_back(frame);
     }
@@ -182,7 +189,8 @@ TEST(SpriteFormatTest, EncoderRoundTripsAndChoosesCompactEscape) {
         ASSERT_TRUE(image.decode(s));
         ASSERT_EQ(image.width(), frame.width);
         ASSERT_EQ(image.height(), frame.height);
-        EXPECT_EQ(Bytes(image.pixels.data(), image.pixels.data() + image.pixels.count()), frame.indices);
+        EXPECT_EQ(Bytes(image.pixels.data(), image.pixels.data() + image.pixels.count()),
+                  frame.indices);
     }
     EXPECT_EQ(s.remaining(), 0u);
 

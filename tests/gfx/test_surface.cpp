@@ -68,7 +68,8 @@ TEST(SurfaceTest, ClipTable) {
         ClipResult r = dst.clip(src, c.x, c.y);
         EXPECT_EQ(r.flags, c.flags);
         if (c.flags == -1) continue;
-        EXPECT_EQ(std::tie(r.srcX0, r.srcX1, r.srcY0, r.srcY1), std::tie(c.srcX0, c.srcX1, c.srcY0, c.srcY1));
+        EXPECT_EQ(std::tie(r.srcX0, r.srcX1, r.srcY0, r.srcY1),
+                  std::tie(c.srcX0, c.srcX1, c.srcY0, c.srcY1));
         EXPECT_EQ(r.srcOffset, c.srcOffset);
         EXPECT_EQ(r.dstOffset, c.dstOffset);
     }
@@ -141,7 +142,7 @@ TEST(SurfaceTest, RunListDrawSkipsCutBottomRows) {
 
 TEST(SurfaceTest, BuildRunsKindsAndFlag) {
     Surface s(5, 2);
-    const std::uint32_t pixels[10] = {0xFF000000, 0xFF000000, 0, 0x10000000, 0x10000000,
+    const std::uint32_t pixels[10] = {0xFF000000, 0xFF000000, 0,          0x10000000, 0x10000000,
                                       0xFF000000, 0xFF000000, 0xFF000000, 0xFF000000, 0xFF000000};
     for (int i = 0; i < 10; ++i) s.setPixel(pixels[i], i % 5, i / 5);
     s.buildRuns();

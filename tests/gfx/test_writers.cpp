@@ -14,7 +14,8 @@ using testing::Bytes;
 
 TEST(WritersTest, Crc32KnownValues) {
     std::string_view check = "123456789";
-    EXPECT_EQ(crc32({reinterpret_cast<const std::uint8_t*>(check.data()), check.size()}), 0xCBF43926u);
+    EXPECT_EQ(crc32({reinterpret_cast<const std::uint8_t*>(check.data()), check.size()}),
+              0xCBF43926u);
     EXPECT_EQ(crc32({}), 0u);
 }
 

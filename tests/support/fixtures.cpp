@@ -33,7 +33,8 @@ ScopedResources::ScopedResources(std::vector<std::pair<int, Bytes>> rawData)
     : blobs_(std::move(rawData)) {
     std::vector<ResourceEntry> entries;
     for (const auto& [id, bytes] : blobs_) {
-        entries.push_back({ResourceType::RawData, id, "", bytes.data(), bytes.data() + bytes.size()});
+        entries.push_back(
+            {ResourceType::RawData, id, "", bytes.data(), bytes.data() + bytes.size()});
     }
     table_ = ResourceTable(std::move(entries));
     closeArchive();

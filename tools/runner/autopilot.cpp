@@ -22,7 +22,8 @@ constexpr int kObstacleClearance = 44;
 template <typename Visit>
 void forEachSprite(Game& game, int group, Visit&& visit) {
     game.playWorld().actors().forEach([&](Actor& a) {
-        if (a.group == group && a.category == CategorySprite && !a.dead) visit(static_cast<Sprite&>(a));
+        if (a.group == group && a.category == CategorySprite && !a.dead)
+            visit(static_cast<Sprite&>(a));
     });
 }
 
@@ -48,7 +49,8 @@ bool Autopilot::laneIsClear(Game& game, int y) const {
     for (int group : {GroupTeacher, GroupFixedObstacle, GroupCrossingObstacle}) {
         forEachSprite(game, group, [&](Sprite& s) {
             float ahead = s.position().x - car.position().x;
-            if (ahead > -60 && ahead < kLookAhead && std::fabs(s.position().y - float(y)) < kObstacleClearance) {
+            if (ahead > -60 && ahead < kLookAhead &&
+                std::fabs(s.position().y - float(y)) < kObstacleClearance) {
                 blocked = true;
             }
         });
@@ -96,7 +98,8 @@ void Autopilot::steer(Game& game) {
     forEachSprite(game, GroupNerd, [&](Sprite& nerd) {
         float ahead = nerd.position().x - carX;
         float reach = 3.0f * (nerd.position().y - carY - 10.0f);
-        if (!nerd.animating() && nerd.frame() != 3 && throwCooldown_ == 0 && std::fabs(ahead - reach) < 12) {
+        if (!nerd.animating() && nerd.frame() != 3 && throwCooldown_ == 0 &&
+            std::fabs(ahead - reach) < 12) {
             keys_.tap(vk::kSpace);
             throwCooldown_ = 8;
         }

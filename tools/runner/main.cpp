@@ -27,9 +27,9 @@ using namespace quenby;
 constexpr int kArchiveResource = 247;
 
 struct Options {
-    std::string archive;   // empty: the embedded resource
-    std::string palette;   // empty: the first palette of the archive
-    std::string sheet;     // contact sheet output
+    std::string archive;                              // empty: the embedded resource
+    std::string palette;                              // empty: the first palette of the archive
+    std::string sheet;                                // contact sheet output
     std::vector<std::pair<std::string, int>> frames;  // member, frame index
     std::string outPrefix = "frame";
     int scale = 1;
@@ -39,16 +39,17 @@ struct Options {
 };
 
 void usage() {
-    std::fprintf(stderr,
-                 "usage: quenby_runner [--archive FILE] [--palette NAME] [--scale N]\n"
-                 "                     [--sheet OUT.png] [--frame MEMBER:INDEX]... [--out PREFIX]\n"
-                 "       quenby_runner --play [--seed N] [--levels N] [--ticks N] [--script FILE]\n"
-                 "                     [--every N] [--at TICK]... [--out PREFIX] [--realtime] [--quiet]\n"
-                 "Without --play: loads the archive (default: the program's own) and writes a\n"
-                 "contact sheet of every frame, or the chosen frames as PREFIX-MEMBER-INDEX.png.\n"
-                 "With --play: plays the game (autopilot unless a script of \"TICK down|up|tap KEY\"\n"
-                 "lines is given) until N level ends or game over, printing each event, and\n"
-                 "writes every Nth tick or the chosen ticks as PREFIX-TICK.png.\n");
+    std::fprintf(
+        stderr,
+        "usage: quenby_runner [--archive FILE] [--palette NAME] [--scale N]\n"
+        "                     [--sheet OUT.png] [--frame MEMBER:INDEX]... [--out PREFIX]\n"
+        "       quenby_runner --play [--seed N] [--levels N] [--ticks N] [--script FILE]\n"
+        "                     [--every N] [--at TICK]... [--out PREFIX] [--realtime] [--quiet]\n"
+        "Without --play: loads the archive (default: the program's own) and writes a\n"
+        "contact sheet of every frame, or the chosen frames as PREFIX-MEMBER-INDEX.png.\n"
+        "With --play: plays the game (autopilot unless a script of \"TICK down|up|tap KEY\"\n"
+        "lines is given) until N level ends or game over, printing each event, and\n"
+        "writes every Nth tick or the chosen ticks as PREFIX-TICK.png.\n");
 }
 
 bool parse(int argc, char** argv, Options& options) {
@@ -108,16 +109,18 @@ int play(Options& options) {
         std::string text(reinterpret_cast<const char*>(file.data()), file.size());
         std::string error;
         if (!parseInputScript(text, options.game.script, error)) {
-            std::fprintf(stderr, "quenby_runner: %s: %s\n", options.scriptFile.c_str(), error.c_str());
+            std::fprintf(stderr, "quenby_runner: %s: %s\n", options.scriptFile.c_str(),
+                         error.c_str());
             return 2;
         }
     }
     PlaySession session(options.game);
     PlaySummary s = session.run();
-    std::printf("%u ticks: %d levels built, %d won, %d failed, %d crashes, %d girls charmed, "
-                "score %d%s, %d frames written\n",
-                s.ticks, s.levelsBuilt, s.levelsWon, s.levelsFailed, s.crashes, s.girlsCharmed, s.score,
-                s.gameOver ? ", game over" : "", s.framesWritten);
+    std::printf(
+        "%u ticks: %d levels built, %d won, %d failed, %d crashes, %d girls charmed, "
+        "score %d%s, %d frames written\n",
+        s.ticks, s.levelsBuilt, s.levelsWon, s.levelsFailed, s.crashes, s.girlsCharmed, s.score,
+        s.gameOver ? ", game over" : "", s.framesWritten);
     return 0;
 }
 
@@ -154,8 +157,9 @@ int main(int argc, char** argv) {
     setModuleResources(&embeddedResources());
     if (options.play) return play(options);
     if (!loadArchive(options)) {
-        std::fprintf(stderr, "quenby_runner: no archive to load (%s)\n",
-                     options.archive.empty() ? "resource 247 is not embedded" : options.archive.c_str());
+        std::fprintf(
+            stderr, "quenby_runner: no archive to load (%s)\n",
+            options.archive.empty() ? "resource 247 is not embedded" : options.archive.c_str());
         return 1;
     }
 
@@ -184,10 +188,11 @@ int main(int argc, char** argv) {
     if (!options.sheet.empty()) {
         ContactSheet sheet = composeContactSheet(rows, 1280);
         std::vector<Caption> captions;
-        for (size_t r = 0; r < rows.size(); ++r) captions.push_back({6, sheet.captionY[r], rows[r].name});
+        for (size_t r = 0; r < rows.size(); ++r)
+            captions.push_back({6, sheet.captionY[r], rows[r].name});
         if (savePng(*sheet.picture, options.sheet, options.scale, captions)) {
-            std::printf("wrote %s: %zu sprite files, palette %s\n", options.sheet.c_str(), rows.size(),
-                        paletteName.empty() ? "(default ramp)" : paletteName.c_str());
+            std::printf("wrote %s: %zu sprite files, palette %s\n", options.sheet.c_str(),
+                        rows.size(), paletteName.empty() ? "(default ramp)" : paletteName.c_str());
         } else {
             std::fprintf(stderr, "quenby_runner: cannot write %s\n", options.sheet.c_str());
             ++failures;

@@ -16,8 +16,8 @@ namespace {
 const struct {
     const char* name;
     int code;
-} kKeyNames[] = {{"left", vk::kLeft},   {"right", vk::kRight}, {"up", vk::kUp},
-                 {"down", vk::kDown},   {"space", vk::kSpace}, {"return", vk::kReturn}};
+} kKeyNames[] = {{"left", vk::kLeft}, {"right", vk::kRight}, {"up", vk::kUp},
+                 {"down", vk::kDown}, {"space", vk::kSpace}, {"return", vk::kReturn}};
 
 // The program's Swedish texts, as the window shows them.
 Translator& swedishTexts() {
@@ -26,7 +26,8 @@ Translator& swedishTexts() {
     if (!loaded) {
         loaded = true;
         if (auto table = moduleResources().find(ResourceType::RawData, "strings_sv")) {
-            translator.loadTable(std::string_view(reinterpret_cast<const char*>(table->data()), table->size()));
+            translator.loadTable(
+                std::string_view(reinterpret_cast<const char*>(table->data()), table->size()));
         }
     }
     return translator;
@@ -49,7 +50,8 @@ bool parseInputScript(const std::string& text, std::vector<ScriptedKey>& out, st
             error = "line " + std::to_string(number) + ": no tick number";
             return false;
         }
-        if (!(fields >> action >> keyName) || (action != "down" && action != "up" && action != "tap")) {
+        if (!(fields >> action >> keyName) ||
+            (action != "down" && action != "up" && action != "tap")) {
             error = "line " + std::to_string(number) + ": expected down, up or tap and a key";
             return false;
         }
@@ -68,15 +70,17 @@ bool parseInputScript(const std::string& text, std::vector<ScriptedKey>& out, st
 
 PlaySession::PlaySession(PlayOptions options) : options_(std::move(options)) {
     screen().resize(kScreenWidth, kScreenHeight);
-    LoopDevices devices{options_.realTime ? systemClock() : static_cast<Clock&>(fakeClock_), keyboard_,
-                        mouse_, screen()};
+    LoopDevices devices{options_.realTime ? systemClock() : static_cast<Clock&>(fakeClock_),
+                        keyboard_, mouse_, screen()};
     game_ = std::make_unique<Game>(static_cast<GameHost&>(*this), devices);
     game_->seedRandom(options_.seed);
 }
 
 PlaySession::~PlaySession() = default;
 
-std::string PlaySession::translate(std::string_view key) { return swedishTexts().translate(key); }
+std::string PlaySession::translate(std::string_view key) {
+    return swedishTexts().translate(key);
+}
 
 void PlaySession::report(const std::string& line) {
     if (!options_.quiet) std::printf("tick %6u  %s\n", summary_.ticks, line.c_str());
@@ -85,9 +89,12 @@ void PlaySession::report(const std::string& line) {
 void PlaySession::applyScript(std::uint32_t tick) {
     for (const ScriptedKey& k : options_.script) {
         if (k.tick != tick) continue;
-        if (k.action == "down") keys_.hold(k.key);
-        else if (k.action == "up") keys_.release(k.key);
-        else keys_.tap(k.key);
+        if (k.action == "down")
+            keys_.hold(k.key);
+        else if (k.action == "up")
+            keys_.release(k.key);
+        else
+            keys_.tap(k.key);
     }
 }
 
@@ -96,8 +103,8 @@ void PlaySession::watchEvents() {
     if (Car* car = g.car()) {
         if (car->position().x < lastCarX_ - 200) {
             ++summary_.levelsBuilt;
-            report("level " + std::to_string(g.level() + 1) + " built: " + std::to_string(g.girlsTotal) +
-                   " girls, speed " + std::to_string(g.speed()));
+            report("level " + std::to_string(g.level() + 1) + " built: " +
+                   std::to_string(g.girlsTotal) + " girls, speed " + std::to_string(g.speed()));
         }
         lastCarX_ = car->position().x;
     }
@@ -108,7 +115,8 @@ void PlaySession::watchEvents() {
     lastLives_ = g.lives();
     if (g.girlsCharmed > lastCharmed_) {
         summary_.girlsCharmed += g.girlsCharmed - lastCharmed_;
-        report("girl charmed (" + std::to_string(g.girlsCharmed) + " of " + std::to_string(g.girlsTotal) + ")");
+        report("girl charmed (" + std::to_string(g.girlsCharmed) + " of " +
+               std::to_string(g.girlsTotal) + ")");
     }
     lastCharmed_ = g.girlsCharmed;
     if (g.levelEnding() && !lastEnding_) {
@@ -143,7 +151,8 @@ PlaySummary PlaySession::run() {
         }
         if (!options_.realTime) fakeClock_.advance(GameLoop::kDefaultTickMs);
         std::uint32_t before = g.tickCount();
-        while (g.tickCount() == before) g.runFrame();  // the real clock sleeps until the tick is due
+        while (g.tickCount() == before)
+            g.runFrame();  // the real clock sleeps until the tick is due
         if (pendingCommand_ == kStartCommand && g.startAllowed) {
             g.resyncClock();
             g.startRequested = true;
@@ -155,7 +164,8 @@ PlaySummary PlaySession::run() {
         if (wanted) writeFrame(tick);
         // Stop once the interlude after game over or after the last wanted
         // level end is on screen.
-        bool enough = summary_.gameOver || summary_.levelsWon + summary_.levelsFailed >= options_.levelEnds;
+        bool enough =
+            summary_.gameOver || summary_.levelsWon + summary_.levelsFailed >= options_.levelEnds;
         if (enough && g.currentWorld() == &g.adWorld()) break;
     }
     summary_.score = g.score();

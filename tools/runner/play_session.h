@@ -29,7 +29,7 @@ bool parseInputScript(const std::string& text, std::vector<ScriptedKey>& out, st
 struct PlayOptions {
     std::uint32_t seed = 1;
     std::uint32_t maxTicks = 25 * 60 * 10;
-    int levelEnds = 3;               // stop after this many level ends (or game over)
+    int levelEnds = 3;  // stop after this many level ends (or game over)
     bool realTime = false;
     std::vector<ScriptedKey> script;  // empty: the autopilot drives
     int frameEvery = 0;               // write every Nth tick; 0: none

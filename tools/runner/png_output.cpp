@@ -10,7 +10,9 @@ bool savePng(const Surface& surface, const std::string& path, int scale,
     QImage image(reinterpret_cast<const uchar*>(surface.pixels.data()), surface.width(),
                  surface.height(), surface.width() * 4, QImage::Format_ARGB32);
     QImage output = image.copy();
-    if (scale > 1) output = output.scaled(output.size() * scale, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    if (scale > 1)
+        output =
+            output.scaled(output.size() * scale, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     if (!captions.empty()) {
         QPainter painter(&output);
         painter.setPen(Qt::black);

@@ -20,14 +20,17 @@ std::array<std::uint32_t, 256> samplePalette() {
     std::array<std::uint32_t, 256> colours{};
     for (int i = 0; i < 216; ++i) {
         int r = i / 36, g = i / 6 % 6, b = i % 6;
-        colours[i] = std::uint32_t(r * 51) << 16 | std::uint32_t(g * 51) << 8 | std::uint32_t(b * 51);
+        colours[i] =
+            std::uint32_t(r * 51) << 16 | std::uint32_t(g * 51) << 8 | std::uint32_t(b * 51);
     }
     for (int i = 216; i < 256; ++i) colours[i] = std::uint32_t((i - 216) * 6) * 0x010101u;
     colours[kClear] = 0xFF00FF;
     return colours;
 }
 
-std::uint8_t cube(int r, int g, int b) { return std::uint8_t(r * 36 + g * 6 + b); }
+std::uint8_t cube(int r, int g, int b) {
+    return std::uint8_t(r * 36 + g * 6 + b);
+}
 
 // A round badge of the given colour with a darker rim, on transparency.
 AniFrame badge(int size, int r, int g, int b) {
@@ -36,7 +39,9 @@ AniFrame badge(int size, int r, int g, int b) {
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
             double d = std::hypot(x - c, y - c);
-            if (d <= c) frame.indices[size_t(y * size + x)] = d > c - 2 ? cube(r / 2, g / 2, b / 2) : cube(r, g, b);
+            if (d <= c)
+                frame.indices[size_t(y * size + x)] =
+                    d > c - 2 ? cube(r / 2, g / 2, b / 2) : cube(r, g, b);
         }
     }
     return frame;
@@ -46,7 +51,8 @@ AniFrame badge(int size, int r, int g, int b) {
 AniFrame bands(int w, int h, int shift) {
     AniFrame frame{w, h, {}};
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) frame.indices.push_back(cube((y / 10 + shift) % 6, (x / 15) % 6, 3));
+        for (int x = 0; x < w; ++x)
+            frame.indices.push_back(cube((y / 10 + shift) % 6, (x / 15) % 6, 3));
     return frame;
 }
 

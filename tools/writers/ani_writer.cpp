@@ -14,7 +14,9 @@ std::uint32_t literalCost(std::uint32_t length) {
 }
 
 // Bytes for the same stretch when its value is the escape: runs only.
-std::uint32_t escapeCost(std::uint32_t length) { return (length + kMaxRun - 1) / kMaxRun * 3; }
+std::uint32_t escapeCost(std::uint32_t length) {
+    return (length + kMaxRun - 1) / kMaxRun * 3;
+}
 
 struct Stretch {
     std::uint8_t value;
