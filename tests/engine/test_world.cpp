@@ -79,14 +79,14 @@ TEST_F(WorldTest, UpdateOrderIsMoveAnimateThenCollisionsThenThink) {
 
 TEST_F(WorldTest, PendingActorsWaitForTheNextUpdate) {
     class Spawner : public Sprite {
-      public:
+    public:
         Spawner(World& world, std::vector<std::string>& log) : world_(world), log_(log) {}
         void think() override {
             if (!spawned_) world_.create<LoggingSprite>(log_, "late");
             spawned_ = true;
         }
 
-      private:
+    private:
         World& world_;
         std::vector<std::string>& log_;
         bool spawned_ = false;
@@ -195,7 +195,7 @@ TEST_F(WorldTest, PairsNeedTheMatrixBothCollidableAndOverlap) {
 
 TEST_F(WorldTest, HitGroupsLastFromTheCollisionPassToTheNextAnimate) {
     class Watcher : public Sprite {
-      public:
+    public:
         void think() override {
             seen.push_back(hitGroups());
             Sprite::think();
@@ -285,7 +285,7 @@ TEST_F(WorldTest, DrawSortsActorsWhoseDepthChanged) {
 TEST_F(WorldTest, ResetKeepsOnlyTheKeptActors) {
     int destroyed = 0;
     class Counted : public Sprite {
-      public:
+    public:
         explicit Counted(int& destroyed) : destroyed_(destroyed) {}
         ~Counted() override { ++destroyed_; }
         int& destroyed_;
@@ -313,7 +313,7 @@ TEST_F(WorldTest, ResetKeepsOnlyTheKeptActors) {
 TEST(WorldLifetimeTest, DestroyingTheWorldDestroysItsActorsOnly) {
     int destroyed = 0;
     class Counted : public Actor {
-      public:
+    public:
         explicit Counted(int& destroyed) : destroyed_(destroyed) {}
         ~Counted() override { ++destroyed_; }
         int& destroyed_;
