@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QRegion>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <QWindowStateChangeEvent>
 
@@ -253,6 +254,9 @@ void MainWindow::requestQuit() {
 void MainWindow::enterFullScreen() {
     setFixedLayout(false);
     setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowFullScreen);
+    // Without a window manager that honours the request, cover the screen
+    // ourselves.
+    if (QScreen* display = screen()) setGeometry(display->geometry());
     show();
     fullScreenActive_ = true;
     placePicture();
