@@ -103,13 +103,15 @@ struct ScrollCase {
 
 TEST_F(TileMapTest, FollowWithMarginsZeroAndTheClamp) {
     const ScrollCase cases[] = {
-        {1000, 0, 1000},                      // standing at the focus point
-        {1000, 30, 1030},                     // 30 right of it
-        {1000, -30, 970},                     // 30 left of it
-        {5870, 30, 5880},                     // stops at map width - view width
-        {5880, 100, 5880}, {5850, 31, 5880},  // one pixel past the edge
-        {5850, 30, 5880},  // exactly at it {20, -30, 0},  // never left of the map
-        {0, -500, 0},
+        {1000, 0, 1000},    // standing at the focus point
+        {1000, 30, 1030},   // 30 right of it
+        {1000, -30, 970},   // 30 left of it
+        {5870, 30, 5880},   // stops at map width - view width
+        {5880, 100, 5880},  // far past it
+        {5850, 31, 5880},   // one pixel past the edge
+        {5850, 30, 5880},   // exactly at it
+        {20, -30, 0},       // never left of the map
+        {0, -500, 0},       // nor far left of it
     };
     for (const ScrollCase& c : cases) {
         scrollFrom(c.sx, 0, c.dx, 0);
