@@ -2,11 +2,11 @@
 // theme: OUT/<size>x<size>/apps/NAME.png for each size. Each size is the
 // icon's own image of that size when it has one, else its largest image
 // scaled without smoothing.
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 #include <QImageReader>
-#include <QBuffer>
 #include <cstdio>
 #include <vector>
 
@@ -45,7 +45,8 @@ int main(int argc, char** argv) {
         for (const QImage& image : images) {
             if (image.width() == size && image.height() == size) chosen = image;
         }
-        if (chosen.isNull()) chosen = largest->scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        if (chosen.isNull())
+            chosen = largest->scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
         QString folder = QString("%1/%2x%2/apps").arg(argv[2]).arg(size);
         QDir().mkpath(folder);
         if (!chosen.save(folder + "/" + argv[3] + ".png", "PNG")) return 1;

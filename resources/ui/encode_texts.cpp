@@ -44,10 +44,17 @@ std::optional<std::string> unfoldTable(std::string_view source) {
             }
             if (++i == line.size()) return std::nullopt;
             switch (line[i]) {
-                case 'n': out += '\n'; break;
-                case 'r': out += '\r'; break;
-                case '\\': out += '\\'; break;
-                default: return std::nullopt;
+                case 'n':
+                    out += '\n';
+                    break;
+                case 'r':
+                    out += '\r';
+                    break;
+                case '\\':
+                    out += '\\';
+                    break;
+                default:
+                    return std::nullopt;
             }
         }
     }
@@ -117,8 +124,7 @@ int main(int argc, char** argv) {
         int count = checkRecords(*encoded, problem);
         if (count != std::atoi(argv[2])) {
             std::fprintf(stderr, "%s: %s (%d records, %s expected)\n", inPath,
-                         problem.empty() ? "wrong record count" : problem.c_str(), count,
-                         argv[2]);
+                         problem.empty() ? "wrong record count" : problem.c_str(), count, argv[2]);
             return 1;
         }
         *encoded += '\0';

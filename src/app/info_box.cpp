@@ -36,6 +36,8 @@ void InfoBox::confirm() {
     accept();
 }
 
-void InfoBox::reject() { confirm(); }
+void InfoBox::reject() {
+    confirm();
+}
 
 }  // namespace quenby

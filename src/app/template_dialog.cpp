@@ -45,7 +45,8 @@ QFont TemplateDialog::templateFont(const DialogTemplate& layout) {
 
 QSize TemplateDialog::baseUnits(const QFont& font) {
     QFontMetrics metrics(font);
-    int alphabet = metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    int alphabet =
+        metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
     return QSize((alphabet / 26 + 1) / 2, metrics.height());
 }
 

@@ -25,7 +25,9 @@ constexpr std::array<std::pair<std::string_view, ControlKind>, 5> kKinds = {{
     {"GROUPBOX", ControlKind::GroupBox},
 }};
 
-bool inRange(int v) { return v >= 0 && v <= kMaxDialogUnits; }
+bool inRange(int v) {
+    return v >= 0 && v <= kMaxDialogUnits;
+}
 
 bool readControl(const ScriptLine& line, ControlTemplate& control) {
     if (line.numbers.size() != 5 || !line.text) return false;

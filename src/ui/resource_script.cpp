@@ -11,7 +11,9 @@ bool ScriptLine::hasFlag(std::string_view flag) const {
 
 namespace {
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r';
+}
 
 // Parses one line after the keyword.
 bool parseLine(std::string_view rest, ScriptLine& line) {

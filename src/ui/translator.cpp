@@ -81,8 +81,7 @@ void Translator::parse(std::string_view table) {
         std::size_t textEnd = next == std::string_view::npos ? table.size() : next;
         // Over-long fields are cut to the lengths a record may have.
         keys_.emplace_back(table.substr(keyBegin, std::min(keyEnd - keyBegin, kMaxKeyLength)));
-        texts_.emplace_back(
-            table.substr(textBegin, std::min(textEnd - textBegin, kMaxTextLength)));
+        texts_.emplace_back(table.substr(textBegin, std::min(textEnd - textBegin, kMaxTextLength)));
         at = next;
     }
 }

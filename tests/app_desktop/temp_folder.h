@@ -11,7 +11,8 @@ class TempFolder {
 public:
     TempFolder() {
         std::string pattern = (std::filesystem::temp_directory_path() / "quenby-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data()) ? std::filesystem::path(pattern) : std::filesystem::path();
+        path_ =
+            ::mkdtemp(pattern.data()) ? std::filesystem::path(pattern) : std::filesystem::path();
     }
     ~TempFolder() {
         std::error_code ignored;

@@ -10,7 +10,9 @@
 namespace quenby {
 namespace {
 
-std::vector<std::uint8_t> bytes(const std::string& text) { return {text.begin(), text.end()}; }
+std::vector<std::uint8_t> bytes(const std::string& text) {
+    return {text.begin(), text.end()};
+}
 
 constexpr const char* kKey = "SOFTWARE\\zentivo\\Quenby_Cruise_(Tarvo_Edition)";
 
@@ -19,11 +21,11 @@ TEST(RegistryPaths, KeyPathsBecomeFilesBelowTheRoot) {
         const char* key;
         const char* file;  // "" when refused
     };
-    for (const Case& c : {Case{kKey, "zentivo/Quenby_Cruise_(Tarvo_Edition)"},
-                          Case{"SOFTWARE\\zen-tivo\\ComputerID", "zen-tivo/ComputerID"},
-                          Case{"software\\a", "a"}, Case{"a\\b", "a/b"}, Case{"SOFTWARE", ""},
-                          Case{"", ""}, Case{"SOFTWARE\\..\\x", ""}, Case{"SOFTWARE\\a\\\\b", ""},
-                          Case{"SOFTWARE\\a/b", ""}, Case{"SOFTWARE\\.", ""}}) {
+    for (const Case& c :
+         {Case{kKey, "zentivo/Quenby_Cruise_(Tarvo_Edition)"},
+          Case{"SOFTWARE\\zen-tivo\\ComputerID", "zen-tivo/ComputerID"}, Case{"software\\a", "a"},
+          Case{"a\\b", "a/b"}, Case{"SOFTWARE", ""}, Case{"", ""}, Case{"SOFTWARE\\..\\x", ""},
+          Case{"SOFTWARE\\a\\\\b", ""}, Case{"SOFTWARE\\a/b", ""}, Case{"SOFTWARE\\.", ""}}) {
         auto file = registryKeyFile(c.key);
         if (*c.file) {
             ASSERT_TRUE(file) << c.key;

@@ -51,17 +51,17 @@ TEST_P(SettingsReads, TakeTheStoredBytesWhateverTheType) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, SettingsReads,
-    ::testing::Values(
-        ReadCase{"dword_as_string", RegistryType::Dword, "abcd", 0x64636261u, "abcd"},
-        ReadCase{"dword_with_zero_bytes", RegistryType::Dword, std::string("\x88\x13\0\0", 4),
-                 5000u, "\x88\x13"},
-        ReadCase{"long_string_as_int", RegistryType::String, "abcdef", 0x64636261u, "abcdef"},
-        ReadCase{"short_string_as_int", RegistryType::String, "ab", 0x6261u, "ab"},
-        ReadCase{"empty", RegistryType::String, "", 0u, ""},
-        ReadCase{"exactly_1024", RegistryType::String, std::string(1024, 'q'), 0x71717171u,
-                 std::string(1024, 'q')},
-        ReadCase{"over_1024", RegistryType::String, std::string(1025, 'q'), 0x71717171u,
-                 std::nullopt}),
+    ::testing::Values(ReadCase{"dword_as_string", RegistryType::Dword, "abcd", 0x64636261u, "abcd"},
+                      ReadCase{"dword_with_zero_bytes", RegistryType::Dword,
+                               std::string("\x88\x13\0\0", 4), 5000u, "\x88\x13"},
+                      ReadCase{"long_string_as_int", RegistryType::String, "abcdef", 0x64636261u,
+                               "abcdef"},
+                      ReadCase{"short_string_as_int", RegistryType::String, "ab", 0x6261u, "ab"},
+                      ReadCase{"empty", RegistryType::String, "", 0u, ""},
+                      ReadCase{"exactly_1024", RegistryType::String, std::string(1024, 'q'),
+                               0x71717171u, std::string(1024, 'q')},
+                      ReadCase{"over_1024", RegistryType::String, std::string(1025, 'q'),
+                               0x71717171u, std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Settings, WithoutAKeyEveryReadIsAbsentAndWritesFail) {

@@ -5,6 +5,8 @@
 namespace quenby::test {
 
 // The toolkit application that the test program's main made.
-inline QApplication& qtApplication() { return *qApp; }
+inline QApplication& qtApplication() {
+    return *qApp;
+}
 
 }  // namespace quenby::test

@@ -40,7 +40,7 @@ protected:
         bar.layoutVertical(422, 2, 130);
         const int heights[] = {38, 49, 38, 38, 38, 49, 48};
         const int commands[] = {40002, 40030, 40007, 40010, 40009, 40031, 40039};
-        const char* keys[] = {"[bgrp_gamerules]", "[bgrp_compoinfo]", "[bgrp_reg]",
+        const char* keys[] = {"[bgrp_gamerules]",  "[bgrp_compoinfo]", "[bgrp_reg]",
                               "[bgrp_zentivowww]", "[bgrp_clientwww]", "[bgrp_send]",
                               "[bgrp_clientwww2]"};
         for (int i = 0; i < 7; ++i) bar.addButton(keys[i], commands[i], heights[i]);
@@ -166,8 +166,7 @@ TEST_F(MainWindowTest, FullScreenCentresAndMapsTheMouseBack) {
     EXPECT_EQ(window_->imageX(), 44);
     EXPECT_EQ(window_->imageY(), 71);
     QPushButton* first = button(0);
-    EXPECT_EQ(first->geometry().topLeft(),
-              QPoint(layout.toWidgetX(466), layout.toWidgetY(73)));
+    EXPECT_EQ(first->geometry().topLeft(), QPoint(layout.toWidgetX(466), layout.toWidgetY(73)));
     EXPECT_EQ(first->width(), 130 * layout.scale);
 
     QPoint onPicture(layout.toWidgetX(44 + 10), layout.toWidgetY(71 + 20));

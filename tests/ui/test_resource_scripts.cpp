@@ -37,9 +37,10 @@ TEST(MenuResource, Menu128HasTheFourMenusAndTheBlankItem) {
 
 TEST(MenuResource, RejectsMalformedScripts) {
     for (const char* script :
-         {"POPUP \"a\"\n", "END\n", "ITEM \"no id\"\n", "ITEM 1 \"a\" \"b\"\n", "ITEM 70000 \"a\"\n",
-          "ITEM 1 \"unterminated\n", "FOO 1 \"a\"\n", "ITEM 1x \"a\"\n",
-          "POPUP \"1\"\nPOPUP \"2\"\nPOPUP \"3\"\nPOPUP \"4\"\nPOPUP \"5\"\nEND\nEND\nEND\nEND\nEND\n"}) {
+         {"POPUP \"a\"\n", "END\n", "ITEM \"no id\"\n", "ITEM 1 \"a\" \"b\"\n",
+          "ITEM 70000 \"a\"\n", "ITEM 1 \"unterminated\n", "FOO 1 \"a\"\n", "ITEM 1x \"a\"\n",
+          "POPUP \"1\"\nPOPUP \"2\"\nPOPUP \"3\"\nPOPUP \"4\"\nPOPUP "
+          "\"5\"\nEND\nEND\nEND\nEND\nEND\n"}) {
         EXPECT_FALSE(parseMenu(bytesOf(script))) << script;
     }
     EXPECT_TRUE(parseMenu(bytesOf("# only a comment\n\nITEM 5 \"say \\\"hi\\\"\"\n")));
@@ -96,8 +97,8 @@ TEST(DialogResources, RejectsMalformedScripts) {
           "DIALOG 10 10\nCONTROL 1 PUSHBUTTON \"a\" 1 2 3\n",
           "DIALOG 10 10\nCONTROL 1 WIDGET \"a\" 1 2 3 4\n",
           "DIALOG 10 10\nCONTROL 1 PUSHBUTTON EDIT \"a\" 1 2 3 4\n",
-          "DIALOG 10 10\nCONTROL 1 PUSHBUTTON \"a\" 1 2 3 99999\n",
-          "DIALOG 10 10\nSTYLE WOBBLY\n", "DIALOG 10 10\nFONT 0 \"x\"\n", "DIALOG 3000 10\n"}) {
+          "DIALOG 10 10\nCONTROL 1 PUSHBUTTON \"a\" 1 2 3 99999\n", "DIALOG 10 10\nSTYLE WOBBLY\n",
+          "DIALOG 10 10\nFONT 0 \"x\"\n", "DIALOG 3000 10\n"}) {
         EXPECT_FALSE(parseDialog(bytesOf(script))) << script;
     }
 }
@@ -107,8 +108,9 @@ TEST(Windows1252, ConvertsBothWays) {
         std::string utf8;
         std::string cp1252;
     };
-    for (const Case& c : {Case{"abc", "abc"}, Case{"T\xC3\xA4vling \xC3\xA5\xC3\xB6", "T\xE4vling \xE5\xF6"},
-                          Case{"\xE2\x82\xAC \xE2\x80\x93", "\x80 \x96"}, Case{"", ""}}) {
+    for (const Case& c :
+         {Case{"abc", "abc"}, Case{"T\xC3\xA4vling \xC3\xA5\xC3\xB6", "T\xE4vling \xE5\xF6"},
+          Case{"\xE2\x82\xAC \xE2\x80\x93", "\x80 \x96"}, Case{"", ""}}) {
         EXPECT_EQ(utf8ToWindows1252(c.utf8), c.cp1252) << c.utf8;
         EXPECT_EQ(windows1252ToUtf8(c.cp1252), c.utf8) << c.utf8;
     }

@@ -18,23 +18,74 @@ std::string embeddedTable(const char* name) {
     return std::string(reinterpret_cast<const char*>(bytes->data()), bytes->size());
 }
 
-const std::vector<std::string> kSwedishKeys = {
-    "[txt_info_gamerules_head]", "[txt_info_gamerules_body]", "[txt_info_compoinfo_head]",
-    "[txt_info_compoinfo_body]", "[txt_info_comporules_head]", "[txt_info_comporules_body]",
-    "[txt_info_zentivo_head]", "[txt_info_zentivo_body]", "[ok]", "[cancel]", "[yes]", "[no]",
-    "[regquery_head]", "[regquery_body]", "[reg_head_begin]", "[reg_head_end]", "[reg_body]",
-    "[reg_newuser_btn]", "[reg_sending_btn]", "[reg_again_btn]", "[reg_user_grp]",
-    "[reg_passwd_grp]", "[regok_head]", "[regok_body]", "[mnu_game]", "[mnu_game_new]",
-    "[mnu_game_start]", "[mnu_game_quit]", "[mnu_info]", "[mnu_info_gamerules]",
-    "[mnu_info_compoinfo]", "[mnu_info_comporules]", "[mnu_info_zentivo]", "[mnu_inet]",
-    "[mnu_inet_reg]", "[mnu_inet_send]", "[mnu_inet_zentivo]", "[mnu_inet_client]",
-    "[mnu_inet_client2]", "[mnu_settings]", "[mnu_settings_mus_on]", "[mnu_settings_mus_off]",
-    "[mnu_settings_sfx_on]", "[mnu_settings_sfx_off]", "[mnu_lang]", "[mnu_lang_eng]",
-    "[mnu_lang_swe]", "[mnu_help]", "[mnu_help_zentivo_head]", "[mnu_help_zentivo_body]",
-    "[bgrp_gamerules]", "[bgrp_compoinfo]", "[bgrp_comporules]", "[bgrp_reg]", "[bgrp_send]",
-    "[bgrp_zentivowww]", "[bgrp_clientwww]", "[bgrp_clientwww2]", "[sendgame_head]",
-    "[sendgame_body]", "[sendgame_sender]", "[sendgame_recipient]", "[sendgame_send]",
-    "[sent_head]", "[sent_body]", "[space_start]", "[space_continue]", "[game_over_score]"};
+const std::vector<std::string> kSwedishKeys = {"[txt_info_gamerules_head]",
+                                               "[txt_info_gamerules_body]",
+                                               "[txt_info_compoinfo_head]",
+                                               "[txt_info_compoinfo_body]",
+                                               "[txt_info_comporules_head]",
+                                               "[txt_info_comporules_body]",
+                                               "[txt_info_zentivo_head]",
+                                               "[txt_info_zentivo_body]",
+                                               "[ok]",
+                                               "[cancel]",
+                                               "[yes]",
+                                               "[no]",
+                                               "[regquery_head]",
+                                               "[regquery_body]",
+                                               "[reg_head_begin]",
+                                               "[reg_head_end]",
+                                               "[reg_body]",
+                                               "[reg_newuser_btn]",
+                                               "[reg_sending_btn]",
+                                               "[reg_again_btn]",
+                                               "[reg_user_grp]",
+                                               "[reg_passwd_grp]",
+                                               "[regok_head]",
+                                               "[regok_body]",
+                                               "[mnu_game]",
+                                               "[mnu_game_new]",
+                                               "[mnu_game_start]",
+                                               "[mnu_game_quit]",
+                                               "[mnu_info]",
+                                               "[mnu_info_gamerules]",
+                                               "[mnu_info_compoinfo]",
+                                               "[mnu_info_comporules]",
+                                               "[mnu_info_zentivo]",
+                                               "[mnu_inet]",
+                                               "[mnu_inet_reg]",
+                                               "[mnu_inet_send]",
+                                               "[mnu_inet_zentivo]",
+                                               "[mnu_inet_client]",
+                                               "[mnu_inet_client2]",
+                                               "[mnu_settings]",
+                                               "[mnu_settings_mus_on]",
+                                               "[mnu_settings_mus_off]",
+                                               "[mnu_settings_sfx_on]",
+                                               "[mnu_settings_sfx_off]",
+                                               "[mnu_lang]",
+                                               "[mnu_lang_eng]",
+                                               "[mnu_lang_swe]",
+                                               "[mnu_help]",
+                                               "[mnu_help_zentivo_head]",
+                                               "[mnu_help_zentivo_body]",
+                                               "[bgrp_gamerules]",
+                                               "[bgrp_compoinfo]",
+                                               "[bgrp_comporules]",
+                                               "[bgrp_reg]",
+                                               "[bgrp_send]",
+                                               "[bgrp_zentivowww]",
+                                               "[bgrp_clientwww]",
+                                               "[bgrp_clientwww2]",
+                                               "[sendgame_head]",
+                                               "[sendgame_body]",
+                                               "[sendgame_sender]",
+                                               "[sendgame_recipient]",
+                                               "[sendgame_send]",
+                                               "[sent_head]",
+                                               "[sent_body]",
+                                               "[space_start]",
+                                               "[space_continue]",
+                                               "[game_over_score]"};
 
 std::vector<std::string> englishKeys() {
     std::vector<std::string> keys;
@@ -42,7 +93,8 @@ std::vector<std::string> englishKeys() {
         if (key == "[mnu_help_zentivo_head]" || key == "[mnu_help_zentivo_body]") continue;
         if (key == "[mnu_lang_swe]") keys.push_back("[mnu_lang_fin]");
         keys.push_back(key);
-        if (key == "[txt_info_gamerules_body]") keys.push_back("[txt_info_gamerules_body_stripped]");
+        if (key == "[txt_info_gamerules_body]")
+            keys.push_back("[txt_info_gamerules_body_stripped]");
     }
     return keys;
 }
@@ -73,18 +125,18 @@ TEST_P(TableLookups, GiveTheTableText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Embedded, TableLookups,
-    ::testing::Values(
-        Lookup{"strings_sv", "[ok]", "OK"},
-        Lookup{"strings_sv", "[OK]", "[translation missing]"},
-        Lookup{"strings_sv", "[txt_info_gamerules_body_stripped]", "[translation missing]"},
-        Lookup{"strings_sv", "[game_over_score]", "Spelet \xF6ver. Din po\xE4ng: "},
-        Lookup{"strings_sv", "[txt_info_comporules_body]", ""},
-        Lookup{"strings_sv", "[bgrp_compoinfo]", "T\xE4vlings-\ninformation"},
-        Lookup{"strings_sv", "[reg_head_begin]", "Registrera din po\xE4ng ("},
-        Lookup{"strings_sv", "[mnu_settings]", "Inst\xE4llningar"},
-        Lookup{"strings_en", "[bgrp_send]", "Send the game\nto a friend"},
-        Lookup{"strings_en", "[game_over_score]", "Game Over. Your score: "},
-        Lookup{"strings_en", "[mnu_help_zentivo_head]", "[translation missing]"}));
+    ::testing::Values(Lookup{"strings_sv", "[ok]", "OK"},
+                      Lookup{"strings_sv", "[OK]", "[translation missing]"},
+                      Lookup{"strings_sv", "[txt_info_gamerules_body_stripped]",
+                             "[translation missing]"},
+                      Lookup{"strings_sv", "[game_over_score]", "Spelet \xF6ver. Din po\xE4ng: "},
+                      Lookup{"strings_sv", "[txt_info_comporules_body]", ""},
+                      Lookup{"strings_sv", "[bgrp_compoinfo]", "T\xE4vlings-\ninformation"},
+                      Lookup{"strings_sv", "[reg_head_begin]", "Registrera din po\xE4ng ("},
+                      Lookup{"strings_sv", "[mnu_settings]", "Inst\xE4llningar"},
+                      Lookup{"strings_en", "[bgrp_send]", "Send the game\nto a friend"},
+                      Lookup{"strings_en", "[game_over_score]", "Game Over. Your score: "},
+                      Lookup{"strings_en", "[mnu_help_zentivo_head]", "[translation missing]"}));
 
 TEST(StringTables, LongTextsReadAsTheyShould) {
     Translator swedish;
@@ -126,13 +178,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ParseCase{"two", "|key|[a]|str|one|key|[b]|str|two", {"[a]", "[b]"}, {"one", "two"}},
         ParseCase{"empty_texts", "|key|[a]|str||key|[b]|str|", {"[a]", "[b]"}, {"", ""}},
-        ParseCase{"duplicate_first_wins", "|key|[a]|str|first|key|[a]|str|second",
-                  {"[a]", "[a]"}, {"first"}},
-        ParseCase{"ends_at_zero", "|key|[a]|str|x\0|key|[b]|str|y"s, {"[a]"},
-                  {"x"}},
+        ParseCase{"duplicate_first_wins",
+                  "|key|[a]|str|first|key|[a]|str|second",
+                  {"[a]", "[a]"},
+                  {"first"}},
+        ParseCase{"ends_at_zero", "|key|[a]|str|x\0|key|[b]|str|y"s, {"[a]"}, {"x"}},
         ParseCase{"key_without_text_marker", "|key|[a]|str|x|key|[b]", {"[a]"}, {"x"}},
-        ParseCase{"nothing", "", {}, {}},
-        ParseCase{"no_marker", "just text", {}, {}}),
+        ParseCase{"nothing", "", {}, {}}, ParseCase{"no_marker", "just text", {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TableParsing, CutsOverlongFieldsToTheRecordLimits) {
@@ -192,8 +244,8 @@ TEST(TranslatorMenus, RewriteItemsAndKeepTheSingleSpace) {
 
 class NullParent : public ButtonParent {
 public:
-    std::unique_ptr<ButtonWindow> createButton(const ButtonStyle&, std::string_view, int, int,
-                                               int, int) override {
+    std::unique_ptr<ButtonWindow> createButton(const ButtonStyle&, std::string_view, int, int, int,
+                                               int) override {
         return nullptr;
     }
 };

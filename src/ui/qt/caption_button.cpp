@@ -1,10 +1,10 @@
 #include "ui/qt/caption_button.h"
 
 #include <QPainter>
-#include <algorithm>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <algorithm>
 
 #include "ui/qt/qt_text.h"
 
@@ -36,7 +36,9 @@ void CaptionButton::paintEvent(QPaintEvent*) {
 CaptionButtonWindow::CaptionButtonWindow(CaptionButton* widget, const ViewLayout& layout)
     : widget_(widget), layout_(layout) {}
 
-CaptionButtonWindow::~CaptionButtonWindow() { delete widget_.data(); }
+CaptionButtonWindow::~CaptionButtonWindow() {
+    delete widget_.data();
+}
 
 void CaptionButtonWindow::setText(std::string_view text) {
     if (widget_) widget_->setText(fromWindows1252(text));

@@ -44,7 +44,9 @@ protected:
         QPoint p = event->position().toPoint();
         window_.mouseMoved(p.x(), p.y(), event->buttons());
     }
-    void mousePressEvent(QMouseEvent* event) override { window_.mouseButton(event->button(), true); }
+    void mousePressEvent(QMouseEvent* event) override {
+        window_.mouseButton(event->button(), true);
+    }
     void mouseReleaseEvent(QMouseEvent* event) override {
         window_.mouseButton(event->button(), false);
     }
@@ -82,9 +84,13 @@ bool MainWindow::setIcon(int resourceId) {
     return true;
 }
 
-void MainWindow::setImageSize(int width, int height) { screen_.resize(width, height); }
+void MainWindow::setImageSize(int width, int height) {
+    screen_.resize(width, height);
+}
 
-QWidget* MainWindow::clientArea() const { return view_; }
+QWidget* MainWindow::clientArea() const {
+    return view_;
+}
 
 QAction* MainWindow::menuAction(int commandId) const {
     std::size_t next = 0;
@@ -161,7 +167,8 @@ void MainWindow::buildMenuBar() {
                 QAction* subAction = popup->addAction(fromWindows1252(sub.text));
                 subAction->setEnabled(sub.enabled);
                 int id = sub.id;
-                connect(subAction, &QAction::triggered, this, [this, id] { onCommand(nullptr, id); });
+                connect(subAction, &QAction::triggered, this,
+                        [this, id] { onCommand(nullptr, id); });
                 menuActions_.push_back(subAction);
             }
         } else {
