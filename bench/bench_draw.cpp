@@ -1,6 +1,7 @@
 // Surface::draw against SDL2's SDL_BlitSurface, pixman's OVER compositing and
 // plain memcpy, on the same three workloads, plus the loading of ".ani"
-// frames. Prints Google Benchmark's table and then a summary with ratios.
+// frames. Prints Google Benchmark's table, then a summary with the ratios
+// measured in alternating rounds.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <pixman.h>
@@ -8,6 +9,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,34 +49,43 @@ std::uint32_t* screenMemory() {
     constexpr size_t kHugePage = 2 << 20;
     static std::uint32_t* memory = [] {
         void* p = std::aligned_alloc(kHugePage, kHugePage);
-        if (p) madvise(p, kHugePage, MADV_HUGEPAGE);
-        return static_cast<std::uint32_t*>(p);
+        if (!p) std::abort();
+        madvise(p, kHugePage, MADV_HUGEPAGE);
+        auto* pixels = static_cast<std::uint32_t*>(p);
+        Surface screen(0, 0);
+        screen.pixels.borrow(pixels, kScreenWidth, kScreenHeight);
+        paintBackground(screen);
+        return pixels;
     }();
     return memory;
 }
 
-// A surface over screenMemory() showing the tiled background.
-void borrowScreen(Surface& screen) {
-    screen.pixels.borrow(screenMemory(), kScreenWidth, kScreenHeight);
-    paintBackground(screen);
-}
+// One way of drawing a workload's frame onto screenMemory().
+class Contender {
+public:
+    virtual ~Contender() = default;
+    virtual bool ready() const { return true; }
+    virtual void drawFrame() = 0;
+};
 
-void finishFrame(const void* pixels) {
-    benchmark::DoNotOptimize(pixels);
-    benchmark::ClobberMemory();
-}
-
-void runOurs(benchmark::State& state, const Workload& workload, BlendPath path) {
-    BlendPath previous = blendPath();
-    setBlendPath(path);
-    Surface screen(0, 0);
-    borrowScreen(screen);
-    for (auto _ : state) {
-        for (const Placement& p : workload.draws) screen.draw(*workload.images[p.image], p.x, p.y);
-        finishFrame(screen.pixels.data());
+class Ours : public Contender {
+public:
+    Ours(const Workload& workload, BlendPath path) : workload_(workload), path_(path) {
+        screen_.pixels.borrow(screenMemory(), kScreenWidth, kScreenHeight);
     }
-    setBlendPath(previous);
-}
+    bool ready() const override { return blendPathSupported(path_); }
+    void drawFrame() override {
+        setBlendPath(path_);
+        for (const Placement& p : workload_.draws) {
+            screen_.draw(*workload_.images[p.image], p.x, p.y);
+        }
+    }
+
+private:
+    const Workload& workload_;
+    BlendPath path_;
+    Surface screen_{0, 0};
+};
 
 struct SdlSurfaceDeleter {
     void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
@@ -82,7 +93,7 @@ struct SdlSurfaceDeleter {
 using SdlSurface = std::unique_ptr<SDL_Surface, SdlSurfaceDeleter>;
 
 // An ARGB8888 copy of a surface; blended when it has transparency, else
-// copied as SDL's blitters do best.
+// copied, which is what SDL's blitters do best.
 SdlSurface toSdl(const Surface& s, bool rle) {
     SdlSurface out(
         SDL_CreateRGBSurfaceWithFormat(0, s.width(), s.height(), 32, SDL_PIXELFORMAT_ARGB8888));
@@ -97,39 +108,41 @@ SdlSurface toSdl(const Surface& s, bool rle) {
     return out;
 }
 
-void runSdl(benchmark::State& state, const Workload& workload, bool rle) {
-    Surface background(0, 0);
-    borrowScreen(background);
-    SdlSurface screen(SDL_CreateRGBSurfaceWithFormatFrom(screenMemory(), kScreenWidth,
+class Sdl : public Contender {
+public:
+    Sdl(const Workload& workload, bool rle) : workload_(workload) {
+        screen_.reset(SDL_CreateRGBSurfaceWithFormatFrom(screenMemory(), kScreenWidth,
                                                          kScreenHeight, 32, kScreenWidth * 4,
                                                          SDL_PIXELFORMAT_ARGB8888));
-    std::vector<SdlSurface> images;
-    for (const auto& image : workload.images) images.push_back(toSdl(*image, rle));
-    if (!screen || images.size() != workload.images.size() || !images.back()) {
-        state.SkipWithError(SDL_GetError());
-        return;
+        for (const auto& image : workload.images) images_.push_back(toSdl(*image, rle));
+        // The first blit encodes the RLE surfaces.
+        if (ready()) drawFrame();
     }
-    auto frame = [&] {
-        for (const Placement& p : workload.draws) {
-            SDL_Surface* src = images[p.image].get();
+    bool ready() const override {
+        return screen_ && std::all_of(images_.begin(), images_.end(),
+                                      [](const SdlSurface& s) { return s != nullptr; });
+    }
+    void drawFrame() override {
+        for (const Placement& p : workload_.draws) {
+            SDL_Surface* src = images_[p.image].get();
             SDL_Rect where{p.x, p.y, src->w, src->h};
-            SDL_BlitSurface(src, nullptr, screen.get(), &where);
+            SDL_BlitSurface(src, nullptr, screen_.get(), &where);
         }
-    };
-    frame();  // encodes the RLE surfaces outside the timing
-    for (auto _ : state) {
-        frame();
-        finishFrame(screen->pixels);
     }
-}
+
+private:
+    const Workload& workload_;
+    SdlSurface screen_;
+    std::vector<SdlSurface> images_;
+};
 
 struct PixmanImageDeleter {
     void operator()(pixman_image_t* image) const { pixman_image_unref(image); }
 };
 using PixmanImage = std::unique_ptr<pixman_image_t, PixmanImageDeleter>;
 
-// Pixman's input: premultiplied a8r8g8b8, or x8r8g8b8 for an opaque image,
-// which lets pixman reduce OVER to a copy.
+// Pixman's input, made once: premultiplied a8r8g8b8, or x8r8g8b8 for an
+// opaque image, which lets pixman reduce OVER to a copy.
 struct PixmanSource {
     std::vector<std::uint32_t> pixels;
     PixmanImage image;
@@ -150,47 +163,90 @@ PixmanSource toPixman(const Surface& s) {
     return out;
 }
 
-void runPixman(benchmark::State& state, const Workload& workload) {
-    Surface screenPixels(0, 0);
-    borrowScreen(screenPixels);
-    PixmanImage screen(pixman_image_create_bits(PIXMAN_a8r8g8b8, kScreenWidth, kScreenHeight,
-                                                screenMemory(), kScreenWidth * 4));
-    std::vector<PixmanSource> images;
-    for (const auto& image : workload.images) images.push_back(toPixman(*image));
-    for (auto _ : state) {
-        for (const Placement& p : workload.draws) {
-            const Surface& s = *workload.images[p.image];
-            pixman_image_composite32(PIXMAN_OP_OVER, images[p.image].image.get(), nullptr,
-                                     screen.get(), 0, 0, 0, 0, p.x, p.y, s.width(), s.height());
-        }
-        finishFrame(screenPixels.pixels.data());
+class Pixman : public Contender {
+public:
+    explicit Pixman(const Workload& workload) : workload_(workload) {
+        screen_.reset(pixman_image_create_bits(PIXMAN_a8r8g8b8, kScreenWidth, kScreenHeight,
+                                               screenMemory(), kScreenWidth * 4));
+        for (const auto& image : workload.images) images_.push_back(toPixman(*image));
     }
-}
+    bool ready() const override {
+        return screen_ && std::all_of(images_.begin(), images_.end(),
+                                      [](const PixmanSource& s) { return s.image != nullptr; });
+    }
+    void drawFrame() override {
+        for (const Placement& p : workload_.draws) {
+            const Surface& s = *workload_.images[p.image];
+            pixman_image_composite32(PIXMAN_OP_OVER, images_[p.image].image.get(), nullptr,
+                                     screen_.get(), 0, 0, 0, 0, p.x, p.y, s.width(), s.height());
+        }
+    }
+
+private:
+    const Workload& workload_;
+    PixmanImage screen_;
+    std::vector<PixmanSource> images_;
+};
 
 // The opaque limit: one memcpy per visible row of every draw.
-void runMemcpy(benchmark::State& state, const Workload& workload) {
+class Memcpy : public Contender {
+public:
+    explicit Memcpy(const Workload& workload) {
+        Surface screen(0, 0);
+        screen.pixels.borrow(screenMemory(), kScreenWidth, kScreenHeight);
+        for (const Placement& p : workload.draws) {
+            const Surface& s = *workload.images[p.image];
+            ClipResult c = screen.clip(s, p.x, p.y);
+            if (c.empty() || c.srcX1 <= c.srcX0) continue;
+            for (int r = 0; r < c.srcY1 - c.srcY0; ++r) {
+                copies_.push_back({s.pixels.data() + c.srcOffset + r * s.width() + c.srcX0,
+                                   screenMemory() + c.dstOffset + r * kScreenWidth + c.srcX0,
+                                   size_t(c.srcX1 - c.srcX0) * 4});
+            }
+        }
+    }
+    void drawFrame() override {
+        for (const Copy& copy : copies_) std::memcpy(copy.to, copy.from, copy.bytes);
+    }
+
+private:
     struct Copy {
         const std::uint32_t* from;
         std::uint32_t* to;
         size_t bytes;
     };
-    Surface screen(0, 0);
-    borrowScreen(screen);
-    std::vector<Copy> copies;
-    for (const Placement& p : workload.draws) {
-        const Surface& s = *workload.images[p.image];
-        ClipResult c = screen.clip(s, p.x, p.y);
-        if (c.empty() || c.srcX1 <= c.srcX0) continue;
-        for (int r = 0; r < c.srcY1 - c.srcY0; ++r) {
-            copies.push_back({s.pixels.data() + c.srcOffset + r * s.width() + c.srcX0,
-                              screen.pixels.data() + c.dstOffset + r * kScreenWidth + c.srcX0,
-                              size_t(c.srcX1 - c.srcX0) * 4});
-        }
+    std::vector<Copy> copies_;
+};
+
+const char* const kContenders[] = {"ours",    "ours_scalar", "ours_sse2", "ours_avx2",
+                                   "sdl_rle", "sdl",         "pixman",    "memcpy"};
+
+// "ours" is the path chosen for this processor.
+std::unique_ptr<Contender> makeContender(const Workload& workload, const std::string& who) {
+    static const BlendPath chosen = blendPath();
+    if (who == "ours") return std::make_unique<Ours>(workload, chosen);
+    if (who == "ours_scalar") return std::make_unique<Ours>(workload, BlendPath::Scalar);
+    if (who == "ours_sse2") return std::make_unique<Ours>(workload, BlendPath::Sse2);
+    if (who == "ours_avx2") return std::make_unique<Ours>(workload, BlendPath::Avx2);
+    if (who == "sdl_rle") return std::make_unique<Sdl>(workload, true);
+    if (who == "sdl") return std::make_unique<Sdl>(workload, false);
+    if (who == "pixman") return std::make_unique<Pixman>(workload);
+    return std::make_unique<Memcpy>(workload);
+}
+
+void runContender(benchmark::State& state, const Workload& workload, const std::string& who) {
+    BlendPath previous = blendPath();
+    auto contender = makeContender(workload, who);
+    if (!contender->ready()) {
+        state.SkipWithError("not available here");
+        return;
     }
     for (auto _ : state) {
-        for (const Copy& copy : copies) std::memcpy(copy.to, copy.from, copy.bytes);
-        finishFrame(screen.pixels.data());
+        contender->drawFrame();
+        benchmark::DoNotOptimize(screenMemory());
+        benchmark::ClobberMemory();
     }
+    setBlendPath(previous);
 }
 
 // About 1 MB of ".ani" files of 16 sprite frames each: palette pixel art on
@@ -241,6 +297,7 @@ void runLoadAni(benchmark::State& state, bool derived) {
     std::mt19937 rng(5);
     for (std::uint32_t& c : colours) c = 0xFF000000 | (std::uint32_t(rng()) & 0xFFFFFF);
     screen().setPalette(colours);
+    aniFiles();  // made before the timing
     for (auto _ : state) {
         for (const auto& file : aniFiles()) {
             DataStream stream;
@@ -263,107 +320,136 @@ void runLoadAni(benchmark::State& state, bool derived) {
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(aniBytes()));
 }
 
-// Google Benchmark's console table, keeping the fastest and the median
-// repetition of every benchmark for the summary.
-class SummaryReporter : public benchmark::ConsoleReporter {
-  public:
+// Google Benchmark's console table, keeping the time of each run.
+class KeepingReporter : public benchmark::ConsoleReporter {
+public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.error_occurred) continue;
-            std::string name = run.run_name.function_name;
-            if (run.run_type == Run::RT_Iteration) {
-                // A single repetition is its own fastest and median.
-                fastest.try_emplace(name, run.GetAdjustedRealTime());
-                median.try_emplace(name, run.GetAdjustedRealTime());
-            } else if (run.aggregate_name == "min") {
-                fastest[name] = run.GetAdjustedRealTime();
-            } else if (run.aggregate_name == "median") {
-                median[name] = run.GetAdjustedRealTime();
+            if (!run.error_occurred && run.run_type == Run::RT_Iteration) {
+                nanoseconds[run.run_name.function_name] = run.GetAdjustedRealTime();
             }
         }
         ConsoleReporter::ReportRuns(runs);
     }
 
-    std::map<std::string, double> fastest;
-    std::map<std::string, double> median;
+    std::map<std::string, double> nanoseconds;
 };
 
 std::string key(const Workload& workload, const std::string& who) {
     return workload.name + "/" + who;
 }
 
-double smallest(const std::vector<double>& times) {
-    return times.empty() ? 0 : *std::min_element(times.begin(), times.end());
-}
-
-template <typename... Args>
-void add(const std::string& name, Args&&... args) {
-    benchmark::RegisterBenchmark(name.c_str(), std::forward<Args>(args)...)
-        ->ComputeStatistics("min", smallest);
-}
-
 void registerAll() {
     for (const Workload& w : workloads()) {
-        add(key(w, "ours"), runOurs, std::cref(w), blendPath());
-        for (BlendPath path : {BlendPath::Scalar, BlendPath::Sse2, BlendPath::Avx2}) {
-            if (!blendPathSupported(path)) continue;
-            add(key(w, std::string("ours_") + blendPathName(path)), runOurs, std::cref(w), path);
+        for (const char* who : kContenders) {
+            if (makeContender(w, who)->ready()) {
+                benchmark::RegisterBenchmark(key(w, who).c_str(), runContender, std::cref(w),
+                                             std::string(who));
+            }
         }
-        add(key(w, "sdl_rle"), runSdl, std::cref(w), true);
-        add(key(w, "sdl"), runSdl, std::cref(w), false);
-        add(key(w, "pixman"), runPixman, std::cref(w));
-        add(key(w, "memcpy"), runMemcpy, std::cref(w));
     }
-    add("load_ani/decode", runLoadAni, false);
-    add("load_ani/decode_masks_runs", runLoadAni, true);
+    benchmark::RegisterBenchmark("load_ani/decode", runLoadAni, false);
+    benchmark::RegisterBenchmark("load_ani/decode_masks_runs", runLoadAni, true);
 }
 
-double lookUp(const std::map<std::string, double>& times, const std::string& name) {
-    auto found = times.find(name);
-    return found == times.end() ? -1.0 : found->second;
+struct Timing {
+    double fastest = -1;
+    double median = -1;
+};
+
+// Times every contender on the workload in alternation, round after round,
+// so that a drift of the machine's speed reaches all of them alike. In each
+// round a contender draws one frame untimed, to have its own data back in
+// the caches, and then a timed batch of about 0.2 ms.
+std::map<std::string, Timing> compare(const Workload& workload) {
+    using Clock = std::chrono::steady_clock;
+    struct Entry {
+        std::string who;
+        std::unique_ptr<Contender> contender;
+        int batch = 1;
+        std::vector<double> perFrame;
+    };
+    std::vector<Entry> entries;
+    for (const char* who : kContenders) {
+        auto contender = makeContender(workload, who);
+        if (contender->ready()) entries.push_back({who, std::move(contender), 1, {}});
+    }
+    for (Entry& e : entries) {
+        auto start = Clock::now();
+        e.contender->drawFrame();
+        double ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+        e.batch = std::max(1, int(200e3 / std::max(ns, 1.0)));
+    }
+    constexpr auto kBudget = std::chrono::milliseconds(1500);
+    constexpr int kMinRounds = 10;
+    auto begin = Clock::now();
+    for (int round = 0; round < kMinRounds || Clock::now() - begin < kBudget; ++round) {
+        for (Entry& e : entries) {
+            e.contender->drawFrame();
+            auto start = Clock::now();
+            for (int i = 0; i < e.batch; ++i) e.contender->drawFrame();
+            benchmark::ClobberMemory();
+            double ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+            e.perFrame.push_back(ns / e.batch);
+        }
+    }
+    std::map<std::string, Timing> result;
+    for (Entry& e : entries) {
+        std::sort(e.perFrame.begin(), e.perFrame.end());
+        result[e.who] = {e.perFrame.front(), e.perFrame[e.perFrame.size() / 2]};
+    }
+    return result;
 }
 
 // Ours over the faster of SDL (with or without RLE) and pixman; −1 when
 // something is missing.
-double ratioToBestPeer(const std::map<std::string, double>& times, const Workload& w) {
+double ratioToBestPeer(const std::map<std::string, Timing>& times, double Timing::*which) {
     double best = -1;
     for (const char* peer : {"sdl_rle", "sdl", "pixman"}) {
-        double t = lookUp(times, key(w, peer));
-        if (t > 0 && (best < 0 || t < best)) best = t;
+        auto found = times.find(peer);
+        if (found == times.end()) continue;
+        double t = found->second.*which;
+        if (best < 0 || t < best) best = t;
     }
-    double ours = lookUp(times, key(w, "ours"));
-    return best > 0 && ours > 0 ? ours / best : -1.0;
+    auto ours = times.find("ours");
+    return best > 0 && ours != times.end() ? ours->second.*which / best : -1.0;
 }
 
-void printSummary(const SummaryReporter& reporter) {
-    const auto& t = reporter.fastest;
+void printSummary(const KeepingReporter& reporter) {
+    BlendPath previous = blendPath();
     std::printf(
-        "\nns per frame, fastest repetition (\"ours\" runs the %s path, chosen for this "
-        "processor)\n",
-        blendPathName(blendPath()));
-    std::printf("%-13s %9s %9s %9s %9s %9s %9s %9s %9s %10s %10s\n", "workload", "ours", "scalar",
-                "sse2", "avx2", "sdl_rle", "sdl", "pixman", "memcpy", "ours/peer", "(median)");
+        "\nns per frame, median of alternating rounds (\"ours\" runs the %s path, chosen "
+        "for this processor)\n",
+        blendPathName(previous));
+    std::printf("%-13s", "workload");
+    for (const char* who : kContenders) std::printf(" %11s", who);
+    std::printf(" %9s %9s\n", "ours/peer", "(fastest)");
     for (const Workload& w : workloads()) {
+        auto times = compare(w);
         std::printf("%-13s", w.name.c_str());
-        for (const char* who : {"ours", "ours_scalar", "ours_sse2", "ours_avx2", "sdl_rle", "sdl",
-                                "pixman", "memcpy"}) {
-            std::printf(" %9.0f", lookUp(t, key(w, who)));
+        for (const char* who : kContenders) {
+            auto found = times.find(who);
+            std::printf(" %11.0f", found == times.end() ? -1.0 : found->second.median);
         }
-        std::printf(" %10.2f %10.2f\n", ratioToBestPeer(t, w), ratioToBestPeer(reporter.median, w));
+        std::printf(" %9.2f %9.2f\n", ratioToBestPeer(times, &Timing::median),
+                    ratioToBestPeer(times, &Timing::fastest));
     }
+    setBlendPath(previous);
     std::printf(
-        "ours/peer: our draw over the faster peer, below 1 when ours is faster; by the "
-        "fastest and by the median repetitions. -1: not measured.\n");
+        "ours/peer: our draw's time over the faster peer's (SDL with or without RLE, "
+        "pixman); below 1 when ours is faster. By the median round and by the fastest. "
+        "-1: not available.\n");
     std::printf("\nsprite pixels drawn (opaque / transparent / partial)\n");
     for (const Workload& w : workloads()) {
         PixelMix mix = mixOf(w);
         std::printf("%-13s %5.1f %% / %5.1f %% / %5.1f %%\n", w.name.c_str(), 100 * mix.opaque,
                     100 * mix.transparent, 100 * mix.partial);
     }
-    std::printf("\nloading %.2f MB of \".ani\" frames, fastest repetition\n", aniBytes() / 1e6);
+    std::printf("\nloading %.2f MB of \".ani\" frames\n", aniBytes() / 1e6);
     for (const char* name : {"load_ani/decode", "load_ani/decode_masks_runs"}) {
-        double ns = lookUp(t, name);
-        std::printf("%-27s %8.1f MB/s\n", name, ns > 0 ? aniBytes() / ns * 1e3 : -1.0);
+        auto found = reporter.nanoseconds.find(name);
+        if (found == reporter.nanoseconds.end()) continue;
+        std::printf("%-27s %8.1f MB/s\n", name, aniBytes() / found->second * 1e3);
     }
 }
 
@@ -371,21 +457,11 @@ void printSummary(const SummaryReporter& reporter) {
 }  // namespace quenby::bench
 
 int main(int argc, char** argv) {
-    // The speed of a shared machine drifts, so every contender runs many short
-    // repetitions in random order and the summary takes the fastest one.
-    // Flags given on the command line come later and win.
-    std::vector<char*> args{argv[0]};
-    std::string defaults[] = {
-        "--benchmark_repetitions=30", "--benchmark_enable_random_interleaving=true",
-        "--benchmark_min_time=0.01", "--benchmark_report_aggregates_only=true"};
-    for (std::string& flag : defaults) args.push_back(flag.data());
-    args.insert(args.end(), argv + 1, argv + argc);
-    int count = int(args.size());
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     // Surfaces and blits need no SDL subsystem, so SDL_Init is not called.
     quenby::bench::registerAll();
-    quenby::bench::SummaryReporter reporter;
+    quenby::bench::KeepingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     quenby::bench::printSummary(reporter);
     benchmark::Shutdown();

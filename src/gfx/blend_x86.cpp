@@ -57,16 +57,26 @@ inline void copySse2(std::uint32_t* d, const std::uint32_t* s, int n) {
     store4(d + n - 4, load4(s + n - 4));
 }
 
+inline void blendSse2(std::uint32_t* d, const std::uint32_t* s, int n) {
+    int i = 0;
+    for (; i + 4 <= n; i += 4) store4(d + i, blend4(load4(d + i), load4(s + i)));
+    for (; i < n; ++i) d[i] = blendPixel(d[i], s[i]);
+}
+
+// A run of 1 to 4 pixels as one 4-pixel block whose source lanes past the
+// run are cleared: alpha 0 leaves those destination pixels as they were.
+inline void blendBlock4(std::uint32_t* d, const std::uint32_t* s, int n) {
+    __m128i lanes = load4(kLeadingLanes + 8 - n);
+    store4(d, blend4(load4(d), _mm_and_si128(load4(s), lanes)));
+}
+
 struct Sse2Ops {
     static void copy(std::uint32_t* d, const std::uint32_t* s, int n) { copySse2(d, s, n); }
-    // A short run takes one 4-pixel block whose source lanes past the run are
-    // cleared: alpha 0 leaves those destination pixels as they are.
     static void blend(std::uint32_t* d, const std::uint32_t* s, int n, int room) {
         if (unsigned(n - 1) < 4 && room >= 4) {
-            __m128i lanes = load4(kLeadingLanes + 8 - n);
-            store4(d, blend4(load4(d), _mm_and_si128(load4(s), lanes)));
+            blendBlock4(d, s, n);
         } else {
-            blendSpanSse2(d, s, n);
+            blendSse2(d, s, n);
         }
     }
 };
@@ -100,11 +110,13 @@ struct Sse2Ops {
 [[gnu::target("avx2")]] inline void blendAvx2(std::uint32_t* d, const std::uint32_t* s, int n) {
     int i = 0;
     for (; i + 8 <= n; i += 8) store8(d + i, blend8(load8(d + i), load8(s + i)));
-    if (i + 4 <= n) {
-        store4(d + i, blend4(load4(d + i), load4(s + i)));
-        i += 4;
-    }
-    for (; i < n; ++i) d[i] = blendPixel(d[i], s[i]);
+    blendSse2(d + i, s + i, n - i);
+}
+
+// As blendBlock4, for 1 to 8 pixels.
+[[gnu::target("avx2")]] inline void blendBlock8(std::uint32_t* d, const std::uint32_t* s, int n) {
+    __m256i lanes = load8(kLeadingLanes + 8 - n);
+    store8(d, blend8(load8(d), _mm256_and_si256(load8(s), lanes)));
 }
 
 [[gnu::target("avx2")]] inline void copyAvx2(std::uint32_t* d, const std::uint32_t* s, int n) {
@@ -123,8 +135,9 @@ struct Avx2Ops {
     [[gnu::target("avx2")]] static void blend(std::uint32_t* d, const std::uint32_t* s, int n,
                                               int room) {
         if (unsigned(n - 1) < 8 && room >= 8) {
-            __m256i lanes = load8(kLeadingLanes + 8 - n);
-            store8(d, blend8(load8(d), _mm256_and_si256(load8(s), lanes)));
+            blendBlock8(d, s, n);
+        } else if (unsigned(n - 1) < 4 && room >= 4) {
+            blendBlock4(d, s, n);
         } else {
             blendAvx2(d, s, n);
         }
@@ -134,9 +147,7 @@ struct Avx2Ops {
 }  // namespace
 
 void blendSpanSse2(std::uint32_t* dst, const std::uint32_t* src, int count) {
-    int i = 0;
-    for (; i + 4 <= count; i += 4) store4(dst + i, blend4(load4(dst + i), load4(src + i)));
-    for (; i < count; ++i) dst[i] = blendPixel(dst[i], src[i]);
+    blendSse2(dst, src, count);
 }
 
 void drawRunRowsSse2(std::uint32_t* dst, int dstStride, const std::uint32_t* src, int width,
