@@ -6,7 +6,10 @@
 
 #include "app/app_state.h"
 #include "app/info_box.h"
+#include "app/online_services.h"
+#include "app/registration_dialog.h"
 #include "app/score_prompt.h"
+#include "app/send_game_dialog.h"
 #include "app/settings.h"
 #include "app/signal_watcher.h"
 #include "app/title_loop.h"
@@ -77,6 +80,8 @@ void Application::start() {
     // window exists this ends at once; it sleeps rather than spins.
     while (keyTable().query(vk::kReturn) & KeyState::kDownBit) devices_.clock.sleepMs(10);
 
+    onlineServices().prepare(settings_, bestScore);
+
     bestScore.set(kCounterBias);
     bestScoreTamperFlag = false;
     bestScorePlayTime = 0;
@@ -121,8 +126,10 @@ void Application::runPass() {
         game_->resyncClock();
     }
     if (registerRequested) {
-        // Registration (dialog 131) belongs to the online services; without
-        // them the request ends here.
+        if (bestScore.value() > 0) {
+            runRegistration();
+            game_->resyncClock();
+        }
         registerRequested = false;
     }
     if (infoBoxRequested) {
@@ -163,6 +170,19 @@ void Application::executeCommand(int commandId) {
         case command::kRegister:
             if (game_->gameOver) registerRequested = true;
             break;
+        case command::kSendGame:
+            runSendGame();
+            game_->resyncClock();
+            break;
+        case command::kPortalPage:
+            onlineServices().links().openRedirectPage(RedirectButton::Zentivo);
+            break;
+        case command::kClientPage:
+            onlineServices().links().openRedirectPage(RedirectButton::Client);
+            break;
+        case command::kSponsorPage:
+            onlineServices().links().openRedirectPage(RedirectButton::Tarvo);
+            break;
         case command::kMusicOn: musicEnabled = true; break;
         case command::kMusicOff: musicEnabled = false; break;
         case command::kSoundOn: soundEffectsEnabled = true; break;
@@ -200,6 +220,21 @@ void Application::runInfoBox() {
     if (!layout) return;
     InfoBox box(*layout, window_.get(), system_.translator);
     box.exec();
+}
+
+void Application::runRegistration() {
+    auto layout = loadDialogTemplate(RegistrationDialog::kResourceId);
+    if (!layout) return;
+    RegistrationDialog dialog(*layout, window_.get(), system_.translator, onlineServices(),
+                              settings_);
+    dialog.exec();
+}
+
+void Application::runSendGame() {
+    auto layout = loadDialogTemplate(SendGameDialog::kResourceId);
+    if (!layout) return;
+    SendGameDialog dialog(*layout, window_.get(), system_.translator, onlineServices());
+    dialog.exec();
 }
 
 void Application::quitFromSignal() {

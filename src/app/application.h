@@ -51,6 +51,8 @@ private:
     void showInfo(std::string_view headKey, std::string_view bodyKey);
     void runScorePrompt();
     void runInfoBox();
+    void runRegistration();
+    void runSendGame();
     // Ends the loop as a quit does, closing any dialog that is open.
     void quitFromSignal();
 

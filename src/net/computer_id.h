@@ -12,7 +12,7 @@ namespace quenby {
 // registry, so the score server and the portal can tell machines apart.
 // All zero until ensure has loaded or made it.
 class ComputerId {
-  public:
+public:
     static constexpr std::string_view kKeyPath = "SOFTWARE\\zen-tivo\\ComputerID";
     static constexpr std::string_view kValueName = "ID";
 
@@ -29,7 +29,7 @@ class ComputerId {
     const Guid& bytes() const { return bytes_; }
     void setBytes(const Guid& bytes) { bytes_ = bytes; }
 
-  private:
+private:
     Guid bytes_{};
 };
 

@@ -38,7 +38,7 @@ struct ResultRecord {
 // The score server's HTTP client: open, one request, close. Requests block
 // until the answer is in or a timeout of the settings runs out.
 class HttpClient {
-  public:
+public:
     static constexpr std::string_view kUserAgent = "ZivoZiza";
     // The answer is read up to this many bytes.
     static constexpr std::size_t kMaxAnswer = 16383;
@@ -66,7 +66,7 @@ class HttpClient {
     // not parse.
     std::optional<std::string> canonicalize(std::string_view url);
 
-  private:
+private:
     HttpTransport* transport_;
     NetSettings settings_;
     bool open_ = false;

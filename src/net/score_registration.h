@@ -13,7 +13,7 @@ enum class OkCaption { Send, Sending, Again };
 
 // What the registration dialog offers the registration.
 class RegistrationHost {
-  public:
+public:
     virtual ~RegistrationHost() = default;
 
     // Shows the caption at once (the request that follows blocks).
@@ -48,7 +48,7 @@ enum class SubmitOutcome {
 // What the registration dialog does when OK is pressed: fill the record,
 // send it, and act on the answer (pages, captions, the accepted score).
 class ScoreRegistration {
-  public:
+public:
     static constexpr std::size_t kMaxUserNameField = 64;
     static constexpr std::size_t kMaxPasswordField = 16;
 
@@ -71,7 +71,7 @@ class ScoreRegistration {
     // The "new user" button: the account page.
     void openNewUserPage() { links_.openRedirectPage(RedirectButton::NewUser); }
 
-  private:
+private:
     ScoreReport& report_;
     NetContext& net_;
     WebLinks& links_;

@@ -37,7 +37,7 @@ bool isPlainWebUrl(std::string_view url);
 
 // Opens the portal's pages in the browser.
 class WebLinks {
-  public:
+public:
     explicit WebLinks(NetContext& net) : net_(net) {}
 
     // Called when no browser could be started; the program shows "Unable to
@@ -61,7 +61,7 @@ class WebLinks {
     void openPersonalPage(std::int32_t gameId, std::string_view userName,
                           std::string_view password);
 
-  private:
+private:
     void openCanonical(const std::string& url);
 
     NetContext& net_;

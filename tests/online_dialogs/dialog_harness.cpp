@@ -1,0 +1,55 @@
+#include "dialog_harness.h"
+
+#include "app/app_state.h"
+#include "engine/guarded_counter.h"
+#include "platform/embedded_resources.h"
+
+namespace quenby::testing {
+
+QApplication& qtApplication() {
+    static int argc = 1;
+    static char name[] = "test_online_dialogs";
+    static char* argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+    return app;
+}
+
+DialogQuestion RecordedQuestions::answering(bool answer) {
+    return [this, answer](const QString& text, const QString& title) {
+        asked.push_back({text, title});
+        return answer;
+    };
+}
+
+DialogHarness::DialogHarness() {
+    online.links().setBrowserFailureHandler([this] { ++browserErrors; });
+}
+
+void DialogHarness::SetUp() {
+    NetHarness::SetUp();
+    qtApplication();
+    setModuleResources(&embeddedResources());
+    auto bytes = embeddedResources().find(ResourceType::RawData, "strings_sv");
+    ASSERT_TRUE(bytes);
+    translator.loadTable({reinterpret_cast<const char*>(bytes->data()), bytes->size()});
+    ASSERT_TRUE(settings.open(settingsKeyPath("Quenby Cruise (Tarvo Edition)")));
+    online.prepare(settings, bestScore);
+    bestScore.set(kCounterBias);
+    tamperFlag = false;
+    bestScoreTamperFlag = false;
+    gameScoreCounter = nullptr;
+}
+
+void DialogHarness::TearDown() {
+    bestScore.set(kCounterBias);
+    tamperFlag = false;
+    gameScoreCounter = nullptr;
+}
+
+std::optional<std::string> DialogHarness::lastLogin() {
+    auto text = settings.readString("lastLogin");
+    if (!text) return std::nullopt;
+    return std::string(*text);
+}
+
+}  // namespace quenby::testing

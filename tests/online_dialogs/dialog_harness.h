@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QApplication>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/online_services.h"
+#include "app/settings.h"
+#include "net_harness.h"
+#include "ui/translator.h"
+
+namespace quenby::testing {
+
+// The one toolkit application of the test program, made on first use.
+QApplication& qtApplication();
+
+// A question box stand-in: records what it was asked and gives a set answer.
+struct RecordedQuestions {
+    struct Asked {
+        QString text;
+        QString title;
+    };
+    DialogQuestion answering(bool answer);
+
+    std::vector<Asked> asked;
+};
+
+// The network harness with the program's string table, settings on a memory
+// registry and online services on the harness's context (the program-wide
+// score record, so the best score's copies always have a home).
+class DialogHarness : public NetHarness {
+protected:
+    DialogHarness();
+    void SetUp() override;
+    void TearDown() override;
+
+    std::optional<std::string> lastLogin();
+
+    Translator translator;
+    MemoryRegistry settingsRegistry;
+    Settings settings{settingsRegistry};
+    OnlineServices online{net};
+    int browserErrors = 0;
+};
+
+}  // namespace quenby::testing

@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+
+#include "app/app_state.h"
+#include "app/application.h"
+#include "app/registration_dialog.h"
+#include "app/send_game_dialog.h"
+#include "dialog_harness.h"
+#include "engine/keyboard_controller.h"
+#include "engine/mouse_controller.h"
+#include "gfx/screen_surface.h"
+#include "platform/embedded_resources.h"
+#include "platform/key_state.h"
+#include "platform/sound_device.h"
+#include "ui/system.h"
+
+namespace quenby {
+namespace {
+
+using testing::ServerReply;
+
+// Plays the player's part in modal dialogs: each step waits, on a timer of
+// its own (a step may run a nested modal loop), for a modal widget it
+// handles. Whatever is still open after the time limit is closed, so a
+// broken dialog ends the test instead of hanging it.
+class ModalDriver {
+public:
+    using Step = std::function<bool(QWidget* modal)>;
+
+    explicit ModalDriver(std::vector<Step> steps) : steps_(std::move(steps)) {
+        for (std::size_t i = 0; i < steps_.size(); ++i) {
+            auto timer = std::make_unique<QTimer>();
+            QObject::connect(timer.get(), &QTimer::timeout, [this, i] { poll(i); });
+            timer->start(20);
+            timers_.push_back(std::move(timer));
+        }
+        limit_.setSingleShot(true);
+        QObject::connect(&limit_, &QTimer::timeout, [] {
+            while (QWidget* modal = QApplication::activeModalWidget()) {
+                if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+                    dialog->reject();
+                } else {
+                    break;
+                }
+            }
+        });
+        limit_.start(30000);
+    }
+
+    std::size_t done() const { return next_; }
+
+private:
+    void poll(std::size_t index) {
+        if (index != next_) return;
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible()) return;
+        ++next_;
+        timers_[index]->stop();
+        if (!steps_[index](modal)) --next_;
+    }
+
+    std::vector<Step> steps_;
+    std::vector<std::unique_ptr<QTimer>> timers_;
+    QTimer limit_;
+    std::size_t next_ = 0;
+};
+
+// Clicks a button of the active message box.
+ModalDriver::Step answerBox(QMessageBox::StandardButton button, QString* text = nullptr) {
+    return [button, text](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (!box) return false;
+        if (text) *text = box->text();
+        QTest::mouseClick(box->button(button), Qt::LeftButton);
+        return true;
+    };
+}
+
+// The real program's online services: the system context, read from the
+// environment at first use, with the system registry under a folder of the
+// suite and an xdg-open of the suite's own that writes down its argument.
+class MainLoopOnlineTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder_ = new testing::ScratchFolder;
+        server_ = new testing::LocalHttpServer;
+        std::filesystem::create_directories(folder_->path() / "bin");
+        const std::filesystem::path opener = folder_->path() / "bin" / "xdg-open";
+        {
+            std::ofstream script(opener);
+            script << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << openedFile().string() << "'\n";
+        }
+        ::chmod(opener.c_str(), 0755);
+        std::string path = (folder_->path() / "bin").string() + ":" + std::getenv("PATH");
+        ::setenv("PATH", path.c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (folder_->path() / "config").c_str(), 1);
+        ::setenv("QUENBY_SCORE_SERVER", ("127.0.0.1:" + std::to_string(server_->port())).c_str(),
+                 1);
+        ::setenv("QUENBY_PORTAL_HOST", "portal.test", 1);
+        ::setenv("QUENBY_REDIRECT_HOST", "redirect.test", 1);
+        ::setenv("no_proxy", "127.0.0.1", 1);
+    }
+    static void TearDownTestSuite() {
+        delete server_;
+        delete folder_;
+    }
+    static std::filesystem::path openedFile() { return folder_->path() / "opened.txt"; }
+
+    void SetUp() override {
+        testing::qtApplication();
+        setModuleResources(&embeddedResources());
+        std::filesystem::remove(openedFile());
+        application_ = std::make_unique<Application>(system_, settings_, devices_);
+        application_->start();
+        if (onlineServices().net().settings.scoreServer.port != server_->port()) {
+            GTEST_SKIP() << "the system context was made before this suite set its environment";
+        }
+    }
+    void TearDown() override {
+        application_.reset();
+        bestScore.set(kCounterBias);
+        registerRequested = false;
+        tamperFlag = false;
+    }
+
+    std::vector<std::string> opened() const {
+        std::vector<std::string> lines;
+        std::ifstream in(openedFile());
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+
+    static testing::ScratchFolder* folder_;
+    static testing::LocalHttpServer* server_;
+
+    FakeClock clock_{1000};
+    ScreenSurface screen_;
+    SoundDevice sound_;
+    Translator translator_;
+    ScriptedKeys keys_;
+    bool foreground_ = true;
+    KeyboardController keyboard_{keys_, foreground_};
+    MouseController mouse_;
+    System system_{screen_, sound_, translator_, keyboard_, mouse_, foreground_};
+    MemoryRegistry registry_;
+    Settings settings_{registry_};
+    LoopDevices devices_{clock_, keyboard_, mouse_, screen_};
+    std::unique_ptr<Application> application_;
+};
+
+testing::ScratchFolder* MainLoopOnlineTest::folder_ = nullptr;
+testing::LocalHttpServer* MainLoopOnlineTest::server_ = nullptr;
+
+TEST_F(MainLoopOnlineTest, RegistersTheBestScoreThroughTheDialog) {
+    server_->setReply(ServerReply::answer("0"));
+    bestScore.set(kCounterBias + 120);
+    registerRequested = true;
+    QString confirmation;
+    QString title;
+    ModalDriver driver({
+        [&title](QWidget* modal) {
+            auto* dialog = dynamic_cast<RegistrationDialog*>(modal);
+            if (!dialog) return false;
+            title = dialog->windowTitle();
+            dialog->userField()->setText("anna@x.se");
+            dialog->passwordField()->setText("hemligt1");
+            QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+            return true;
+        },
+        answerBox(QMessageBox::Ok, &confirmation),
+    });
+    application_->runPass();
+
+    EXPECT_EQ(driver.done(), 2u);
+    EXPECT_EQ(title, QString::fromUtf8("Registrera din poäng (120)"));
+    EXPECT_TRUE(confirmation.startsWith("Tack! Din"));
+    auto requests = server_->requests();
+    ASSERT_FALSE(requests.empty());
+    std::map<std::string, std::string> fields;
+    for (auto& [name, value] : testing::formFields(requests.back().body)) {
+        fields[name] =
+            name == "f2" ? value : testing::unscramble(value, kScrambleKey).value_or("?");
+    }
+    EXPECT_EQ(fields["f1"], "anna@x.se");
+    EXPECT_EQ(fields["f4"], "120");
+    EXPECT_EQ(fields["f2"], "38");
+    const std::string identity = computerId().text();
+    EXPECT_EQ(fields["fc"], identity);
+    EXPECT_EQ(bestScore.value(), 0);
+    EXPECT_EQ(settings_.readString("lastLogin"), "anna@x.se");
+    EXPECT_EQ(opened(), std::vector<std::string>{
+                            "http://portal.test/user/default.asp?computerid=" + identity +
+                            "&gameid=38&loginname=anna%40x.se&loginpassword=hemligt1&showable=1"});
+    EXPECT_TRUE(std::filesystem::exists(folder_->path() / "config" / "zen-tivo" / "ComputerID"));
+    EXPECT_FALSE(registerRequested);
+}
+
+TEST_F(MainLoopOnlineTest, NoDialogForABestScoreOfZero) {
+    registerRequested = true;
+    std::size_t before = server_->requests().size();
+    ModalDriver driver({[](QWidget* modal) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+        return true;
+    }});
+    application_->runPass();
+    EXPECT_EQ(driver.done(), 0u);
+    EXPECT_EQ(server_->requests().size(), before);
+    EXPECT_FALSE(registerRequested);
+}
+
+TEST_F(MainLoopOnlineTest, LinkCommandsOpenTheRedirectPages) {
+    application_->executeCommand(40010);
+    application_->executeCommand(40009);
+    application_->executeCommand(40039);
+    EXPECT_EQ(opened(), (std::vector<std::string>{
+                            "http://redirect.test/redirect.asp?gameid=38&button=zentivo",
+                            "http://redirect.test/redirect.asp?gameid=38&button=client",
+                            "http://redirect.test/redirect.asp?gameid=38&button=tarvo"}));
+}
+
+TEST_F(MainLoopOnlineTest, SendGameCommandRunsTheDialog) {
+    QString question;
+    ModalDriver driver({
+        [](QWidget* modal) {
+            auto* dialog = dynamic_cast<SendGameDialog*>(modal);
+            if (!dialog) return false;
+            dialog->senderField()->setText("a b@x.se");
+            dialog->recipientField()->setText("friend@x.se");
+            QTest::mouseClick(dialog->sendButton(), Qt::LeftButton);
+            return true;
+        },
+        answerBox(QMessageBox::No, &question),
+    });
+    application_->executeCommand(40031);
+    EXPECT_EQ(driver.done(), 2u);
+    EXPECT_EQ(question, QString::fromUtf8("Vill du skicka spelet till fler vänner nu?"));
+    EXPECT_EQ(opened(), std::vector<std::string>{
+                            "http://portal.test/sendgamefromgame.asp?computerid=" +
+                            computerId().text() + "&gameid=38&from=a%20b%40x.se&to=friend%40x.se"});
+}
+
+}  // namespace
+}  // namespace quenby
