@@ -17,6 +17,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "draw_scenes.h"
@@ -290,6 +291,23 @@ size_t aniBytes() {
     return bytes;
 }
 
+// Frames and pixels in the files, read from the frame headers.
+std::pair<int, long> aniFramesAndPixels() {
+    int frames = 0;
+    long pixels = 0;
+    for (const auto& file : aniFiles()) {
+        DataStream stream;
+        stream.borrow(file.data(), std::uint32_t(file.size()));
+        for (int n = stream.readU16BE(); n > 0; --n) {
+            IndexedImage frame;
+            if (!frame.decode(stream)) break;
+            ++frames;
+            pixels += long(frame.width()) * frame.height();
+        }
+    }
+    return {frames, pixels};
+}
+
 // Loads every frame of the files as an image list does: decode, convert
 // through the palette, and optionally build masks and run list.
 void runLoadAni(benchmark::State& state, bool derived) {
@@ -445,11 +463,14 @@ void printSummary(const KeepingReporter& reporter) {
         std::printf("%-13s %5.1f %% / %5.1f %% / %5.1f %%\n", w.name.c_str(), 100 * mix.opaque,
                     100 * mix.transparent, 100 * mix.partial);
     }
-    std::printf("\nloading %.2f MB of \".ani\" frames\n", aniBytes() / 1e6);
+    auto [frames, pixels] = aniFramesAndPixels();
+    std::printf("\nloading %.2f MB of \".ani\" files: %d frames, %.2f Mpixels\n", aniBytes() / 1e6,
+                frames, pixels / 1e6);
     for (const char* name : {"load_ani/decode", "load_ani/decode_masks_runs"}) {
         auto found = reporter.nanoseconds.find(name);
         if (found == reporter.nanoseconds.end()) continue;
-        std::printf("%-27s %8.1f MB/s\n", name, aniBytes() / found->second * 1e3);
+        std::printf("%-27s %8.1f MB/s %8.1f Mpixels/s\n", name, aniBytes() / found->second * 1e3,
+                    pixels / found->second * 1e3);
     }
 }
 
