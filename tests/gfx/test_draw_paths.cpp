@@ -15,7 +15,9 @@
 namespace quenby {
 
 // Names the path in the messages of failed checks.
-static void PrintTo(BlendPath path, std::ostream* out) { *out << blendPathName(path); }
+static void PrintTo(BlendPath path, std::ostream* out) {
+    *out << blendPathName(path);
+}
 
 namespace {
 
@@ -89,7 +91,7 @@ std::unique_ptr<Surface> makeSource(int w, int h, Shape shape, std::mt19937& rng
 
 // Runs every test once per path this processor has.
 class DrawPathTest : public ::testing::TestWithParam<BlendPath> {
-  protected:
+protected:
     void SetUp() override {
         previous_ = blendPath();
         if (!blendPathSupported(GetParam())) GTEST_SKIP() << "the processor lacks this path";
@@ -100,7 +102,7 @@ class DrawPathTest : public ::testing::TestWithParam<BlendPath> {
 
     std::mt19937 rng{20240611};
 
-  private:
+private:
     BlendPath previous_ = BlendPath::Scalar;
 };
 
