@@ -1,7 +1,9 @@
 #include "runner/autopilot.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 #include "engine/sprite.h"
 #include "engine/tile_map.h"
@@ -16,7 +18,17 @@ namespace {
 constexpr int kTopLane = 84;
 constexpr int kBottomLane = 200;
 constexpr int kLookAhead = 260;  // pixels of track the pilot plans for
-constexpr int kObstacleClearance = 44;
+constexpr int kMargin = 6;
+constexpr int kCruiseX = 140;    // where the car likes to be in the view       // extra room kept around everything the car must miss
+
+// Half the width and height of what a sprite shows.
+struct HalfSize {
+    float w, h;
+};
+HalfSize halfSize(const Sprite& s) {
+    const Surface* image = s.image();
+    return image ? HalfSize{image->width() / 2.0f, image->height() / 2.0f} : HalfSize{0, 0};
+}
 
 // Every live sprite of a group in the play world.
 template <typename Visit>
@@ -45,12 +57,23 @@ bool Autopilot::laneIsClear(Game& game, int y) const {
             if (map.lookup(x + dx, y + dy) != kDrivable) return false;
         }
     }
+    // Anything the car must miss whose extent meets the lane while the car
+    // passes it; a walking obstacle is taken where it will be by then.
+    HalfSize carHalf = halfSize(car);
+    float speed = float(std::max(game.speed(), 1));
     bool blocked = false;
     for (int group : {GroupTeacher, GroupFixedObstacle, GroupCrossingObstacle}) {
         forEachSprite(game, group, [&](Sprite& s) {
+            HalfSize half = halfSize(s);
             float ahead = s.position().x - car.position().x;
-            if (ahead > -60 && ahead < kLookAhead &&
-                std::fabs(s.position().y - float(y)) < kObstacleClearance) {
+            if (ahead < -(carHalf.w + half.w) || ahead > kLookAhead) return;
+            float clearance = carHalf.h + half.h + kMargin;
+            float ticks = std::max(ahead + carHalf.w + half.w, 0.0f) / speed;
+            // A crossing obstacle that stands still may start walking at any tick.
+            float vy = s.velocity.y;
+            if (group == GroupCrossingObstacle && vy == 0) vy = s.position().y < 100 ? speed : -speed;
+            float from = s.position().y, to = from + vy * ticks;
+            if (float(y) > std::min(from, to) - clearance && float(y) < std::max(from, to) + clearance) {
                 blocked = true;
             }
         });
@@ -58,14 +81,14 @@ bool Autopilot::laneIsClear(Game& game, int y) const {
     return !blocked;
 }
 
-int Autopilot::chooseLane(Game& game, int wantedY) const {
+std::optional<int> Autopilot::chooseLane(Game& game, int wantedY) const {
     // The clear lane nearest to the wanted one, searched outwards.
     for (int step = 0; step <= kBottomLane - kTopLane; step += 4) {
         for (int y : {wantedY + step, wantedY - step}) {
             if (y >= kTopLane && y <= kBottomLane && laneIsClear(game, y)) return y;
         }
     }
-    return wantedY;
+    return std::nullopt;
 }
 
 void Autopilot::steer(Game& game) {
@@ -105,7 +128,19 @@ void Autopilot::steer(Game& game) {
         }
     });
 
-    int target = collecting && laneIsClear(game, wantedY) ? wantedY : chooseLane(game, wantedY);
+    // With no clear lane ahead, hold back and let it pass.
+    std::optional<int> lane =
+        collecting && laneIsClear(game, wantedY) ? wantedY : chooseLane(game, wantedY);
+    // Cruise some way into the view, so that there is room to hold back.
+    int screenX = int(carX - game.trackMap()->position().x);
+    keys_.release(vk::kLeft);
+    keys_.release(vk::kRight);
+    if (!lane) {
+        keys_.hold(vk::kLeft);
+    } else if (screenX < kCruiseX) {
+        keys_.hold(vk::kRight);
+    }
+    int target = lane.value_or(int(carY));
     if (carY < float(target) - 2) {
         holdOnly(vk::kDown);
     } else if (carY > float(target) + 2) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 namespace quenby {
 
 class Game;
@@ -17,7 +19,7 @@ public:
 
 private:
     void holdOnly(int code);
-    int chooseLane(Game& game, int wantedY) const;
+    std::optional<int> chooseLane(Game& game, int wantedY) const;
     bool laneIsClear(Game& game, int y) const;
 
     ScriptedKeys& keys_;

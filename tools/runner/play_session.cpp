@@ -33,6 +33,23 @@ Translator& swedishTexts() {
     return translator;
 }
 
+// What stopped the car: the track under one of its probe points, what it
+// touched, or leaving the screen.
+std::string crashCause(Game& game) {
+    if (int probe = game.probeTrack()) return "track at probe " + std::to_string(probe);
+    const struct {
+        int group;
+        const char* name;
+    } kinds[] = {{GroupTeacher, "teacher"},
+                 {GroupCrossingObstacle, "crossing obstacle"},
+                 {GroupFixedObstacle, "fixed obstacle"}};
+    std::string cause;
+    for (const auto& kind : kinds) {
+        if (game.car()->wasHitBy(kind.group)) cause += (cause.empty() ? "" : ", ") + std::string(kind.name);
+    }
+    return cause.empty() ? "off the screen" : cause;
+}
+
 }  // namespace
 
 bool parseInputScript(const std::string& text, std::vector<ScriptedKey>& out, std::string& error) {
@@ -110,7 +127,7 @@ void PlaySession::watchEvents() {
     }
     if (g.lives() < lastLives_) {
         ++summary_.crashes;
-        report("crash, " + std::to_string(g.lives()) + " lives left");
+        report("crash (" + crashCause(g) + "), " + std::to_string(g.lives()) + " lives left");
     }
     lastLives_ = g.lives();
     if (g.girlsCharmed > lastCharmed_) {
