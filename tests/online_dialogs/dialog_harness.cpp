@@ -6,14 +6,6 @@
 
 namespace quenby::testing {
 
-QApplication& qtApplication() {
-    static int argc = 1;
-    static char name[] = "test_online_dialogs";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
-
 DialogQuestion RecordedQuestions::answering(bool answer) {
     return [this, answer](const QString& text, const QString& title) {
         asked.push_back({text, title});
@@ -27,7 +19,6 @@ DialogHarness::DialogHarness() {
 
 void DialogHarness::SetUp() {
     NetHarness::SetUp();
-    qtApplication();
     setModuleResources(&embeddedResources());
     auto bytes = embeddedResources().find(ResourceType::RawData, "strings_sv");
     ASSERT_TRUE(bytes);

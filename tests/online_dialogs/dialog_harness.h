@@ -12,9 +12,6 @@
 
 namespace quenby::testing {
 
-// The one toolkit application of the test program, made on first use.
-QApplication& qtApplication();
-
 // A question box stand-in: records what it was asked and gives a set answer.
 struct RecordedQuestions {
     struct Asked {

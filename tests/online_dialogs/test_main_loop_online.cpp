@@ -117,7 +117,6 @@ protected:
     static std::filesystem::path openedFile() { return folder_->path() / "opened.txt"; }
 
     void SetUp() override {
-        testing::qtApplication();
         setModuleResources(&embeddedResources());
         std::filesystem::remove(openedFile());
         application_ = std::make_unique<Application>(system_, settings_, devices_);
