@@ -5,6 +5,7 @@
 #include <QMessageBox>
 
 #include "app/app_state.h"
+#include "app/desktop_game_host.h"
 #include "app/info_box.h"
 #include "app/online_services.h"
 #include "app/registration_dialog.h"
@@ -12,8 +13,8 @@
 #include "app/send_game_dialog.h"
 #include "app/settings.h"
 #include "app/signal_watcher.h"
-#include "app/title_loop.h"
 #include "engine/world.h"
+#include "game/game.h"
 #include "platform/key_state.h"
 #include "platform/resources.h"
 #include "platform/sdl/sdl_audio_device.h"
@@ -104,11 +105,14 @@ void Application::start() {
     system_.translator.setButtonBar(&bar);
     system_.translator.loadTable(swedishTable());
 
-    game_ = std::make_unique<TitleLoop>(devices_);
+    setFatalMessageHandler(showFatalMessageBox);
+    gameHost_ = std::make_unique<DesktopGameHost>(system_.translator, settings_, onlineServices());
+    game_ = std::make_unique<Game>(*gameHost_, devices_);
+    if (game_->soundBufferFailed()) endWithFatalMessage("Error Duplicating SoundBuffer", "DirectSound");
+    gameScoreCounter = &game_->scoreCounter();
     infoHead = nullptr;
     infoBody = nullptr;
 
-    setFatalMessageHandler(showFatalMessageBox);
     signals_ = std::make_unique<SignalWatcher>([this] { quitFromSignal(); });
 }
 
@@ -145,8 +149,10 @@ void Application::shutdown() {
     signals_.reset();
     settings_.writeInt("time", playTimeTotal + storedPlayTime);
     mainWindowCommands = nullptr;
+    gameScoreCounter = nullptr;
     window_.reset();
     game_.reset();
+    gameHost_.reset();
     system_.sound.release();
 }
 

@@ -7,11 +7,12 @@
 
 namespace quenby {
 
+class DesktopGameHost;
+class Game;
 class MainWindow;
 class Settings;
 class SignalWatcher;
 class System;
-class TitleLoop;
 
 // The program: start-up, the one main loop and shutdown. Each pass pumps
 // the window's events, runs the frame clock, presents the picture, executes
@@ -42,7 +43,7 @@ public:
     void executeCommand(int commandId);
 
     MainWindow* window() const { return window_.get(); }
-    TitleLoop* game() const { return game_.get(); }
+    Game* game() const { return game_.get(); }
     // Whether the sound device could be opened with the window.
     bool soundOpened() const { return soundOpened_; }
 
@@ -60,7 +61,8 @@ private:
     Settings& settings_;
     LoopDevices devices_;
     std::unique_ptr<MainWindow> window_;
-    std::unique_ptr<TitleLoop> game_;
+    std::unique_ptr<DesktopGameHost> gameHost_;
+    std::unique_ptr<Game> game_;
     std::unique_ptr<SignalWatcher> signals_;
     bool inPass_ = false;
     bool soundOpened_ = false;

@@ -11,7 +11,7 @@
 #include "app/app_state.h"
 #include "app/application.h"
 #include "app/settings.h"
-#include "app/title_loop.h"
+#include "game/game.h"
 #include "engine/keyboard_controller.h"
 #include "engine/mouse_controller.h"
 #include "gfx/screen_surface.h"
