@@ -14,7 +14,7 @@ using Guid = std::array<std::uint8_t, 16>;
 
 // Makes new GUIDs.
 class GuidGenerator {
-  public:
+public:
     virtual ~GuidGenerator() = default;
 
     // A new GUID; none when the generator failed.
@@ -24,20 +24,20 @@ class GuidGenerator {
 // Random GUIDs from the kernel's random source (getrandom), with the
 // version-4 and variant bits set.
 class RandomGuidGenerator : public GuidGenerator {
-  public:
+public:
     std::optional<Guid> newGuid() override;
 };
 
 // A test double: hands out the given GUIDs in turn (none once they run out)
 // and counts the calls.
 class FixedGuidGenerator : public GuidGenerator {
-  public:
+public:
     explicit FixedGuidGenerator(std::vector<Guid> guids) : guids_(std::move(guids)) {}
 
     std::optional<Guid> newGuid() override;
     std::size_t calls() const { return calls_; }
 
-  private:
+private:
     std::vector<Guid> guids_;
     std::size_t calls_ = 0;
 };

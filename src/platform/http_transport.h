@@ -41,7 +41,7 @@ struct HttpResponse {
 
 // The HTTP library as the online services see it.
 class HttpTransport {
-  public:
+public:
     virtual ~HttpTransport() = default;
 
     // Sends the request and reads the answer. False, with error filled, when

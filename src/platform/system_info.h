@@ -21,7 +21,7 @@ KernelVersion parseKernelRelease(std::string_view release);
 
 // What the program can learn about the machine and itself.
 class SystemInfo {
-  public:
+public:
     virtual ~SystemInfo() = default;
 
     virtual KernelVersion kernelVersion() = 0;
@@ -33,7 +33,7 @@ class SystemInfo {
 
 // The real values: uname() and /proc/self/exe.
 class LinuxSystemInfo : public SystemInfo {
-  public:
+public:
     KernelVersion kernelVersion() override;
     std::string machineType() override;
     std::filesystem::path executablePath() override;
@@ -41,7 +41,7 @@ class LinuxSystemInfo : public SystemInfo {
 
 // A test double with fixed values.
 class FixedSystemInfo : public SystemInfo {
-  public:
+public:
     KernelVersion kernelVersion() override { return kernel; }
     std::string machineType() override { return machine; }
     std::filesystem::path executablePath() override { return executable; }
@@ -53,7 +53,7 @@ class FixedSystemInfo : public SystemInfo {
 
 // A calendar clock of whole seconds.
 class CalendarClock {
-  public:
+public:
     virtual ~CalendarClock() = default;
 
     virtual std::int64_t nowSeconds() = 0;
@@ -61,21 +61,21 @@ class CalendarClock {
 
 // The real one: time().
 class SystemCalendarClock : public CalendarClock {
-  public:
+public:
     std::int64_t nowSeconds() override;
 };
 
 // A test double that moves on one second every readsPerSecond reads: read k
 // (from 0) gives start + k / readsPerSecond.
 class SteppingCalendarClock : public CalendarClock {
-  public:
+public:
     SteppingCalendarClock(std::int64_t start, std::uint64_t readsPerSecond)
         : start_(start), readsPerSecond_(readsPerSecond == 0 ? 1 : readsPerSecond) {}
 
     std::int64_t nowSeconds() override;
     std::uint64_t reads() const { return reads_; }
 
-  private:
+private:
     std::int64_t start_;
     std::uint64_t readsPerSecond_;
     std::uint64_t reads_ = 0;

@@ -18,7 +18,7 @@ namespace {
 // Owns a posix_spawn file-action list that points the child's standard
 // input at /dev/null, so a program never waits for the terminal.
 class ChildActions {
-  public:
+public:
     ChildActions() {
         ok_ = posix_spawn_file_actions_init(&actions_) == 0;
         if (ok_) {
@@ -32,7 +32,7 @@ class ChildActions {
 
     const posix_spawn_file_actions_t* get() const { return ok_ ? &actions_ : nullptr; }
 
-  private:
+private:
     posix_spawn_file_actions_t actions_;
     bool ok_ = false;
 };

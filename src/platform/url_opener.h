@@ -11,7 +11,7 @@ namespace quenby {
 
 // Shows web pages in the user's browser.
 class UrlOpener {
-  public:
+public:
     virtual ~UrlOpener() = default;
 
     // Shows the URL with the desktop's default browser; true when that worked.
@@ -27,7 +27,7 @@ class UrlOpener {
 // still running after the wait limit (a browser that stays in the
 // foreground) counts as started and is reaped later.
 class SpawnUrlOpener : public UrlOpener {
-  public:
+public:
     explicit SpawnUrlOpener(std::string desktopOpener = "xdg-open",
                             std::chrono::milliseconds waitLimit = std::chrono::seconds(10));
     ~SpawnUrlOpener() override;
@@ -40,7 +40,7 @@ class SpawnUrlOpener : public UrlOpener {
     // Children that outlived the wait limit and have not been reaped yet.
     std::size_t runningChildren() const { return running_.size(); }
 
-  private:
+private:
     void reapFinished();
 
     std::string desktopOpener_;
@@ -52,7 +52,7 @@ class SpawnUrlOpener : public UrlOpener {
 // openUrlSucceeds is set; a program succeeds when its name is in
 // workingPrograms.
 class RecordingUrlOpener : public UrlOpener {
-  public:
+public:
     struct Call {
         // Empty for openUrl.
         std::string program;

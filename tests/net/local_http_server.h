@@ -48,7 +48,7 @@ struct ReceivedRequest {
 // thread of its own. Every loop is bounded by a stop flag and by timeouts,
 // so a broken client cannot hang it.
 class LocalHttpServer {
-  public:
+public:
     LocalHttpServer();
     ~LocalHttpServer();
     LocalHttpServer(const LocalHttpServer&) = delete;
@@ -64,7 +64,7 @@ class LocalHttpServer {
     // Every request read completely so far.
     std::vector<ReceivedRequest> requests() const;
 
-  private:
+private:
     void serve();
     bool readRequest(int fd, ReceivedRequest& request);
     void answer(int fd, const ServerReply& reply);

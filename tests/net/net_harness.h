@@ -13,7 +13,7 @@ namespace quenby::testing {
 
 // A folder of its own for one test, removed afterwards.
 class ScratchFolder {
-  public:
+public:
     ScratchFolder();
     ~ScratchFolder();
     ScratchFolder(const ScratchFolder&) = delete;
@@ -23,7 +23,7 @@ class ScratchFolder {
     // Writes text to a file of the folder and gives its path.
     std::filesystem::path write(const std::string& name, std::string_view text) const;
 
-  private:
+private:
     std::filesystem::path path_;
 };
 
@@ -40,7 +40,7 @@ inline constexpr std::string_view kClockCalls = "1998";
 // aimed at a local server of the test's own with short timeouts. The
 // program's file is a three-byte file "abc" (checksum 3395655888).
 class NetHarness : public ::testing::Test {
-  protected:
+protected:
     NetHarness();
     void SetUp() override;
 

@@ -33,9 +33,9 @@ Bytes storedId(MemoryRegistry& registry) {
 
 // A registry whose keys open but refuse every write.
 class ReadOnlyRegistry : public Registry {
-  public:
+public:
     class Key : public RegistryKey {
-      public:
+    public:
         std::optional<RegistryValue> query(std::string_view, std::size_t) override {
             return std::nullopt;
         }

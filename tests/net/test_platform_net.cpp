@@ -101,7 +101,7 @@ TEST(LinuxSystemInfoTest, MatchesTheRunningSystem) {
 }
 
 class CurlTransportTest : public testing::NetHarness {
-  protected:
+protected:
     HttpRequest post(std::string_view body) {
         HttpRequest request;
         request.verb = "POST";

@@ -10,7 +10,7 @@ using testing::ServerReply;
 
 // The dialog's side, recorded.
 class RecordingHost : public RegistrationHost {
-  public:
+public:
     void setOkCaption(OkCaption caption) override { captions.push_back(caption); }
     void resetScores() override { ++resets; }
     bool confirmAccepted() override {
@@ -27,7 +27,7 @@ class RecordingHost : public RegistrationHost {
 };
 
 class ScoreRegistrationTest : public testing::NetHarness {
-  protected:
+protected:
     ScoreRegistrationTest() {
         report.prepare();
         input.userName = "a b&c@x.se";

@@ -17,7 +17,7 @@ using testing::ServerReply;
 using testing::unscramble;
 
 class SendScoreTest : public testing::NetHarness {
-  protected:
+protected:
     SendScoreTest() {
         report.prepare();
         report.userName = "anna@example.com";

@@ -9,7 +9,7 @@ namespace {
 using Call = RecordingUrlOpener::Call;
 
 class WebLinksTest : public testing::NetHarness {
-  protected:
+protected:
     WebLinksTest() {
         links.setBrowserFailureHandler([this] { ++browserFailures; });
     }

@@ -12,7 +12,7 @@ namespace {
 // libcurl's process-wide state, set up before the first handle and torn
 // down at exit.
 class CurlGlobal {
-  public:
+public:
     CurlGlobal() : ok_(curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK) {}
     ~CurlGlobal() {
         if (ok_) curl_global_cleanup();
@@ -22,7 +22,7 @@ class CurlGlobal {
 
     bool ok() const { return ok_; }
 
-  private:
+private:
     bool ok_;
 };
 

@@ -7,7 +7,7 @@ namespace quenby {
 // The HTTP transport on libcurl: one easy handle per request, plain HTTP
 // only, no redirects followed, proxies as the environment configures them.
 class CurlHttpTransport : public HttpTransport {
-  public:
+public:
     CurlHttpTransport();
 
     bool request(const HttpRequest& request, HttpResponse& response,
