@@ -43,6 +43,7 @@ PaletteColours loadPalette(const std::string& name);
 double luminance(std::uint32_t colour);
 
 // The mean brightness of a rectangle of an indexed frame in a palette.
-double meanLuminance(const IndexedImage& frame, const PaletteColours& palette, int x0, int y0, int x1, int y1);
+double meanLuminance(const IndexedImage& frame, const PaletteColours& palette, int x0, int y0,
+                     int x1, int y1);
 
 }  // namespace quenby::testing

@@ -76,7 +76,7 @@ struct FixedSize {
 
 TEST_F(AssetSet, FixedSizesAreKept) {
     const FixedSize sizes[] = {
-        {"intro.ani", -1, 420, 300},  {"annons1.ani", -1, 420, 300}, {"annons2.ani", -1, 420, 300},
+        {"intro.ani", -1, 420, 300},   {"annons1.ani", -1, 420, 300}, {"annons2.ani", -1, 420, 300},
         {"annons4.ani", -1, 420, 300}, {"spelplan.ani", -1, 105, 75}, {"asfalt.ani", 0, 105, 75},
     };
     for (const FixedSize& s : sizes) {
@@ -120,8 +120,8 @@ TEST_F(AssetSet, MasksCoverTheirFiguresButNotTheEmptyFrame) {
     // A mask that is solid where its figure is empty would make invisible
     // collisions; one without any solid pixel would make none.
     const MaskPair pairs[] = {
-        {"slips_mask.ani", 0, "slips.ani", 0}, {"slips_mask.ani", 1, "slips.ani", 1},
-        {"statist.ani", 4, "statist.ani", 0},  {"hinder_mask.ani", 0, "hinder.ani", 0},
+        {"slips_mask.ani", 0, "slips.ani", 0},   {"slips_mask.ani", 1, "slips.ani", 1},
+        {"statist.ani", 4, "statist.ani", 0},    {"hinder_mask.ani", 0, "hinder.ani", 0},
         {"hinder_mask.ani", 4, "hinder.ani", 4}, {"bilen_mask.ani", 0, "bilen.ani", 0},
     };
     for (const MaskPair& p : pairs) {
@@ -247,7 +247,8 @@ TEST(WindowIcon, IsAPngPicture) {
     // The IHDR chunk: width and height 256.
     auto be32 = [&](size_t at) {
         const std::uint8_t* p = icon->data() + at;
-        return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+        return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 |
+               p[3];
     };
     EXPECT_EQ(be32(16), 256u);
     EXPECT_EQ(be32(20), 256u);

@@ -29,11 +29,27 @@ struct ExpressionCase {
 
 TEST(PictureExpressions, EvaluateArithmeticAndRejectTheRest) {
     const ExpressionCase cases[] = {
-        {"42", 42},           {"-3", -3},         {"2+3*4", 14},      {"(2+3)*4", 20},   {"8-2-1", 5},
-        {"-8*1.5", -12},      {"3*-1", -3},       {"10/4", 2.5},      {"105-14*0.45", 98.7},
-        {"sin(90)", 1},       {"cos(180)", -1},   {"max(2,7)", 7},    {"min(2,7)", 2},   {"abs(-4)", 4},
-        {"", std::nullopt},   {"2+", std::nullopt}, {"(1", std::nullopt}, {"1/0", std::nullopt},
-        {"blue.2", std::nullopt}, {"tan(1)", std::nullopt}, {"1 2", std::nullopt},
+        {"42", 42},
+        {"-3", -3},
+        {"2+3*4", 14},
+        {"(2+3)*4", 20},
+        {"8-2-1", 5},
+        {"-8*1.5", -12},
+        {"3*-1", -3},
+        {"10/4", 2.5},
+        {"105-14*0.45", 98.7},
+        {"sin(90)", 1},
+        {"cos(180)", -1},
+        {"max(2,7)", 7},
+        {"min(2,7)", 2},
+        {"abs(-4)", 4},
+        {"", std::nullopt},
+        {"2+", std::nullopt},
+        {"(1", std::nullopt},
+        {"1/0", std::nullopt},
+        {"blue.2", std::nullopt},
+        {"tan(1)", std::nullopt},
+        {"1 2", std::nullopt},
     };
     for (const ExpressionCase& c : cases) {
         std::optional<double> v = evaluate(c.text);
@@ -48,15 +64,18 @@ TEST(PictureSources, TokensKeepQuotesParenthesesAndColours) {
     EXPECT_EQ(tokenize("rect 1 2 3 4 f=#ff0000 # a red box"),
               (std::vector<std::string>{"rect", "1", "2", "3", "4", "f=#ff0000"}));
     EXPECT_EQ(tokenize("# a whole comment"), std::vector<std::string>{});
-    EXPECT_EQ(tokenize("text 0 0 8 \"A B\" f=lin(0, 0, 1, 1,a.1,b.2)"),
-              (std::vector<std::string>{"text", "0", "0", "8", "\"A B\"", "f=lin(0, 0, 1, 1,a.1,b.2)"}));
+    EXPECT_EQ(
+        tokenize("text 0 0 8 \"A B\" f=lin(0, 0, 1, 1,a.1,b.2)"),
+        (std::vector<std::string>{"text", "0", "0", "8", "\"A B\"", "f=lin(0, 0, 1, 1,a.1,b.2)"}));
     EXPECT_EQ(tokenize("|##..## ##"), (std::vector<std::string>{"|##..##"}));
 }
 
 TEST(PictureSources, BlocksNestAndReportWhatIsMissing) {
     Diagnostics d;
     std::vector<Statement> s = parseScript(
-        "def a x=1\n  if $x == 1\n    rect 0 0 1 1\n  else\n    circle 0 0 1\n  end\nend\ncircle 1 1 1\n", "t", d);
+        "def a x=1\n  if $x == 1\n    rect 0 0 1 1\n  else\n    circle 0 0 1\n  end\nend\ncircle 1 "
+        "1 1\n",
+        "t", d);
     ASSERT_TRUE(d.ok());
     ASSERT_EQ(s.size(), 2u);
     EXPECT_EQ(s[0].option("x", ""), "1");
@@ -73,16 +92,15 @@ TEST(PictureSources, BlocksNestAndReportWhatIsMissing) {
 }
 
 ColourBook bookOf(const std::string& text, Diagnostics& d) {
-    static std::vector<std::vector<Statement>> keep;
-    keep.push_back(parseScript(text, "palettes", d));
     ColourBook book;
-    book.read(keep.back(), d);
+    book.read(parseScript(text, "palettes", d), d);
     return book;
 }
 
 TEST(PictureColours, PalettesHoldEveryKeyAndTheFixedEntries) {
     Diagnostics d;
-    ColourBook book = bookOf("family r #100000 #f00000 #ff8080\npalette p.pal\n  use r 4\nend\n", d);
+    ColourBook book =
+        bookOf("family r #100000 #f00000 #ff8080\npalette p.pal\n  use r 4\nend\n", d);
     ASSERT_TRUE(d.ok());
     const PaletteDefinition* p = book.palette("p.pal");
     ASSERT_NE(p, nullptr);
@@ -103,10 +121,16 @@ TEST(PictureColours, NamesKeysFractionsMixesAndAlpha) {
         const char* text;
         std::optional<std::uint32_t> argb;
     };
-    const Case cases[] = {{"#123456", 0xFF123456u}, {"g.0", 0xFF000000u},       {"g.1", 0xFFFFFFFFu},
-                          {"g.0.5", 0xFF808080u},   {"g.9", 0xFFFFFFFFu},       {"g.1@0.5", 0x80FFFFFFu},
-                          {"mix(#000000,#ff0000,0.5)", 0xFF800000u},           {"q.1", std::nullopt},
-                          {"#12345", std::nullopt}, {"red", std::nullopt}};
+    const Case cases[] = {{"#123456", 0xFF123456u},
+                          {"g.0", 0xFF000000u},
+                          {"g.1", 0xFFFFFFFFu},
+                          {"g.0.5", 0xFF808080u},
+                          {"g.9", 0xFFFFFFFFu},
+                          {"g.1@0.5", 0x80FFFFFFu},
+                          {"mix(#000000,#ff0000,0.5)", 0xFF800000u},
+                          {"q.1", std::nullopt},
+                          {"#12345", std::nullopt},
+                          {"red", std::nullopt}};
     for (const Case& c : cases) {
         std::optional<Paint> paint = book.parse(c.text);
         ASSERT_EQ(paint.has_value(), c.argb.has_value()) << c.text;
@@ -143,7 +167,8 @@ TEST(PictureQuantiser, HalfCoveredPixelsDecideTransparency) {
 class Drawing {
 public:
     QImage draw(const std::string& source, int width = 8, int height = 8) {
-        sources_.push_back(parseScript("family k #000000 #ffffff\n" + source, "drawing", diagnostics));
+        sources_.push_back(
+            parseScript("family k #000000 #ffffff\n" + source, "drawing", diagnostics));
         colours_.read(sources_.back(), diagnostics);
         definitions_.read(sources_.back(), colours_, diagnostics);
         QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
@@ -152,9 +177,11 @@ public:
         Interpreter interpreter(colours_, font_, definitions_, diagnostics);
         std::vector<Statement> body;
         for (const Statement& s : sources_.back()) {
-            if (s.command != "family" && s.command != "def" && s.command != "pixels") body.push_back(s);
+            if (s.command != "family" && s.command != "def" && s.command != "pixels")
+                body.push_back(s);
         }
-        interpreter.run(body, painter, {{"W", std::to_string(width)}, {"H", std::to_string(height)}});
+        interpreter.run(body, painter,
+                        {{"W", std::to_string(width)}, {"H", std::to_string(height)}});
         painter.end();
         return image.convertToFormat(QImage::Format_ARGB32);
     }
@@ -184,10 +211,12 @@ TEST(PictureDrawing, ShapesTemplatesAndLoopsPaintWhereTheySay) {
 
 TEST(PictureDrawing, PixelArtIsCopiedExactlyWithItsOutline) {
     Drawing drawing;
-    QImage image = drawing.draw("pixels dot\n  map a=k.1\n|a\nend\nblit dot 2 2 outline=#ff0000\n", 5, 5);
+    QImage image =
+        drawing.draw("pixels dot\n  map a=k.1\n|a\nend\nblit dot 2 2 outline=#ff0000\n", 5, 5);
     ASSERT_TRUE(drawing.diagnostics.ok());
     EXPECT_EQ(image.pixel(2, 2), 0xFFFFFFFFu);
-    for (auto [x, y] : {std::pair{1, 1}, {2, 1}, {3, 3}, {1, 3}}) EXPECT_EQ(image.pixel(x, y), 0xFFFF0000u);
+    for (auto [x, y] : {std::pair{1, 1}, {2, 1}, {3, 3}, {1, 3}})
+        EXPECT_EQ(image.pixel(x, y), 0xFFFF0000u);
     EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
 }
 
@@ -199,9 +228,10 @@ TEST(PictureDrawing, ClearErases) {
 }
 
 TEST(PictureDrawing, MistakesAreReportedNotDrawn) {
-    const char* mistakes[] = {"rect 0 0 $nothing 1 f=k.1\n", "use missing\n", "rect 0 0 1 f=k.1\n",
-                              "rect 0 0 1 1 f=nocolour.3\n", "wobble 1 2\n", "path \"M 0 0 X 1\" f=k.1\n",
-                              "def t a=1\nend\nuse t b=2\n"};
+    const char* mistakes[] = {
+        "rect 0 0 $nothing 1 f=k.1\n", "use missing\n", "rect 0 0 1 f=k.1\n",
+        "rect 0 0 1 1 f=nocolour.3\n", "wobble 1 2\n",  "path \"M 0 0 X 1\" f=k.1\n",
+        "def t a=1\nend\nuse t b=2\n"};
     for (const char* source : mistakes) {
         Drawing drawing;
         drawing.draw(source);
@@ -211,7 +241,8 @@ TEST(PictureDrawing, MistakesAreReportedNotDrawn) {
 
 TEST(PictureDrawing, StrokeLetteringIsLaidOutByItsWidths) {
     Diagnostics d;
-    std::vector<Statement> s = parseScript("glyph I 0 \"M 0 0 L 0 10\"\nglyph L 5 \"M 0 0 L 0 10 L 5 10\"\n", "f", d);
+    std::vector<Statement> s =
+        parseScript("glyph I 0 \"M 0 0 L 0 10\"\nglyph L 5 \"M 0 0 L 0 10 L 5 10\"\n", "f", d);
     StrokeFont font;
     font.read(s, d);
     ASSERT_TRUE(d.ok());
@@ -250,9 +281,12 @@ TEST(PictureGenerator, TheBuildEmbedsWhatTheSourcesDraw) {
     for (const auto& [name, resource] : embedded) {
         auto bytes = moduleResources().find(resource.first, resource.second);
         ASSERT_TRUE(bytes.has_value()) << name;
-        auto output = std::find_if(outputs.begin(), outputs.end(), [&](const auto& o) { return o.first == name; });
+        auto output = std::find_if(outputs.begin(), outputs.end(),
+                                   [&](const auto& o) { return o.first == name; });
         ASSERT_NE(output, outputs.end()) << name;
-        EXPECT_TRUE(std::equal(bytes->begin(), bytes->end(), output->second.begin(), output->second.end())) << name;
+        EXPECT_TRUE(
+            std::equal(bytes->begin(), bytes->end(), output->second.begin(), output->second.end()))
+            << name;
     }
 }
 

@@ -171,7 +171,8 @@ TEST_F(PictureLayout, PromptsHaveABackgroundToBeReadOn) {
         if (frames->count() == 2) {
             IndexedImage* overlay = frames->select(1);
             for (int y = a.y0; y <= a.y1; ++y) {
-                for (int x = a.x0; x <= a.x1; ++x) ASSERT_EQ(overlay->pixel(x, y), 253) << a.picture;
+                for (int x = a.x0; x <= a.x1; ++x)
+                    ASSERT_EQ(overlay->pixel(x, y), 253) << a.picture;
             }
         }
     }

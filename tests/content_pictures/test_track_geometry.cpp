@@ -21,13 +21,14 @@ constexpr int kOpenRoad = 11;  // a tile of plain asphalt, drivable everywhere
 // every track.
 const std::vector<std::pair<int, int>>& bottomJoins() {
     static const std::vector<std::pair<int, int>> joins = {
-        {0, 0}, {0, 1}, {0, 5}, {1, 2}, {1, 3}, {1, 4}, {2, 0}, {2, 1}, {2, 5}, {3, 2}, {3, 4},
-        {4, 2}, {4, 3}, {5, 6}, {5, 10}, {6, 0}, {6, 1}, {10, 6}};
+        {0, 0}, {0, 1}, {0, 5}, {1, 2}, {1, 3}, {1, 4},  {2, 0}, {2, 1}, {2, 5},
+        {3, 2}, {3, 4}, {4, 2}, {4, 3}, {5, 6}, {5, 10}, {6, 0}, {6, 1}, {10, 6}};
     return joins;
 }
 const std::vector<std::pair<int, int>>& topJoins() {
-    static const std::vector<std::pair<int, int>> joins = {{7, 7}, {7, 8}, {8, 9},  {8, kOpenRoad},
-                                                           {kOpenRoad, kOpenRoad}, {kOpenRoad, 9}, {9, 7}, {9, 8}};
+    static const std::vector<std::pair<int, int>> joins = {
+        {7, 7},         {7, 8}, {8, 9}, {8, kOpenRoad}, {kOpenRoad, kOpenRoad},
+        {kOpenRoad, 9}, {9, 7}, {9, 8}};
     return joins;
 }
 
@@ -51,7 +52,8 @@ protected:
         if (x < 0 || y < 0 || y >= 4 * kRowHeight || x >= int(top.size()) * kTile) return false;
         int c = x / kTile, row = y / kRowHeight;
         if (row == 1 || row == 2) return false;
-        return solidInTile(row == 0 ? top[size_t(c)] : bottom[size_t(c)], x % kTile, y % kRowHeight);
+        return solidInTile(row == 0 ? top[size_t(c)] : bottom[size_t(c)], x % kTile,
+                           y % kRowHeight);
     }
 
     // The car's four probe points at (x, y) all drivable.
@@ -69,7 +71,8 @@ TEST_F(TrackGeometry, PlainBordersHaveNoHoles) {
     for (int tile : {0, 1, 2, 3, 4, 7}) {
         for (int y = 0; y < kRowHeight; ++y) {
             for (int x = 0; x < kTile; ++x) {
-                ASSERT_TRUE(solidInTile(tile, x, y)) << "tile " << tile << " is open at " << x << "," << y;
+                ASSERT_TRUE(solidInTile(tile, x, y))
+                    << "tile " << tile << " is open at " << x << "," << y;
             }
         }
     }
@@ -89,7 +92,8 @@ TEST_F(TrackGeometry, OpeningsReachTheRoadAndHideNoPockets) {
         int tile;
         int roadRow;
     };
-    for (Corner corner : {Corner{5, 0}, Corner{6, 0}, Corner{8, kRowHeight - 1}, Corner{9, kRowHeight - 1}}) {
+    for (Corner corner :
+         {Corner{5, 0}, Corner{6, 0}, Corner{8, kRowHeight - 1}, Corner{9, kRowHeight - 1}}) {
         std::vector<int> reached(size_t(kTile * kRowHeight), 0);
         std::vector<std::pair<int, int>> todo;
         for (int x = 0; x < kTile; ++x) {
@@ -99,7 +103,8 @@ TEST_F(TrackGeometry, OpeningsReachTheRoadAndHideNoPockets) {
         while (!todo.empty()) {
             auto [x, y] = todo.back();
             todo.pop_back();
-            if (x < 0 || y < 0 || x >= kTile || y >= kRowHeight || reached[size_t(y * kTile + x)]) continue;
+            if (x < 0 || y < 0 || x >= kTile || y >= kRowHeight || reached[size_t(y * kTile + x)])
+                continue;
             if (solidInTile(corner.tile, x, y)) continue;
             reached[size_t(y * kTile + x)] = 1;
             ++empty;
@@ -128,7 +133,8 @@ TEST_F(TrackGeometry, ColumnsJoinWithoutSeams) {
                 if (d > 0.2 || d < -0.2) ++mismatched;
             }
         }
-        EXPECT_LE(mismatched, 6) << border << " " << a << " then " << b << " change colour at the join";
+        EXPECT_LE(mismatched, 6) << border << " " << a << " then " << b
+                                 << " change colour at the join";
     };
     for (auto [a, b] : bottomJoins()) check(a, b, "bottom");
     for (auto [a, b] : topJoins()) check(a, b, "top");
@@ -185,7 +191,8 @@ TEST_F(TrackGeometry, StandingSpotsArePavementTheCarCanReach) {
                 bool touches = carY - 5 <= girlBottom && carY + 4 >= girlTop;
                 if (touches && carFits(top, bottom, carX, carY)) ++reachable;
             }
-            EXPECT_GE(reachable, 8) << "type " << spot.type << ": the girl is out of the car's reach";
+            EXPECT_GE(reachable, 8)
+                << "type " << spot.type << ": the girl is out of the car's reach";
         }
     }
 }
@@ -231,25 +238,27 @@ TEST_F(TrackGeometry, CrossingObstaclesHaveAnOpeningToWalkThrough) {
     struct Crossing {
         std::vector<int> top, bottom;
     };
-    const Crossing crossings[] = {{{7, 8, 9}, {0, 5, 6}}, {{8, 11, 9}, {0, 5, 6}}, {{8, 11, 9}, {5, 10, 6}}};
+    const Crossing crossings[] = {
+        {{7, 8, 9}, {0, 5, 6}}, {{8, 11, 9}, {0, 5, 6}}, {{8, 11, 9}, {5, 10, 6}}};
     for (const Crossing& c : crossings) {
         for (int f = 0; f < 4; ++f) {
-        IndexedImage* frame = obstacles->select(f);
-        int x0 = 2 * kTile + 15 - frame->width() / 2, x1 = x0 + frame->width() - 1;
-        int minX = x1, maxX = x0;
-        for (int y = 0; y < frame->height(); ++y) {
-            for (int x = 0; x < frame->width(); ++x) {
-                if (frame->pixel(x, y) == 253) continue;
-                minX = std::min(minX, x0 + x);
-                maxX = std::max(maxX, x0 + x);
+            IndexedImage* frame = obstacles->select(f);
+            int x0 = 2 * kTile + 15 - frame->width() / 2, x1 = x0 + frame->width() - 1;
+            int minX = x1, maxX = x0;
+            for (int y = 0; y < frame->height(); ++y) {
+                for (int x = 0; x < frame->width(); ++x) {
+                    if (frame->pixel(x, y) == 253) continue;
+                    minX = std::min(minX, x0 + x);
+                    maxX = std::max(maxX, x0 + x);
+                }
             }
-        }
-        for (int x = minX; x <= maxX; ++x) {
-            for (int y = 0; y < 4 * kRowHeight; ++y) {
-                ASSERT_FALSE(solid(c.top, c.bottom, x, y)) << "frame " << f << " walks into the border at " << x
-                                                           << "," << y << " (top " << c.top[1] << ")";
+            for (int x = minX; x <= maxX; ++x) {
+                for (int y = 0; y < 4 * kRowHeight; ++y) {
+                    ASSERT_FALSE(solid(c.top, c.bottom, x, y))
+                        << "frame " << f << " walks into the border at " << x << "," << y
+                        << " (top " << c.top[1] << ")";
+                }
             }
-        }
         }
     }
 }

@@ -116,9 +116,11 @@ void ColourBook::readPalette(const Statement& block, Diagnostics& diagnostics) {
             for (size_t k = 0; k < keys.size(); ++k) {
                 int parts = k + 1 < keys.size() ? steps : 1;
                 for (int j = 0; j < parts; ++j) {
-                    int index = allocate(mixRgb(keys[k], keys[std::min(k + 1, keys.size() - 1)], double(j) / steps));
+                    int index = allocate(
+                        mixRgb(keys[k], keys[std::min(k + 1, keys.size() - 1)], double(j) / steps));
                     if (index < 0) {
-                        diagnostics.error(s.where, "palette " + p.name + " has more than 255 colours");
+                        diagnostics.error(s.where,
+                                          "palette " + p.name + " has more than 255 colours");
                         return;
                     }
                     entries.push_back(index);

@@ -12,7 +12,8 @@ void readMap(const Statement& line, const ColourBook& colours, std::map<std::str
     for (const auto& [k, v] : line.options) pairs.push_back(k + "=" + v);
     for (const std::string& pair : pairs) {
         size_t eq = pair.find('=', 1);
-        std::optional<Paint> paint = eq == std::string::npos ? std::nullopt : colours.parse(pair.substr(eq + 1));
+        std::optional<Paint> paint =
+            eq == std::string::npos ? std::nullopt : colours.parse(pair.substr(eq + 1));
         if (!paint) {
             diagnostics.error(line.where, "bad map entry " + pair);
             continue;
@@ -31,7 +32,8 @@ void Definitions::read(const std::vector<Statement>& statements, const ColourBoo
                 diagnostics.error(s.where, "def needs one name");
                 continue;
             }
-            if (templates_.count(s.words[0])) diagnostics.error(s.where, "template defined twice: " + s.words[0]);
+            if (templates_.count(s.words[0]))
+                diagnostics.error(s.where, "template defined twice: " + s.words[0]);
             templates_[s.words[0]] = &s;
         } else if (s.command == "pixels") {
             if (s.words.size() != 1) {
@@ -60,7 +62,8 @@ void Definitions::read(const std::vector<Statement>& statements, const ColourBoo
                     if (c == " ") continue;
                     auto paint = key.find(c);
                     if (paint == key.end()) {
-                        diagnostics.error(s.where, "pixel '" + c + "' has no colour in " + s.words[0]);
+                        diagnostics.error(s.where,
+                                          "pixel '" + c + "' has no colour in " + s.words[0]);
                         continue;
                     }
                     art.pixels[size_t(y * art.width + x)] = paint->second;

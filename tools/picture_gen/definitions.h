@@ -22,7 +22,8 @@ struct PixelArt {
 // lines, then one "|" row per pixel row, "end").
 class Definitions {
 public:
-    void read(const std::vector<Statement>& statements, const ColourBook& colours, Diagnostics& diagnostics);
+    void read(const std::vector<Statement>& statements, const ColourBook& colours,
+              Diagnostics& diagnostics);
 
     const Statement* templateNamed(const std::string& name) const;
     const PixelArt* pixelArt(const std::string& name) const;

@@ -94,7 +94,8 @@ private:
         }
         if (pos_ < text_.size() && std::isalpha(static_cast<unsigned char>(text_[pos_]))) {
             size_t start = pos_;
-            while (pos_ < text_.size() && std::isalnum(static_cast<unsigned char>(text_[pos_]))) ++pos_;
+            while (pos_ < text_.size() && std::isalnum(static_cast<unsigned char>(text_[pos_])))
+                ++pos_;
             std::string name(text_.substr(start, pos_ - start));
             if (!take('(')) return std::nullopt;
             std::vector<double> args;
@@ -140,6 +141,8 @@ private:
 
 }  // namespace
 
-std::optional<double> evaluate(std::string_view text) { return Parser(text).parseAll(); }
+std::optional<double> evaluate(std::string_view text) {
+    return Parser(text).parseAll();
+}
 
 }  // namespace quenby::pictures

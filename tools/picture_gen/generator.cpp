@@ -110,7 +110,8 @@ bool Generator::readManifest(const std::string& sourceDir) {
 }
 
 bool Generator::build() {
-    static const std::set<std::string> definitions = {"family", "palette", "glyph", "def", "pixels"};
+    static const std::set<std::string> definitions = {"family", "palette", "glyph", "def",
+                                                      "pixels"};
     for (const auto& source : sources_) {
         for (const Statement& s : source) {
             if (s.command == "sprite") {
@@ -128,7 +129,8 @@ bool Generator::build() {
     return diagnostics_.ok();
 }
 
-const AniFrame* Generator::findFrame(const std::string& name, int index, const BuiltSprite& current) const {
+const AniFrame* Generator::findFrame(const std::string& name, int index,
+                                     const BuiltSprite& current) const {
     const BuiltSprite* sprite = name == current.name ? &current : nullptr;
     for (const BuiltSprite& built : sprites_) {
         if (built.name == name) sprite = &built;
@@ -165,7 +167,8 @@ void Generator::buildSprite(const Statement& s) {
         } else if ((f.command == "mask" || f.command == "alpha") && f.words.size() == 2) {
             const AniFrame* source = findFrame(f.words[0], std::atoi(f.words[1].c_str()), sprite);
             if (!source) {
-                diagnostics_.error(f.where, "no frame " + f.words[1] + " of " + f.words[0] + " built before");
+                diagnostics_.error(
+                    f.where, "no frame " + f.words[1] + " of " + f.words[0] + " built before");
                 continue;
             }
             AniFrame out = *source;
@@ -175,10 +178,12 @@ void Generator::buildSprite(const Statement& s) {
                 }
                 shrink(out, std::atoi(f.option("shrink", "0").c_str()));
             } else {
-                const std::vector<int>& family = palette->familyEntries.count(f.option("family", ""))
-                                                     ? palette->familyEntries.at(f.option("family", ""))
-                                                     : std::vector<int>{};
-                if (family.empty()) diagnostics_.error(f.where, "alpha needs a family of the palette");
+                const std::vector<int>& family =
+                    palette->familyEntries.count(f.option("family", ""))
+                        ? palette->familyEntries.at(f.option("family", ""))
+                        : std::vector<int>{};
+                if (family.empty())
+                    diagnostics_.error(f.where, "alpha needs a family of the palette");
                 std::set<int> glass(family.begin(), family.end());
                 int value = std::atoi(f.option("value", "128").c_str());
                 for (std::uint8_t& p : out.indices) {
@@ -190,8 +195,10 @@ void Generator::buildSprite(const Statement& s) {
             diagnostics_.error(f.where, "a sprite holds frame, mask and alpha lines");
         }
     }
-    if (s.hasOption("frames") && int(sprite.frames.size()) != std::atoi(s.option("frames", "0").c_str())) {
-        diagnostics_.error(s.where, sprite.name + " has " + std::to_string(sprite.frames.size()) + " frames");
+    if (s.hasOption("frames") &&
+        int(sprite.frames.size()) != std::atoi(s.option("frames", "0").c_str())) {
+        diagnostics_.error(
+            s.where, sprite.name + " has " + std::to_string(sprite.frames.size()) + " frames");
     }
     sprites_.push_back(std::move(sprite));
 }
@@ -206,14 +213,15 @@ void Generator::buildStrip(const Statement& s) {
         return;
     }
     Quantiser quantiser(*palette);
-    AniFrame frame{cell * glyphs, height, std::vector<std::uint8_t>(size_t(cell * glyphs * height), kTransparent)};
+    AniFrame frame{cell * glyphs, height,
+                   std::vector<std::uint8_t>(size_t(cell * glyphs * height), kTransparent)};
     int placed = 0;
     for (const std::string& blockName : splitList(s.option("blocks", ""))) {
         const PixelArt* art = definitions_.pixelArt(blockName);
         if (!art || art->height != height || (art->width + 1) % (cell + 1) != 0) {
             diagnostics_.error(s.where, "glyph block " + blockName + " is missing or not " +
-                                            std::to_string(height) + " rows of cells " + std::to_string(cell) +
-                                            " wide, one column apart");
+                                            std::to_string(height) + " rows of cells " +
+                                            std::to_string(cell) + " wide, one column apart");
             continue;
         }
         for (int g = 0; g < (art->width + 1) / (cell + 1) && placed < glyphs; ++g, ++placed) {
@@ -221,7 +229,8 @@ void Generator::buildStrip(const Statement& s) {
                 for (int x = 0; x < cell; ++x) {
                     const Paint& p = art->pixels[size_t(y * art->width + g * (cell + 1) + x)];
                     if (p.kind != Paint::Colour) continue;
-                    frame.indices[size_t(y * frame.width + placed * cell + x)] = quantiser.nearest(p.argb);
+                    frame.indices[size_t(y * frame.width + placed * cell + x)] =
+                        quantiser.nearest(p.argb);
                 }
             }
         }
@@ -275,7 +284,8 @@ bool Generator::dumpFrames(const std::string& dir) const {
             for (int y = 0; y < f.height; ++y) {
                 for (int x = 0; x < f.width; ++x) {
                     std::uint8_t p = f.indices[size_t(y * f.width + x)];
-                    image.setPixel(x, y, p == kTransparent ? 0u : 0xFF000000u | palette->colours[p]);
+                    image.setPixel(x, y,
+                                   p == kTransparent ? 0u : 0xFF000000u | palette->colours[p]);
                 }
             }
             std::string path = dir + "/" + sprite.name + "-" + std::to_string(i) + ".png";

@@ -51,7 +51,9 @@ public:
     bool dumpFrames(const std::string& dir) const;
 
     const std::vector<BuiltSprite>& sprites() const { return sprites_; }
-    const std::vector<std::pair<std::string, std::vector<std::uint8_t>>>& outputs() const { return outputs_; }
+    const std::vector<std::pair<std::string, std::vector<std::uint8_t>>>& outputs() const {
+        return outputs_;
+    }
 
 private:
     bool readSource(const std::string& path);

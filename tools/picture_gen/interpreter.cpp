@@ -18,6 +18,7 @@ namespace quenby::pictures {
 namespace {
 
 constexpr int kMaxDepth = 64;
+constexpr int kMaxRepeat = 10000;
 
 const std::set<std::string>& transformKeys() {
     static const std::set<std::string> keys = {"rot", "scale", "sx", "sy", "flip"};
@@ -29,7 +30,8 @@ QColor toQColor(std::uint32_t argb) {
 }
 
 std::string unquote(const std::string& text) {
-    if (text.size() >= 2 && text.front() == '"' && text.back() == '"') return text.substr(1, text.size() - 2);
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+        return text.substr(1, text.size() - 2);
     return text;
 }
 
@@ -63,8 +65,8 @@ std::string formatNumber(double value) {
     return text;
 }
 
-Interpreter::Interpreter(const ColourBook& colours, const StrokeFont& font, const Definitions& definitions,
-                         Diagnostics& diagnostics)
+Interpreter::Interpreter(const ColourBook& colours, const StrokeFont& font,
+                         const Definitions& definitions, Diagnostics& diagnostics)
     : colours_(colours), font_(font), definitions_(definitions), diagnostics_(diagnostics) {}
 
 void Interpreter::run(const std::vector<Statement>& body, QPainter& painter,
@@ -101,7 +103,9 @@ std::string Interpreter::substitute(const std::string& text, const Statement& s)
         bool braced = start < text.size() && text[start] == '{';
         if (braced) ++start;
         size_t end = start;
-        while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_')) ++end;
+        while (end < text.size() &&
+               (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_'))
+            ++end;
         std::string name = text.substr(start, end - start);
         const std::string* value = nullptr;
         for (auto scope = scopes_.rbegin(); scope != scopes_.rend() && !value; ++scope) {
@@ -125,7 +129,8 @@ std::vector<std::string> Interpreter::words(const Statement& s) {
     return out;
 }
 
-std::string Interpreter::option(const Statement& s, const std::string& key, const std::string& fallback) {
+std::string Interpreter::option(const Statement& s, const std::string& key,
+                                const std::string& fallback) {
     if (!s.hasOption(key)) return fallback;
     return substitute(s.option(key, fallback), s);
 }
@@ -136,10 +141,12 @@ std::optional<double> Interpreter::number(const std::string& word, const Stateme
     return value;
 }
 
-std::optional<std::vector<double>> Interpreter::numbers(const std::vector<std::string>& w, size_t first,
-                                                         size_t count, const Statement& s) {
+std::optional<std::vector<double>> Interpreter::numbers(const std::vector<std::string>& w,
+                                                        size_t first, size_t count,
+                                                        const Statement& s) {
     if (w.size() < first + count) {
-        diagnostics_.error(s.where, "'" + s.command + "' needs " + std::to_string(count) + " numbers");
+        diagnostics_.error(s.where,
+                           "'" + s.command + "' needs " + std::to_string(count) + " numbers");
         return std::nullopt;
     }
     std::vector<double> out;
@@ -199,7 +206,8 @@ std::optional<QBrush> Interpreter::brush(const std::string& text, const Statemen
     return QBrush(toQColor(paint->argb));
 }
 
-void Interpreter::paintPath(const QPainterPath& path, const Statement& s, QPainter& painter, bool fill) {
+void Interpreter::paintPath(const QPainterPath& path, const Statement& s, QPainter& painter,
+                            bool fill) {
     const Style& style = styles_.back();
     std::string fillText = option(s, "f", style.fill);
     std::string strokeText = option(s, "s", style.stroke);
@@ -227,8 +235,8 @@ void Interpreter::paintPath(const QPainterPath& path, const Statement& s, QPaint
     }
 }
 
-bool Interpreter::applyTransform(const Statement& s, const std::vector<std::string>& w, size_t offsetIndex,
-                                 QPainter& painter) {
+bool Interpreter::applyTransform(const Statement& s, const std::vector<std::string>& w,
+                                 size_t offsetIndex, QPainter& painter) {
     if (w.size() >= offsetIndex + 2) {
         std::optional<std::vector<double>> d = numbers(w, offsetIndex, 2, s);
         if (!d) return false;
@@ -252,8 +260,9 @@ bool Interpreter::applyTransform(const Statement& s, const std::vector<std::stri
     return true;
 }
 
-std::optional<QPainterPath> Interpreter::shapePath(const std::string& kind, const std::vector<std::string>& w,
-                                                   size_t first, const Statement& s) {
+std::optional<QPainterPath> Interpreter::shapePath(const std::string& kind,
+                                                   const std::vector<std::string>& w, size_t first,
+                                                   const Statement& s) {
     QPainterPath path;
     if (kind == "rect") {
         std::optional<std::vector<double>> v = numbers(w, first, 4, s);
@@ -289,8 +298,8 @@ std::optional<QPainterPath> Interpreter::shapePath(const std::string& kind, cons
             diagnostics_.error(s.where, "path needs outline data");
             return std::nullopt;
         }
-        std::optional<QPainterPath> p =
-            parsePathData(unquote(w[first]), [&](const std::string& word) { return number(word, s); });
+        std::optional<QPainterPath> p = parsePathData(
+            unquote(w[first]), [&](const std::string& word) { return number(word, s); });
         if (!p) diagnostics_.error(s.where, "bad outline data");
         return p;
     } else if (kind == "arc" || kind == "pie") {
@@ -328,7 +337,8 @@ std::optional<QPainterPath> Interpreter::shapePath(const std::string& kind, cons
     return path;
 }
 
-void Interpreter::drawText(const Statement& s, const std::vector<std::string>& w, QPainter& painter) {
+void Interpreter::drawText(const Statement& s, const std::vector<std::string>& w,
+                           QPainter& painter) {
     std::optional<std::vector<double>> v = numbers(w, 0, 3, s);
     if (!v || w.size() < 4) {
         diagnostics_.error(s.where, "text needs x, y, size and a quoted text");
@@ -359,10 +369,13 @@ void Interpreter::drawText(const Statement& s, const std::vector<std::string>& w
     double outline = number(option(s, "w", formatNumber(style.width)), s).value_or(0);
     std::optional<QBrush> edge = brush(option(s, "s", style.stroke), s, erase);
     if (edge && outline > 0) {
-        painter.strokePath(strokes, QPen(*edge, weight + 2 * outline, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.strokePath(
+            strokes, QPen(*edge, weight + 2 * outline, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     }
     std::optional<QBrush> body = brush(option(s, "f", style.fill), s, erase);
-    if (body) painter.strokePath(strokes, QPen(*body, weight, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    if (body)
+        painter.strokePath(strokes,
+                           QPen(*body, weight, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
 }
 
 void Interpreter::blit(const Statement& s, const std::vector<std::string>& w, QPainter& painter) {
@@ -394,7 +407,9 @@ void Interpreter::blit(const Statement& s, const std::vector<std::string>& w, QP
                 for (int dy = -1; dy <= 1 && !near; ++dy) {
                     for (int dx = -1; dx <= 1 && !near; ++dx) near = painted(x + dx, y + dy);
                 }
-                if (near) painter.fillRect(QRectF((*v)[0] + x * scale, (*v)[1] + y * scale, scale, scale), *edge);
+                if (near)
+                    painter.fillRect(QRectF((*v)[0] + x * scale, (*v)[1] + y * scale, scale, scale),
+                                     *edge);
             }
         }
     }
@@ -415,7 +430,8 @@ void Interpreter::blit(const Statement& s, const std::vector<std::string>& w, QP
     painter.restore();
 }
 
-void Interpreter::useTemplate(const Statement& s, const std::vector<std::string>& w, QPainter& painter) {
+void Interpreter::useTemplate(const Statement& s, const std::vector<std::string>& w,
+                              QPainter& painter) {
     if (w.empty()) {
         diagnostics_.error(s.where, "use needs a template name");
         return;
@@ -429,7 +445,8 @@ void Interpreter::useTemplate(const Statement& s, const std::vector<std::string>
     for (const auto& [key, value] : definition->options) scope[key] = value;
     for (const auto& [key, value] : s.options) {
         if (transformKeys().count(key)) continue;
-        if (!definition->hasOption(key)) diagnostics_.error(s.where, w[0] + " has no parameter " + key);
+        if (!definition->hasOption(key))
+            diagnostics_.error(s.where, w[0] + " has no parameter " + key);
         scope[key] = substitute(value, s);
     }
     painter.save();
@@ -480,8 +497,8 @@ void Interpreter::execute(const Statement& s, QPainter& painter) {
         return;
     }
     std::vector<std::string> w = words(s);
-    if (c == "rect" || c == "ellipse" || c == "circle" || c == "poly" || c == "path" || c == "pie" ||
-        c == "star" || c == "line" || c == "arc") {
+    if (c == "rect" || c == "ellipse" || c == "circle" || c == "poly" || c == "path" ||
+        c == "pie" || c == "star" || c == "line" || c == "arc") {
         std::optional<QPainterPath> path = shapePath(c, w, 0, s);
         if (path) paintPath(*path, s, painter, c != "line" && c != "arc");
     } else if (c == "text") {
@@ -497,6 +514,10 @@ void Interpreter::execute(const Statement& s, QPainter& painter) {
     } else if (c == "repeat") {
         std::optional<double> n = w.empty() ? std::nullopt : number(w[0], s);
         if (!n) return;
+        if (*n > kMaxRepeat) {
+            diagnostics_.error(s.where, "repeat count above " + std::to_string(kMaxRepeat));
+            return;
+        }
         std::string var = option(s, "var", "i");
         for (int i = 0; i < int(*n); ++i) {
             scopes_.push_back({{var, std::to_string(i)}});
@@ -529,7 +550,8 @@ void Interpreter::execute(const Statement& s, QPainter& painter) {
             return;
         }
         std::optional<QPainterPath> path = shapePath(w[0], w, 1, s);
-        if (path) painter.setClipPath(*path, painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+        if (path)
+            painter.setClipPath(*path, painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
     } else {
         diagnostics_.error(s.where, "unknown command '" + c + "'");
     }

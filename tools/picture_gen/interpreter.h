@@ -59,7 +59,7 @@ private:
     std::string option(const Statement& s, const std::string& key, const std::string& fallback);
     std::optional<double> number(const std::string& word, const Statement& s);
     std::optional<std::vector<double>> numbers(const std::vector<std::string>& words, size_t first,
-                                                size_t count, const Statement& s);
+                                               size_t count, const Statement& s);
     std::optional<QBrush> brush(const std::string& text, const Statement& s, bool& erase);
 
     bool applyTransform(const Statement& s, const std::vector<std::string>& w, size_t offsetIndex,
@@ -69,8 +69,9 @@ private:
     void blit(const Statement& s, const std::vector<std::string>& w, QPainter& painter);
     void useTemplate(const Statement& s, const std::vector<std::string>& w, QPainter& painter);
     bool condition(const Statement& s);
-    std::optional<QPainterPath> shapePath(const std::string& kind, const std::vector<std::string>& w,
-                                          size_t first, const Statement& s);
+    std::optional<QPainterPath> shapePath(const std::string& kind,
+                                          const std::vector<std::string>& w, size_t first,
+                                          const Statement& s);
 
     const ColourBook& colours_;
     const StrokeFont& font_;

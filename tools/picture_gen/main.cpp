@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
     quenby::pictures::Generator generator(diagnostics);
     bool ok = generator.readManifest(argv[1]) && generator.build() && generator.write(argv[2]);
     if (ok && argc == 4) ok = generator.dumpFrames(argv[3]);
-    for (const std::string& message : diagnostics.messages()) std::fprintf(stderr, "%s\n", message.c_str());
+    for (const std::string& message : diagnostics.messages())
+        std::fprintf(stderr, "%s\n", message.c_str());
     return ok && diagnostics.ok() ? 0 : 1;
 }

@@ -28,10 +28,12 @@ constexpr int kCaption = 16;
 constexpr int kSheetWidth = 1280;
 
 bool savePng(const Surface& surface, const std::string& path, int scale = 1) {
-    QImage image(reinterpret_cast<const uchar*>(surface.pixels.data()), surface.width(), surface.height(),
-                 surface.width() * 4, QImage::Format_ARGB32);
+    QImage image(reinterpret_cast<const uchar*>(surface.pixels.data()), surface.width(),
+                 surface.height(), surface.width() * 4, QImage::Format_ARGB32);
     QImage output = image.copy();
-    if (scale > 1) output = output.scaled(output.size() * scale, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    if (scale > 1)
+        output =
+            output.scaled(output.size() * scale, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     return output.save(QString::fromStdString(path), "PNG");
 }
 
@@ -42,7 +44,8 @@ struct SheetRow {
 
 // Lays the frames out row by row on a checkerboard (so that transparency
 // shows), wrapping at the sheet width, with a caption above each row.
-std::unique_ptr<Surface> composeSheet(const std::vector<SheetRow>& rows, const pictures::TrackScene& scene) {
+std::unique_ptr<Surface> composeSheet(const std::vector<SheetRow>& rows,
+                                      const pictures::TrackScene& scene) {
     struct Place {
         const Surface* frame;
         int x, y;
@@ -86,8 +89,8 @@ std::string paletteOf(const std::string& member) {
     return "game.pal";
 }
 
-bool writeSheet(const std::string& archivePath, const std::string& stripPath, const std::string& out,
-                const pictures::TrackScene& scene) {
+bool writeSheet(const std::string& archivePath, const std::string& stripPath,
+                const std::string& out, const pictures::TrackScene& scene) {
     DataStream file;
     if (!file.open(archivePath)) return false;
     DataStream& archive = resourceArchive();
@@ -146,13 +149,17 @@ int main(int argc, char** argv) {
         scene.generate(seed + std::uint32_t(level), level);
         std::string suffix = std::to_string(level);
         failures += !savePng(*scene.drawTrack(), dir + "/track" + suffix + ".png");
-        failures += !savePng(*scene.drawScreen(0, 110, 150, false), dir + "/screen_start" + suffix + ".png", 2);
-        failures += !savePng(*scene.drawScreen(2600, 2800, 120, false), dir + "/screen_mid" + suffix + ".png", 2);
-        failures += !savePng(*scene.drawScreen(5880, 6045, 180, true), dir + "/screen_end" + suffix + ".png", 2);
+        failures += !savePng(*scene.drawScreen(0, 110, 150, false),
+                             dir + "/screen_start" + suffix + ".png", 2);
+        failures += !savePng(*scene.drawScreen(2600, 2800, 120, false),
+                             dir + "/screen_mid" + suffix + ".png", 2);
+        failures += !savePng(*scene.drawScreen(5880, 6045, 180, true),
+                             dir + "/screen_end" + suffix + ".png", 2);
     }
     failures += !savePng(*scene.drawTitle(), dir + "/title.png", 2);
     for (int i = 0; i < 3; ++i) {
-        failures += !savePng(*scene.drawAdvertisement(i), dir + "/ad" + std::to_string(i + 1) + ".png", 2);
+        failures +=
+            !savePng(*scene.drawAdvertisement(i), dir + "/ad" + std::to_string(i + 1) + ".png", 2);
     }
     std::printf("wrote the preview pictures to %s\n", dir.c_str());
     return failures == 0 ? 0 : 1;

@@ -18,7 +18,8 @@ std::int64_t distance(std::uint32_t a, std::uint32_t b) {
 
 Quantiser::Quantiser(const PaletteDefinition& palette) : palette_(palette) {
     for (int i = 0; i < 256; ++i) {
-        if (palette.usable[size_t(i)] && i != kTransparent) candidates_.emplace_back(i, palette.colours[size_t(i)]);
+        if (palette.usable[size_t(i)] && i != kTransparent)
+            candidates_.emplace_back(i, palette.colours[size_t(i)]);
     }
 }
 

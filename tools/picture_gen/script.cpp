@@ -14,7 +14,8 @@ const std::set<std::string>& blockCommands() {
 }
 
 bool isIdentifier(const std::string& text) {
-    if (text.empty() || !(std::isalpha(static_cast<unsigned char>(text[0])) || text[0] == '_')) return false;
+    if (text.empty() || !(std::isalpha(static_cast<unsigned char>(text[0])) || text[0] == '_'))
+        return false;
     for (char c : text) {
         if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return false;
     }
@@ -52,7 +53,8 @@ struct Line {
 std::vector<Statement> parseBlock(const std::vector<Line>& lines, size_t& i, bool nested,
                                   Diagnostics& diagnostics);
 
-void parsePixelRows(const std::vector<Line>& lines, size_t& i, Statement& block, Diagnostics& diagnostics) {
+void parsePixelRows(const std::vector<Line>& lines, size_t& i, Statement& block,
+                    Diagnostics& diagnostics) {
     for (; i < lines.size(); ++i) {
         const Line& line = lines[i];
         if (line.tokens.empty()) continue;
@@ -139,7 +141,8 @@ std::vector<std::string> tokenize(const std::string& line) {
     for (size_t i = 0; i < line.size(); ++i) {
         char c = line[i];
         bool atTokenStart = current.empty() && !quoted && depth == 0;
-        if (atTokenStart && c == '#' && (i + 1 == line.size() || line[i + 1] == ' ' || line[i + 1] == '#')) {
+        if (atTokenStart && c == '#' &&
+            (i + 1 == line.size() || line[i + 1] == ' ' || line[i + 1] == '#')) {
             break;
         }
         if (c == '"') quoted = !quoted;

@@ -39,8 +39,8 @@ void StrokeFont::read(const std::vector<Statement>& statements, Diagnostics& dia
     }
 }
 
-QPainterPath StrokeFont::layout(const std::string& text, double size, double spacing, Diagnostics& diagnostics,
-                                const std::string& where) const {
+QPainterPath StrokeFont::layout(const std::string& text, double size, double spacing,
+                                Diagnostics& diagnostics, const std::string& where) const {
     QPainterPath out;
     double scale = size / kCapHeight;
     double x = 0;

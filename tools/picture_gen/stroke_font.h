@@ -22,8 +22,8 @@ public:
     // The centre lines of text (UTF-8) with its cap top at y 0 and its left
     // edge at x 0, for a cap height of size pixels and letter spacing
     // (in units) between glyphs. Unknown characters are reported once.
-    QPainterPath layout(const std::string& text, double size, double spacing, Diagnostics& diagnostics,
-                        const std::string& where) const;
+    QPainterPath layout(const std::string& text, double size, double spacing,
+                        Diagnostics& diagnostics, const std::string& where) const;
     double width(const std::string& text, double size, double spacing) const;
 
 private:

@@ -16,11 +16,14 @@ const char* const kGlyphOrder =
 
 // The next column types after each type; -1 marks an empty entry.
 const int kTransitions[11][6] = {
-    {0, 0, 1, 5, -1, -1}, {2, 3, 4, -1, -1, -1}, {0, 0, 1, 1, 5, -1}, {2, 4, -1, -1, -1, -1},
-    {2, 3, -1, -1, -1, -1}, {6, 6, 10, -1, -1, -1}, {0, 0, 1, 1, -1, -1}, {-1, -1, -1, -1, -1, -1},
-    {-1, -1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1, -1}, {6, -1, -1, -1, -1, -1}};
+    {0, 0, 1, 5, -1, -1},     {2, 3, 4, -1, -1, -1},    {0, 0, 1, 1, 5, -1},
+    {2, 4, -1, -1, -1, -1},   {2, 3, -1, -1, -1, -1},   {6, 6, 10, -1, -1, -1},
+    {0, 0, 1, 1, -1, -1},     {-1, -1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1, -1},
+    {-1, -1, -1, -1, -1, -1}, {6, -1, -1, -1, -1, -1}};
 
-bool spacingRefuses(int c, int last, int n) { return c - last < n && c > last; }
+bool spacingRefuses(int c, int last, int n) {
+    return c - last < n && c > last;
+}
 
 void loadWithPalette(ImageList& list, const char* name, Palette& palette) {
     palette.apply();
@@ -48,16 +51,31 @@ bool TrackScene::load(const std::string& archivePath, const std::string& stripPa
     adPalette.load("ad1.pal");
     loadWithPalette(intro_, "intro.ani", introPalette);
     gamePalette.apply();
-    const std::pair<ImageList*, const char*> lists[] = {
-        {&asphalt_, "asfalt.ani"},     {&girls_, "bitch.ani"},         {&nerds_, "guy.ani"},
-        {&teachers_, "slips.ani"},     {&teacherMasks_, "slips_mask.ani"}, {&tileSource_, "spelplan.ani"},
-        {&hud_, "font.ani"},           {&cans_, "beercan.ani"},        {&car_, "bilen.ani"},
-        {&carMasks_, "bilen_mask.ani"}, {&bystanders_, "statist.ani"}, {&passengers_[0], "orvel.ani"},
-        {&passengers_[1], "pemko.ani"}, {&passengers_[2], "ruzzo.ani"}, {&passengers_[3], "damli.ani"},
-        {&obstacles_, "hinder.ani"},   {&obstacleMasks_, "hinder_mask.ani"}, {&hearts_, "heart.ani"},
-        {&lives_, "liv.ani"},          {&splash_, "splash.ani"},       {&schools_, "school.ani"},
-        {&paradeGirls_, "t_girls.ani"}, {&signs_, "school_skylt.ani"}, {&logo_, "quenby.ani"},
-        {&band_, "bm_boys.ani"}};
+    const std::pair<ImageList*, const char*> lists[] = {{&asphalt_, "asfalt.ani"},
+                                                        {&girls_, "bitch.ani"},
+                                                        {&nerds_, "guy.ani"},
+                                                        {&teachers_, "slips.ani"},
+                                                        {&teacherMasks_, "slips_mask.ani"},
+                                                        {&tileSource_, "spelplan.ani"},
+                                                        {&hud_, "font.ani"},
+                                                        {&cans_, "beercan.ani"},
+                                                        {&car_, "bilen.ani"},
+                                                        {&carMasks_, "bilen_mask.ani"},
+                                                        {&bystanders_, "statist.ani"},
+                                                        {&passengers_[0], "orvel.ani"},
+                                                        {&passengers_[1], "pemko.ani"},
+                                                        {&passengers_[2], "ruzzo.ani"},
+                                                        {&passengers_[3], "damli.ani"},
+                                                        {&obstacles_, "hinder.ani"},
+                                                        {&obstacleMasks_, "hinder_mask.ani"},
+                                                        {&hearts_, "heart.ani"},
+                                                        {&lives_, "liv.ani"},
+                                                        {&splash_, "splash.ani"},
+                                                        {&schools_, "school.ani"},
+                                                        {&paradeGirls_, "t_girls.ani"},
+                                                        {&signs_, "school_skylt.ani"},
+                                                        {&logo_, "quenby.ani"},
+                                                        {&band_, "bm_boys.ani"}};
     for (const auto& [list, name] : lists) list->load(name);
     loadWithPalette(ads_[0], "annons1.ani", adPalette);
     adPalette.load("ad2.pal");
@@ -66,8 +84,9 @@ bool TrackScene::load(const std::string& archivePath, const std::string& stripPa
     loadWithPalette(ads_[2], "annons4.ani", adPalette);
     closeArchive();
     gamePalette.apply();
-    if (intro_.count() != 1 || tileSource_.count() != 11 || asphalt_.count() != 6 || teachers_.count() != 2 ||
-        cans_.count() != 3 || hud_.count() != 15 || car_.count() != 3 || ads_[2].count() != 2) {
+    if (intro_.count() != 1 || tileSource_.count() != 11 || asphalt_.count() != 6 ||
+        teachers_.count() != 2 || cans_.count() != 3 || hud_.count() != 15 || car_.count() != 3 ||
+        ads_[2].count() != 2) {
         return false;
     }
 
@@ -110,7 +129,9 @@ bool TrackScene::load(const std::string& archivePath, const std::string& stripPa
     return true;
 }
 
-int TrackScene::random(int n) { return int(rng_() % std::uint32_t(n)); }
+int TrackScene::random(int n) {
+    return int(rng_() % std::uint32_t(n));
+}
 
 void TrackScene::add(const ImageList& list, int frame, float x, float y, float z) {
     ImageList& l = const_cast<ImageList&>(list);
@@ -125,7 +146,8 @@ void TrackScene::generate(std::uint32_t seed, int level) {
     int prev = 0;
     auto cell = [&](int c, int r) -> int& { return cells_[size_t(c * kRows + r)]; };
     for (int c = 0; c < kColumns; ++c) {
-        bool randomColumn = (c >= 6 && kColumns - c >= 10) || !(prev == 0 || prev == 2 || prev == 6);
+        bool randomColumn =
+            (c >= 6 && kColumns - c >= 10) || !(prev == 0 || prev == 2 || prev == 6);
         if (randomColumn) {
             int type = -1;
             while (type < 0) type = kTransitions[prev][random(6)];
@@ -230,7 +252,8 @@ void TrackScene::placeDecoration(int type, int c) {
 
 void TrackScene::drawActors(Surface& target, int scrollX, const std::vector<Placed>& actors) const {
     std::vector<Placed> sorted = actors;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const Placed& a, const Placed& b) { return a.z > b.z; });
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const Placed& a, const Placed& b) { return a.z > b.z; });
     for (const Placed& a : sorted) {
         target.draw(*a.frame, int(a.x) - scrollX - a.frame->anchorX, int(a.y) - a.frame->anchorY);
     }
@@ -241,14 +264,16 @@ std::unique_ptr<Surface> TrackScene::drawTrack() const {
     out->fill(0xFF000000);
     for (int c = 0; c < kColumns; ++c) {
         for (int r = 0; r < kRows; ++r) {
-            out->draw(*const_cast<ImageList&>(tiles_).frame(cells_[size_t(c * kRows + r)]), c * kTile, r * 75);
+            out->draw(*const_cast<ImageList&>(tiles_).frame(cells_[size_t(c * kRows + r)]),
+                      c * kTile, r * 75);
         }
     }
     drawActors(*out, 0, actors_);
     return out;
 }
 
-void TrackScene::drawText(Surface& target, int x, int y, const std::string& text, std::uint32_t colour) const {
+void TrackScene::drawText(Surface& target, int x, int y, const std::string& text,
+                          std::uint32_t colour) const {
     std::string order = kGlyphOrder;
     int column = 0, row = 0;
     for (char ch : text) {
@@ -280,7 +305,9 @@ void TrackScene::drawText(Surface& target, int x, int y, const std::string& text
 void TrackScene::drawHud(Surface& target, int percent, int score) const {
     ImageList& hud = const_cast<ImageList&>(hud_);
     ImageList& lives = const_cast<ImageList&>(lives_);
-    auto centred = [&](const Surface& s, int x, int y) { target.draw(s, x - s.anchorX, y - s.anchorY); };
+    auto centred = [&](const Surface& s, int x, int y) {
+        target.draw(s, x - s.anchorX, y - s.anchorY);
+    };
     centred(*hud.frame(12), 210, 291);
     centred(*hud.frame(13), 400, 291);
     centred(*hud.frame(14), 180, 291);
@@ -294,13 +321,14 @@ void TrackScene::drawHud(Surface& target, int percent, int score) const {
     }
 }
 
-std::unique_ptr<Surface> TrackScene::drawScreen(int scrollX, float carX, float carY, bool endScene) const {
+std::unique_ptr<Surface> TrackScene::drawScreen(int scrollX, float carX, float carY,
+                                                bool endScene) const {
     auto out = std::make_unique<Surface>(420, 300);
     out->fill(0xFF000000);
     for (int c = scrollX / kTile; c <= scrollX / kTile + 4 && c < kColumns; ++c) {
         for (int r = 0; r < kRows; ++r) {
-            out->draw(*const_cast<ImageList&>(tiles_).frame(cells_[size_t(c * kRows + r)]), c * kTile - scrollX,
-                      r * 75);
+            out->draw(*const_cast<ImageList&>(tiles_).frame(cells_[size_t(c * kRows + r)]),
+                      c * kTile - scrollX, r * 75);
         }
     }
     std::vector<Placed> actors = actors_;
@@ -326,7 +354,8 @@ std::unique_ptr<Surface> TrackScene::drawScreen(int scrollX, float carX, float c
     drawHud(*out, int((carX * 100) / (kColumns * 105.0f)), endScene ? 1285 : 340);
     if (!endScene && carX < 200) {
         drawText(*out, 150, 110,
-                 "     Level " + std::to_string(level_ + 1) + "\n" + kSchoolNames[level_ % 4] + " High School",
+                 "     Level " + std::to_string(level_ + 1) + "\n" + kSchoolNames[level_ % 4] +
+                     " High School",
                  0x000000);
     }
     return out;
@@ -346,7 +375,8 @@ std::unique_ptr<Surface> TrackScene::drawAdvertisement(int index) const {
     ImageList& ad = const_cast<ImageList&>(ads_[index]);
     out->draw(*ad.frame(0), 0, 0);
     out->draw(*ad.frame(1), 0, 0);
-    drawText(*out, 190, 270, index == 1 ? "Spelet \xF6ver. Din po\xE4ng: 1285" : "Tryck mellanslag...",
+    drawText(*out, 190, 270,
+             index == 1 ? "Spelet \xF6ver. Din po\xE4ng: 1285" : "Tryck mellanslag...",
              index == 1 ? 0xFFFFFF : 0x000000);
     return out;
 }

@@ -39,7 +39,8 @@ public:
 
     // Writes text in the game's font with its top-left corner at (x, y), as
     // a text box does (one colour, 8 x 14 cells, newlines start a row).
-    void drawText(Surface& target, int x, int y, const std::string& text, std::uint32_t colour) const;
+    void drawText(Surface& target, int x, int y, const std::string& text,
+                  std::uint32_t colour) const;
 
 private:
     struct Placed {
@@ -54,9 +55,9 @@ private:
     void drawActors(Surface& target, int scrollX, const std::vector<Placed>& actors) const;
     void drawHud(Surface& target, int percent, int score) const;
 
-    ImageList intro_, asphalt_, girls_, nerds_, teachers_, teacherMasks_, tileSource_, hud_, cans_, car_,
-        carMasks_, bystanders_, obstacles_, obstacleMasks_, hearts_, lives_, splash_, schools_, paradeGirls_,
-        signs_, logo_, band_, font_;
+    ImageList intro_, asphalt_, girls_, nerds_, teachers_, teacherMasks_, tileSource_, hud_, cans_,
+        car_, carMasks_, bystanders_, obstacles_, obstacleMasks_, hearts_, lives_, splash_,
+        schools_, paradeGirls_, signs_, logo_, band_, font_;
     ImageList passengers_[4];
     ImageList ads_[3];
     ImageList tiles_;
