@@ -72,10 +72,12 @@ void GameLoop::runFrame() {
     timerCaps_ = clock.timerCaps();
     clock.requestTimerPeriod(timerCaps_.minPeriodMs);
 
+    // A tick runs once its time has passed; until then the loop sleeps,
+    // also when the time is due exactly, so that a pass never spins.
     std::int32_t behind = behindMs(clock.nowMs());
-    if (behind < 0) {
-        clock.sleepMs(std::uint32_t(-std::int64_t(behind)));
-    } else if (behind > 0) {
+    if (behind <= 0) {
+        clock.sleepMs(std::uint32_t(1 - std::int64_t(behind)));
+    } else {
         int ran = 0;
         do {
             runTick();

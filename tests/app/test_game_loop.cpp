@@ -95,8 +95,9 @@ TEST_F(GameLoopTest, Construction) {
     EXPECT_EQ(loop.tickCount(), 0u);
     EXPECT_EQ(loop.currentWorld(), nullptr);
     EXPECT_EQ(loop.playTimerStart(), 0u);
-    EXPECT_EQ(frame(), 0);  // due equals elapsed: no tick, no sleep
-    EXPECT_EQ(clock.sleepCount(), 0u);
+    EXPECT_EQ(frame(), 0);  // due equals elapsed: no tick; a 1 ms sleep, not a spin
+    EXPECT_EQ(clock.sleepCount(), 1u);
+    EXPECT_EQ(clock.lastSleepMs(), 1u);
 }
 
 TEST_F(GameLoopTest, TimeBeforeTheFirstFrameIsCaughtUp) {
@@ -114,13 +115,14 @@ TEST_F(GameLoopTest, NinetyFiveMsBehindRunsThreeTicksThenSleepsTheRest) {
     EXPECT_EQ(ahead(), 25);
     EXPECT_EQ(count("p.draw"), 1);
     EXPECT_EQ(backBuffer.paletteGeneration(), generation + 1);
-    // Ahead of schedule: sleep until the next tick, run none, draw all the same.
+    // Ahead of schedule: sleep until just past the next tick's time, run
+    // none, draw all the same; the next pass runs that tick at once.
     EXPECT_EQ(frame(), 0);
-    EXPECT_EQ(clock.lastSleepMs(), 25u);
+    EXPECT_EQ(clock.lastSleepMs(), 26u);
     EXPECT_EQ(clock.sleepCount(), 1u);
     EXPECT_EQ(count("p.draw"), 2);
-    EXPECT_EQ(ahead(), 0);
-    EXPECT_EQ(frame(), 0);  // exactly on time
+    EXPECT_EQ(ahead(), -1);
+    EXPECT_EQ(frame(), 1);
     EXPECT_EQ(clock.sleepCount(), 1u);
 }
 
@@ -260,12 +262,12 @@ TEST_F(GameLoopTest, PlayTimingStartingAtClockZeroStillCounts) {
     TestLoop other(LoopDevices{zero, keyboard, mouse, backBuffer});
     std::uint32_t total = playTimeTotal;
     other.playTimerRunning = true;
-    other.runFrame();  // timing starts at clock value 0
+    other.runFrame();  // timing starts at clock value 0; the frame then sleeps 1 ms
     EXPECT_TRUE(other.playTiming());
     zero.advance(400);
     other.playTimerRunning = false;
     other.runFrame();
-    EXPECT_EQ(playTimeTotal - total, 400u);
+    EXPECT_EQ(playTimeTotal - total, 401u);
 }
 
 TEST_F(GameLoopTest, ResetForNewGame) {
@@ -319,11 +321,12 @@ TEST(GameLoopWrapTest, FortyNineDaysInTheWrapChangesNothing) {
     for (int f = 0; f < 20; ++f) {
         clock.advance(30);
         loop.runFrame();
-        EXPECT_LE(clock.lastSleepMs(), 40u) << f;
+        EXPECT_LE(clock.lastSleepMs(), 41u) << f;
     }
-    // 600 ms: 15 ticks, give or take the one in progress at the resync.
+    // 600 ms and the sleeps of up to 1 ms past each tick's time: 15 ticks,
+    // give or take the ones in progress at the resync and at the end.
     EXPECT_GE(loop.ticks, 14);
-    EXPECT_LE(loop.ticks, 16);
+    EXPECT_LE(loop.ticks, 17);
 }
 
 }  // namespace

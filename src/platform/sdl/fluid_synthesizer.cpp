@@ -1,6 +1,7 @@
 #include "platform/sdl/fluid_synthesizer.h"
 
 #include <fluidsynth.h>
+#include <omp.h>
 
 #include <cstring>
 #include <fstream>
@@ -61,7 +62,14 @@ std::unique_ptr<FluidSynthesizer> FluidSynthesizer::create(const std::string& so
     fluid_settings_setint(handles->settings, "synth.threadsafe-api", 0);
     handles->synth = new_fluid_synth(handles->settings);
     if (!handles->synth) return nullptr;
-    if (fluid_synth_sfload(handles->synth, soundfont.c_str(), 1) == FLUID_FAILED) return nullptr;
+    // FluidSynth loads the samples with OpenMP tasks; their worker threads
+    // then spin for a while on every core, which costs far more than the
+    // load of a small soundfont. One thread loads it in a few milliseconds.
+    int threads = omp_get_max_threads();
+    omp_set_num_threads(1);
+    bool loaded = fluid_synth_sfload(handles->synth, soundfont.c_str(), 1) != FLUID_FAILED;
+    omp_set_num_threads(threads);
+    if (!loaded) return nullptr;
     return std::make_unique<FluidSynthesizer>(std::move(handles));
 }
 

@@ -1,5 +1,7 @@
 #include "ui/qt/main_window.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -237,13 +239,19 @@ void MainWindow::present() {
         leaveFullScreen();
         buttonBar_.moveAll(0, 0);
     }
-    if (screen_.paletteGeneration() != paletteGenerationSeen_ ||
-        frame_.constBits() != reinterpret_cast<const uchar*>(screen_.pixels.data()) ||
-        frame_.width() != screen_.width() || frame_.height() != screen_.height()) {
+    bool newFrame = frame_.constBits() != reinterpret_cast<const uchar*>(screen_.pixels.data()) ||
+                    frame_.width() != screen_.width() || frame_.height() != screen_.height();
+    if (screen_.paletteGeneration() != paletteGenerationSeen_ || newFrame) {
         paletteGenerationSeen_ = screen_.paletteGeneration();
         frame_ = QImage(reinterpret_cast<const uchar*>(screen_.pixels.data()), screen_.width(),
                         screen_.height(), screen_.width() * 4, QImage::Format_RGB32);
     }
+    const std::uint32_t* pixels = screen_.pixels.data();
+    std::size_t count = std::size_t(screen_.pixels.count());
+    bool unchanged = !newFrame && presented_.size() == count &&
+                     std::equal(pixels, pixels + count, presented_.begin());
+    if (unchanged) return;
+    presented_.assign(pixels, pixels + count);
     // Only the picture: the buttons beside it need no repaint.
     view_->repaint(pictureRect());
 }

@@ -117,6 +117,9 @@ private:
     ViewLayout layout_;
     int placedScale_ = 0;
     QImage frame_;  // wraps the screen surface's memory
+    // The pixels last sent to the window; a frame equal to them is not sent
+    // again (the title screen changes only when its prompt blinks).
+    std::vector<std::uint32_t> presented_;
     bool quitRequested_ = false;
     bool created_ = false;
     bool pumping_ = false;
