@@ -48,7 +48,6 @@ public:
 
     const PaletteDefinition* palette(const std::string& name) const;
     const std::vector<PaletteDefinition>& palettes() const { return palettes_; }
-    bool hasFamily(const std::string& name) const { return families_.count(name) != 0; }
 
 private:
     std::optional<std::uint32_t> parseRgb(const std::string& text) const;

@@ -50,7 +50,6 @@ public:
     // Writes every sprite frame as NAME-FRAME.png in its palette's colours.
     bool dumpFrames(const std::string& dir) const;
 
-    const std::vector<BuiltSprite>& sprites() const { return sprites_; }
     const std::vector<std::pair<std::string, std::vector<std::uint8_t>>>& outputs() const {
         return outputs_;
     }
