@@ -133,9 +133,8 @@ int TrackScene::random(int n) {
     return int(rng_() % std::uint32_t(n));
 }
 
-void TrackScene::add(const ImageList& list, int frame, float x, float y, float z) {
-    ImageList& l = const_cast<ImageList&>(list);
-    actors_.push_back({l.frame(frame), x, y, z});
+void TrackScene::add(ImageList& list, int frame, float x, float y, float z) {
+    actors_.push_back({list.frame(frame), x, y, z});
 }
 
 void TrackScene::generate(std::uint32_t seed, int level) {
@@ -264,8 +263,7 @@ std::unique_ptr<Surface> TrackScene::drawTrack() const {
     out->fill(0xFF000000);
     for (int c = 0; c < kColumns; ++c) {
         for (int r = 0; r < kRows; ++r) {
-            out->draw(*const_cast<ImageList&>(tiles_).frame(cells_[size_t(c * kRows + r)]),
-                      c * kTile, r * 75);
+            out->draw(*tiles_.frame(cells_[size_t(c * kRows + r)]), c * kTile, r * 75);
         }
     }
     drawActors(*out, 0, actors_);
@@ -303,8 +301,8 @@ void TrackScene::drawText(Surface& target, int x, int y, const std::string& text
 }
 
 void TrackScene::drawHud(Surface& target, int percent, int score) const {
-    ImageList& hud = const_cast<ImageList&>(hud_);
-    ImageList& lives = const_cast<ImageList&>(lives_);
+    ImageList& hud = hud_;
+    ImageList& lives = lives_;
     auto centred = [&](const Surface& s, int x, int y) {
         target.draw(s, x - s.anchorX, y - s.anchorY);
     };
@@ -327,13 +325,12 @@ std::unique_ptr<Surface> TrackScene::drawScreen(int scrollX, float carX, float c
     out->fill(0xFF000000);
     for (int c = scrollX / kTile; c <= scrollX / kTile + 4 && c < kColumns; ++c) {
         for (int r = 0; r < kRows; ++r) {
-            out->draw(*const_cast<ImageList&>(tiles_).frame(cells_[size_t(c * kRows + r)]),
-                      c * kTile - scrollX, r * 75);
+            out->draw(*tiles_.frame(cells_[size_t(c * kRows + r)]), c * kTile - scrollX, r * 75);
         }
     }
     std::vector<Placed> actors = actors_;
-    auto put = [&](const ImageList& list, int frame, float x, float y, float z) {
-        actors.push_back({const_cast<ImageList&>(list).frame(frame), x, y, z});
+    auto put = [&](ImageList& list, int frame, float x, float y, float z) {
+        actors.push_back({list.frame(frame), x, y, z});
     };
     if (endScene) {
         float end = kColumns * 105.0f;
@@ -364,7 +361,7 @@ std::unique_ptr<Surface> TrackScene::drawScreen(int scrollX, float carX, float c
 std::unique_ptr<Surface> TrackScene::drawTitle() const {
     auto out = std::make_unique<Surface>(420, 300);
     out->fill(0xFF000000);
-    out->draw(*const_cast<ImageList&>(intro_).frame(0), 0, 0);
+    out->draw(*intro_.frame(0), 0, 0);
     drawText(*out, 10, 277, "Tryck mellanslag...", 0x000000);
     return out;
 }
@@ -372,7 +369,7 @@ std::unique_ptr<Surface> TrackScene::drawTitle() const {
 std::unique_ptr<Surface> TrackScene::drawAdvertisement(int index) const {
     auto out = std::make_unique<Surface>(420, 300);
     out->fill(0xFF000000);
-    ImageList& ad = const_cast<ImageList&>(ads_[index]);
+    ImageList& ad = ads_[index];
     out->draw(*ad.frame(0), 0, 0);
     out->draw(*ad.frame(1), 0, 0);
     drawText(*out, 190, 270,

@@ -51,16 +51,18 @@ private:
     int random(int n);
     void placeEncounterOrTeacher(int type, int c);
     void placeDecoration(int type, int c);
-    void add(const ImageList& list, int frame, float x, float y, float z);
+    void add(ImageList& list, int frame, float x, float y, float z);
     void drawActors(Surface& target, int scrollX, const std::vector<Placed>& actors) const;
     void drawHud(Surface& target, int percent, int score) const;
 
-    ImageList intro_, asphalt_, girls_, nerds_, teachers_, teacherMasks_, tileSource_, hud_, cans_,
-        car_, carMasks_, bystanders_, obstacles_, obstacleMasks_, hearts_, lives_, splash_,
+    // Reading a frame of a list selects it, so the drawing functions change
+    // the lists' current frames.
+    mutable ImageList intro_, asphalt_, girls_, nerds_, teachers_, teacherMasks_, tileSource_, hud_,
+        cans_, car_, carMasks_, bystanders_, obstacles_, obstacleMasks_, hearts_, lives_, splash_,
         schools_, paradeGirls_, signs_, logo_, band_, font_;
-    ImageList passengers_[4];
-    ImageList ads_[3];
-    ImageList tiles_;
+    mutable ImageList passengers_[4];
+    mutable ImageList ads_[3];
+    mutable ImageList tiles_;
     std::vector<std::unique_ptr<Surface>> glyphs_;
 
     std::mt19937 rng_;
