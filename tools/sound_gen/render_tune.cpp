@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "sound_gen/kept_events.h"
+#include "sound_gen/played_tune.h"
 
 namespace quenby {
 namespace {
@@ -88,32 +88,32 @@ bool writeStereoWave(const std::string& path, const std::vector<std::int16_t>& f
     return bool(file);
 }
 
-void sendEvent(fluid_synth_t* synth, const KeptEvent& e) {
-    int ch = e.status & 0x0F;
-    switch (e.status & 0xF0) {
+void sendEvent(fluid_synth_t* synth, const PlayedEvent& e) {
+    int ch = e.status() & 0x0F;
+    switch (e.status() & 0xF0) {
         case 0x80:
-            fluid_synth_noteoff(synth, ch, e.data1);
+            fluid_synth_noteoff(synth, ch, e.data1());
             break;
         case 0x90:
-            if (e.data2 == 0)
-                fluid_synth_noteoff(synth, ch, e.data1);
+            if (e.data2() == 0)
+                fluid_synth_noteoff(synth, ch, e.data1());
             else
-                fluid_synth_noteon(synth, ch, e.data1, e.data2);
+                fluid_synth_noteon(synth, ch, e.data1(), e.data2());
             break;
         case 0xA0:
-            fluid_synth_key_pressure(synth, ch, e.data1, e.data2);
+            fluid_synth_key_pressure(synth, ch, e.data1(), e.data2());
             break;
         case 0xB0:
-            fluid_synth_cc(synth, ch, e.data1, e.data2);
+            fluid_synth_cc(synth, ch, e.data1(), e.data2());
             break;
         case 0xC0:
-            fluid_synth_program_change(synth, ch, e.data1);
+            fluid_synth_program_change(synth, ch, e.data1());
             break;
         case 0xD0:
-            fluid_synth_channel_pressure(synth, ch, e.data1);
+            fluid_synth_channel_pressure(synth, ch, e.data1());
             break;
         case 0xE0:
-            fluid_synth_pitch_bend(synth, ch, (e.data2 << 7) | e.data1);
+            fluid_synth_pitch_bend(synth, ch, (e.data2() << 7) | e.data1());
             break;
         default:
             break;
@@ -158,8 +158,8 @@ int run(const Options& o) {
     std::ifstream in(o.input, std::ios::binary);
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                     std::istreambuf_iterator<char>());
-    KeptTune tune;
-    if (!in.is_open() || !readKeptEvents(bytes, tune) || tune.division == 0 ||
+    PlayedTune tune;
+    if (!in.is_open() || !readPlayedTune(bytes, tune) || tune.division == 0 ||
         tune.division >= 0x8000) {
         std::fprintf(stderr, "%s: not a tune the game can play\n", o.input.c_str());
         return 1;
@@ -195,12 +195,12 @@ int run(const Options& o) {
     double bpm = 0.0;
     for (int pass = 0; pass < o.passes; ++pass) {
         for (std::size_t i = 0; i < tune.events.size(); ++i) {
-            const KeptEvent& e = tune.events[i];
+            const PlayedEvent& e = tune.events[i];
             std::uint32_t delta = i == 0 ? e.time : e.time - tune.events[i - 1].time;
             seconds += double(delta) * microsPerQuarter / 1e6 / tune.division;
             renderUntil(std::size_t(std::llround(seconds * kSampleRate)));
-            if (e.tempo) {
-                microsPerQuarter = e.microsPerQuarter;
+            if (e.tempo()) {
+                microsPerQuarter = e.microsPerQuarter();
                 if (bpm == 0.0) bpm = 60e6 / microsPerQuarter;
             } else {
                 sendEvent(synth.get(), e);

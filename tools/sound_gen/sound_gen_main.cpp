@@ -1,6 +1,6 @@
 // The sound generator: turns one readable effect description into a WAVE
 // file, or one tune description into a Standard MIDI File, and checks the
-// tune the way the game's music player will read it.
+// tune with the game's own music player.
 //
 //   quenby_sound_gen effect DESCRIPTION.sfx OUT.wav
 //   quenby_sound_gen tune DESCRIPTION.tune OUT.mid
@@ -12,8 +12,8 @@
 
 #include "sound_gen/effect_description.h"
 #include "sound_gen/effect_renderer.h"
-#include "sound_gen/kept_events.h"
 #include "sound_gen/midi_writer.h"
+#include "sound_gen/played_tune.h"
 #include "sound_gen/tune_arranger.h"
 #include "sound_gen/tune_description.h"
 #include "sound_gen/wave_file.h"
@@ -45,32 +45,33 @@ bool writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
     return std::rename(temporary.c_str(), path.c_str()) == 0;
 }
 
-// The rules the game's music player relies on, checked on the written bytes.
+// The rules the game's music player relies on, checked on the written bytes
+// as the player loads them.
 bool checkTune(const std::vector<std::uint8_t>& bytes, const Score& score, std::string& error) {
-    KeptTune kept;
-    if (!readKeptEvents(bytes, kept)) {
-        error = "the written file keeps no event";
+    PlayedTune played;
+    if (!readPlayedTune(bytes, played)) {
+        error = "the game's music player cannot load the written file";
         return false;
     }
     std::size_t tempos = 0;
-    for (const KeptEvent& e : kept.events) {
-        if (e.tempo) ++tempos;
-        if (e.tempo && e.time != 0) {
+    for (const PlayedEvent& e : played.events) {
+        if (e.tempo()) ++tempos;
+        if (e.tempo() && e.time != 0) {
             error = "a tempo event after time 0";
             return false;
         }
     }
-    if (kept.trackCount < 4 || kept.trackCount > 6) {
-        error = "the tune has " + std::to_string(kept.trackCount) + " tracks, not 4 to 6";
+    if (played.trackCount < 4 || played.trackCount > 6) {
+        error = "the tune has " + std::to_string(played.trackCount) + " tracks, not 4 to 6";
     } else if (tempos != 1) {
         error = "the tune has " + std::to_string(tempos) + " tempo events, not one";
-    } else if (kept.events.size() > kMaxKeptEvents) {
-        error = "the tune keeps " + std::to_string(kept.events.size()) + " events, more than " +
+    } else if (played.events.size() > kMaxKeptEvents) {
+        error = "the tune keeps " + std::to_string(played.events.size()) + " events, more than " +
                 std::to_string(kMaxKeptEvents);
-    } else if (kept.events.front().time != 0) {
+    } else if (played.events.front().time != 0) {
         error = "the first kept event is not at time 0";
-    } else if (kept.events.back().time != score.length) {
-        error = "the last kept event is at tick " + std::to_string(kept.events.back().time) +
+    } else if (played.events.back().time != score.length) {
+        error = "the last kept event is at tick " + std::to_string(played.events.back().time) +
                 ", not at the end of the last bar (" + std::to_string(score.length) + ")";
     }
     return error.empty();
