@@ -101,6 +101,46 @@ TEST(MidiFile, ADataByteAfterAMetaEventIsAnotherMetaEvent) {
               (std::vector<Kept>{{6, kMidiEventTempo << 24 | 1000000}, {0, shortEvent(0xC0, 1)}}));
 }
 
+// Events as the generated tunes write them, one track each.
+TEST(MidiFile, KeepsEventsAsWritten) {
+    struct Case {
+        const char* name;
+        Bytes track;
+        std::vector<Kept> kept;
+    };
+    const Case cases[] = {
+        {"a note-on with velocity 0 stays a note-on",
+         concat({event(0, {0x90, 60, 100}), event(16, {0x90, 60, 0}), endOfTrack()}),
+         {{0, shortEvent(0x90, 60, 100)}, {16, shortEvent(0x90, 60, 0)}}},
+        {"running status after a program change and a note with its own status",
+         concat({event(0, {0xC3, 5}), event(0, {0x93, 64, 90}), event(8, {64, 0}), endOfTrack()}),
+         {{0, shortEvent(0xC3, 5)}, {0, shortEvent(0x93, 64, 90)}, {8, shortEvent(0x93, 64, 0)}}},
+        {"a data byte after a text event is a meta event of that type, skipped",
+         concat({event(0, {0x90, 60, 100}), event(0, {0xFF, 0x01, 0x00}), event(0, {0x3C, 0x00}),
+                 endOfTrack(5)}),
+         {{0, shortEvent(0x90, 60, 100)}}},
+        {"a time signature is skipped, the tempo after it kept",
+         concat({event(0, {0xFF, 0x58, 0x04, 3, 2, 24, 8}), tempoEvent(0, 0x07A120),
+                 event(32, {0x90, 40, 90}), endOfTrack()}),
+         {{0, kMidiEventTempo << 24 | 0x07A120}, {32, shortEvent(0x90, 40, 90)}}},
+    };
+    for (const Case& c : cases) {
+        auto tune = read(midiFile(3072, {c.track}));
+        ASSERT_TRUE(tune) << c.name;
+        EXPECT_EQ(kept(*tune), c.kept) << c.name;
+    }
+}
+
+TEST(MidiFile, BytesLeftAfterAnEndOfTrackMisplaceTheNextTrack) {
+    // The next track's header is taken from right after the end-of-track
+    // event, so two stray bytes there shift the rest of the file: the second
+    // track is read from the middle of its header and runs off the data.
+    Bytes first = concat({event(0, {0x90, 60, 100}), endOfTrack()});
+    Bytes second = concat({event(0, {0x90, 61, 1}), endOfTrack()});
+    ASSERT_TRUE(read(midiFile(96, {first, second})));
+    EXPECT_FALSE(read(midiFile(96, {concat({first, Bytes{0, 0}}), second})));
+}
+
 TEST(MidiFile, RunningStatusCarriesFromTrackToTrackAndFileToFile) {
     // The first track ends after a note: its status is 0x92 (the end of
     // track sets 0xFF). The second track sets 0x93 by its first note, and
