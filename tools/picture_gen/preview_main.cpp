@@ -5,7 +5,6 @@
 // three advertisements with their prompts.
 // Usage: quenby_picture_preview ARCHIVE STRIP OUTPUT_DIR [SEED]
 #include <QGuiApplication>
-#include <QImage>
 
 #include <algorithm>
 #include <cstdio>
@@ -18,6 +17,7 @@
 #include "gfx/image_list.h"
 #include "gfx/palette.h"
 #include "picture_gen/track_scene.h"
+#include "runner/png_output.h"
 
 namespace {
 
@@ -26,16 +26,6 @@ using namespace quenby;
 constexpr int kGap = 6;
 constexpr int kCaption = 16;
 constexpr int kSheetWidth = 1280;
-
-bool savePng(const Surface& surface, const std::string& path, int scale = 1) {
-    QImage image(reinterpret_cast<const uchar*>(surface.pixels.data()), surface.width(),
-                 surface.height(), surface.width() * 4, QImage::Format_ARGB32);
-    QImage output = image.copy();
-    if (scale > 1)
-        output =
-            output.scaled(output.size() * scale, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    return output.save(QString::fromStdString(path), "PNG");
-}
 
 struct SheetRow {
     std::string caption;
@@ -91,12 +81,9 @@ std::string paletteOf(const std::string& member) {
 
 bool writeSheet(const std::string& archivePath, const std::string& stripPath,
                 const std::string& out, const pictures::TrackScene& scene) {
-    DataStream file;
-    if (!file.open(archivePath)) return false;
+    openArchive(archivePath);
     DataStream& archive = resourceArchive();
-    archive.close();
-    archive.append(file.data(), file.size());
-    archive.rewind();
+    if (archive.size() == 0) return false;
     std::vector<std::unique_ptr<ImageList>> lists;
     std::vector<SheetRow> rows;
     std::vector<std::string> members;

@@ -38,12 +38,8 @@ bool TrackScene::load(const std::string& archivePath, const std::string& stripPa
         if (!strip.open(stripPath)) return false;
     }
     font_.load(stripPath);
-    DataStream file;
-    if (!file.open(archivePath)) return false;
-    DataStream& archive = resourceArchive();
-    archive.close();
-    archive.append(file.data(), file.size());
-    archive.rewind();
+    openArchive(archivePath);
+    if (resourceArchive().size() == 0) return false;
 
     Palette introPalette, gamePalette, adPalette;
     introPalette.load("intro.pal");
