@@ -17,25 +17,6 @@ std::optional<std::uint32_t> parseHex(const std::string& text) {
     return std::uint32_t(value);
 }
 
-// Splits "mix(a,b,t)" arguments at top-level commas.
-std::vector<std::string> splitArguments(const std::string& inner) {
-    std::vector<std::string> parts;
-    std::string current;
-    int depth = 0;
-    for (char c : inner) {
-        if (c == '(') ++depth;
-        if (c == ')') --depth;
-        if (c == ',' && depth == 0) {
-            parts.push_back(current);
-            current.clear();
-        } else {
-            current += c;
-        }
-    }
-    parts.push_back(current);
-    return parts;
-}
-
 }  // namespace
 
 std::uint32_t mixRgb(std::uint32_t a, std::uint32_t b, double t) {

@@ -145,4 +145,22 @@ std::optional<double> evaluate(std::string_view text) {
     return Parser(text).parseAll();
 }
 
+std::vector<std::string> splitArguments(const std::string& inner) {
+    std::vector<std::string> parts;
+    std::string current;
+    int depth = 0;
+    for (char c : inner) {
+        if (c == '(') ++depth;
+        if (c == ')') --depth;
+        if (c == ',' && depth == 0) {
+            parts.push_back(current);
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    parts.push_back(current);
+    return parts;
+}
+
 }  // namespace quenby::pictures

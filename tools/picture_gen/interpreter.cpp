@@ -35,24 +35,6 @@ std::string unquote(const std::string& text) {
     return text;
 }
 
-std::vector<std::string> splitTopLevel(const std::string& inner) {
-    std::vector<std::string> parts;
-    std::string current;
-    int depth = 0;
-    for (char c : inner) {
-        if (c == '(') ++depth;
-        if (c == ')') --depth;
-        if (c == ',' && depth == 0) {
-            parts.push_back(current);
-            current.clear();
-        } else {
-            current += c;
-        }
-    }
-    parts.push_back(current);
-    return parts;
-}
-
 }  // namespace
 
 std::string formatNumber(double value) {
@@ -162,7 +144,7 @@ std::optional<QBrush> Interpreter::brush(const std::string& text, const Statemen
     erase = false;
     bool linear = text.rfind("lin(", 0) == 0, radial = text.rfind("rad(", 0) == 0;
     if ((linear || radial) && text.back() == ')') {
-        std::vector<std::string> args = splitTopLevel(text.substr(4, text.size() - 5));
+        std::vector<std::string> args = splitArguments(text.substr(4, text.size() - 5));
         size_t coordinates = linear ? 4 : 3;
         if (args.size() < coordinates + 2) {
             diagnostics_.error(s.where, "a gradient needs its geometry and two colours");
