@@ -11,6 +11,7 @@
 #include "app/app_state.h"
 #include "app/application.h"
 #include "app/settings.h"
+#include "application_fixture.h"
 #include "game/game.h"
 #include "engine/keyboard_controller.h"
 #include "engine/mouse_controller.h"
@@ -30,30 +31,12 @@ namespace {
 
 constexpr const char* kKey = "SOFTWARE\\zentivo\\Quenby_Cruise_(Tarvo_Edition)";
 
-// The application on devices of its own: a memory registry and a fake clock.
-class ApplicationTest : public ::testing::Test {
+class ApplicationTest : public test::ApplicationFixture {
 protected:
     void SetUp() override {
         test::qtApplication();
-        setModuleResources(&embeddedResources());
-        application_ = std::make_unique<Application>(system_, settings_, devices_);
-        application_->start();
+        startApplication();
     }
-    void TearDown() override { application_.reset(); }
-
-    FakeClock clock_{1000};
-    ScreenSurface screen_;
-    SoundDevice sound_;
-    Translator translator_;
-    ScriptedKeys keys_;
-    bool foreground_ = true;
-    KeyboardController keyboard_{keys_, foreground_};
-    MouseController mouse_;
-    System system_{screen_, sound_, translator_, keyboard_, mouse_, foreground_};
-    MemoryRegistry registry_;
-    Settings settings_{registry_};
-    LoopDevices devices_{clock_, keyboard_, mouse_, screen_};
-    std::unique_ptr<Application> application_;
 };
 
 TEST_F(ApplicationTest, StartUpShowsTheWindowInSwedish) {

@@ -12,17 +12,10 @@
 #include <map>
 
 #include "app/app_state.h"
-#include "app/application.h"
 #include "app/registration_dialog.h"
 #include "app/send_game_dialog.h"
+#include "app_desktop/application_fixture.h"
 #include "dialog_harness.h"
-#include "engine/keyboard_controller.h"
-#include "engine/mouse_controller.h"
-#include "gfx/screen_surface.h"
-#include "platform/embedded_resources.h"
-#include "platform/key_state.h"
-#include "platform/sound_device.h"
-#include "ui/system.h"
 
 namespace quenby {
 namespace {
@@ -89,7 +82,7 @@ ModalDriver::Step answerBox(QMessageBox::StandardButton button, QString* text = 
 // The real program's online services: the system context, read from the
 // environment at first use, with the system registry under a folder of the
 // suite and an xdg-open of the suite's own that writes down its argument.
-class MainLoopOnlineTest : public ::testing::Test {
+class MainLoopOnlineTest : public test::ApplicationFixture {
 protected:
     static void SetUpTestSuite() {
         folder_ = new testing::ScratchFolder;
@@ -117,16 +110,14 @@ protected:
     static std::filesystem::path openedFile() { return folder_->path() / "opened.txt"; }
 
     void SetUp() override {
-        setModuleResources(&embeddedResources());
         std::filesystem::remove(openedFile());
-        application_ = std::make_unique<Application>(system_, settings_, devices_);
-        application_->start();
+        startApplication();
         if (onlineServices().net().settings.scoreServer.port != server_->port()) {
             GTEST_SKIP() << "the system context was made before this suite set its environment";
         }
     }
     void TearDown() override {
-        application_.reset();
+        ApplicationFixture::TearDown();
         bestScore.set(kCounterBias);
         registerRequested = false;
         tamperFlag = false;
@@ -141,20 +132,6 @@ protected:
 
     static testing::ScratchFolder* folder_;
     static testing::LocalHttpServer* server_;
-
-    FakeClock clock_{1000};
-    ScreenSurface screen_;
-    SoundDevice sound_;
-    Translator translator_;
-    ScriptedKeys keys_;
-    bool foreground_ = true;
-    KeyboardController keyboard_{keys_, foreground_};
-    MouseController mouse_;
-    System system_{screen_, sound_, translator_, keyboard_, mouse_, foreground_};
-    MemoryRegistry registry_;
-    Settings settings_{registry_};
-    LoopDevices devices_{clock_, keyboard_, mouse_, screen_};
-    std::unique_ptr<Application> application_;
 };
 
 testing::ScratchFolder* MainLoopOnlineTest::folder_ = nullptr;
