@@ -134,12 +134,7 @@ bool loadArchive(const Options& options) {
     if (options.archive.empty()) {
         openArchive(kArchiveResource);
     } else {
-        DataStream file;
-        if (!file.open(options.archive)) return false;
-        DataStream& archive = resourceArchive();
-        archive.close();
-        archive.append(file.data(), file.size());
-        archive.rewind();
+        openArchive(options.archive);
     }
     return resourceArchive().size() != 0;
 }
