@@ -1,8 +1,13 @@
 #include "app/application.h"
 
+#include <time.h>
+
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
+#include <QWindow>
+#include <cstdio>
+#include <cstdlib>
 
 #include "app/app_state.h"
 #include "app/desktop_game_host.h"
@@ -114,6 +119,7 @@ void Application::start() {
     infoBody = nullptr;
 
     signals_ = std::make_unique<SignalWatcher>([this] { quitFromSignal(); });
+    firstFrameExit_ = std::getenv("QUENBY_FIRST_FRAME_EXIT") != nullptr;
 }
 
 void Application::runPass() {
@@ -122,6 +128,7 @@ void Application::runPass() {
     window_->pumpMessages();
     game_->runFrame();
     window_->present();
+    if (firstFrameExit_) reportFirstFrame();
     executeCommand(window_->takeCommand());
     checkScore();
     if (scorePromptRequested) {
@@ -195,6 +202,19 @@ void Application::executeCommand(int commandId) {
         case command::kSoundOff: soundEffectsEnabled = false; break;
         default: break;
     }
+}
+
+void Application::reportFirstFrame() {
+    // A world was drawn and the window is on the screen: the title picture
+    // has been painted, by this present or by the expose event before it.
+    QWindow* handle = window_->windowHandle();
+    if (!game_->currentWorld() || !handle || !handle->isExposed()) return;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    std::printf("first-frame %lld\n", (long long)now.tv_sec * 1000000000LL + now.tv_nsec);
+    std::fflush(stdout);
+    firstFrameExit_ = false;
+    window_->requestQuit();
 }
 
 void Application::showInfo(std::string_view headKey, std::string_view bodyKey) {

@@ -49,6 +49,7 @@ public:
 
 private:
     void checkScore();
+    void reportFirstFrame();
     void showInfo(std::string_view headKey, std::string_view bodyKey);
     void runScorePrompt();
     void runInfoBox();
@@ -66,6 +67,10 @@ private:
     std::unique_ptr<SignalWatcher> signals_;
     bool inPass_ = false;
     bool soundOpened_ = false;
+    // Set by QUENBY_FIRST_FRAME_EXIT (a start-up measurement, off by
+    // default): the first pass that has shown the title screen in the
+    // window prints the monotonic time and ends the program.
+    bool firstFrameExit_ = false;
 };
 
 // Shows the fatal message box and returns when it is closed.

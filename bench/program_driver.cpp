@@ -1,0 +1,367 @@
+// Measures the desktop program from outside, as a player runs it, and
+// prints "name value" lines (and "#" comments) for bench/run-all.
+//
+//   quenby_bench_program startup --program P --peer Q [--runs N]
+//     Time from exec to the first presented frame of P (run with
+//     QUENBY_FIRST_FRAME_EXIT) and of the peer window Q, alternately, N
+//     runs each after one warm-up run; medians and minimums in ms.
+//   quenby_bench_program session --program P [--seconds S] [--music-off]
+//                                [--full-game]
+//     Runs P in the X display of DISPLAY and reads the operating system's
+//     accounting (user + system time) over S seconds on the title screen
+//     and S seconds of driving after Space, per process and per thread;
+//     --music-off picks "Musik Av" in the menu first; --full-game then waits
+//     for the game to end (the score prompt appears, or a time limit) and
+//     reports the peak resident set of the whole run.
+//
+// Keys go through xdotool, which needs the window to have the focus.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr const char* kWindowName = "^Quenby Cruise";
+constexpr const char* kScorePromptName = "^Registrera po";
+
+std::int64_t monotonicNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+void sleepSeconds(double seconds) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+// A child process; its standard output goes to a pipe when asked, else to
+// /dev/null.
+struct Child {
+    pid_t pid = -1;
+    int out = -1;
+
+    static std::optional<Child> spawn(const std::vector<std::string>& argv, bool captureOutput) {
+        int fds[2] = {-1, -1};
+        if (captureOutput && ::pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (captureOutput) {
+            posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        } else {
+            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        }
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        Child child;
+        int failed = posix_spawnp(&child.pid, args[0], &actions, nullptr, args.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (captureOutput) ::close(fds[1]);
+        if (failed != 0) {
+            if (captureOutput) ::close(fds[0]);
+            return std::nullopt;
+        }
+        child.out = captureOutput ? fds[0] : -1;
+        return child;
+    }
+
+    // Reads the output until end of file or the time limit.
+    std::string readAll(int timeoutMs) {
+        std::string text;
+        if (out < 0) return text;
+        std::int64_t end = monotonicNs() + std::int64_t(timeoutMs) * 1000000;
+        char buffer[4096];
+        for (;;) {
+            int left = int((end - monotonicNs()) / 1000000);
+            if (left <= 0) break;
+            pollfd p{out, POLLIN, 0};
+            if (::poll(&p, 1, left) <= 0) break;
+            ssize_t n = ::read(out, buffer, sizeof buffer);
+            if (n <= 0) break;
+            text.append(buffer, std::size_t(n));
+        }
+        return text;
+    }
+
+    // Waits for the end; SIGKILL after the time limit. The peak resident
+    // set in kB comes from the operating system's accounting.
+    int wait(int timeoutMs, long* maxRssKb = nullptr) {
+        int status = 0;
+        rusage usage{};
+        std::int64_t end = monotonicNs() + std::int64_t(timeoutMs) * 1000000;
+        pid_t done = 0;
+        while ((done = ::wait4(pid, &status, WNOHANG, &usage)) == 0 && monotonicNs() < end) {
+            sleepSeconds(0.01);
+        }
+        if (done == 0) {
+            ::kill(pid, SIGKILL);
+            ::wait4(pid, &status, 0, &usage);
+        }
+        if (out >= 0) ::close(out);
+        out = -1;
+        if (maxRssKb) *maxRssKb = usage.ru_maxrss;
+        return done == 0 ? -1 : status;
+    }
+};
+
+// Runs a helper program to its end and returns its output.
+std::string run(const std::vector<std::string>& argv, int timeoutMs = 20000) {
+    auto child = Child::spawn(argv, true);
+    if (!child) return {};
+    std::string text = child->readAll(timeoutMs);
+    child->wait(1000);
+    return text;
+}
+
+std::vector<std::string> fields(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> out;
+    for (std::string word; in >> word;) out.push_back(word);
+    return out;
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) return -1;
+    std::sort(values.begin(), values.end());
+    std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// One timed start: exec to the "first-frame" line, in ms; -1 on failure.
+double timeStart(const std::string& program) {
+    std::int64_t before = monotonicNs();
+    auto child = Child::spawn({program}, true);
+    if (!child) return -1;
+    std::string text = child->readAll(20000);
+    child->wait(20000);
+    std::size_t at = text.find("first-frame ");
+    if (at == std::string::npos) return -1;
+    std::int64_t shown = std::strtoll(text.c_str() + at + 12, nullptr, 10);
+    return double(shown - before) / 1e6;
+}
+
+int startup(const std::string& program, const std::string& peer, int runs) {
+    ::setenv("QUENBY_FIRST_FRAME_EXIT", "1", 1);
+    timeStart(program);
+    timeStart(peer);
+    std::vector<double> ours, theirs;
+    for (int i = 0; i < runs; ++i) {
+        double a = timeStart(program);
+        double b = timeStart(peer);
+        if (a < 0 || b < 0) {
+            std::fprintf(stderr, "quenby_bench_program: a start did not report its first frame\n");
+            return 1;
+        }
+        ours.push_back(a);
+        theirs.push_back(b);
+    }
+    std::printf("# exec to first presented frame, %d alternating runs each\n", runs);
+    std::printf("startup_ms %.1f\n", median(ours));
+    std::printf("startup_min_ms %.1f\n", *std::min_element(ours.begin(), ours.end()));
+    std::printf("peer_startup_ms %.1f\n", median(theirs));
+    std::printf("peer_startup_min_ms %.1f\n", *std::min_element(theirs.begin(), theirs.end()));
+    return 0;
+}
+
+// User + system time in clock ticks, of the process and of each thread.
+struct CpuSample {
+    std::int64_t atNs = 0;
+    long process = 0;
+    std::map<std::string, long> threads;  // by name; threads of one name add up
+};
+
+// utime + stime of a /proc stat line; the name in parentheses may hold spaces.
+bool readStat(const std::filesystem::path& path, long& ticks, std::string* name) {
+    std::ifstream in(path);
+    std::string line;
+    if (!std::getline(in, line)) return false;
+    std::size_t open = line.find('('), close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) return false;
+    if (name) *name = line.substr(open + 1, close - open - 1);
+    std::vector<std::string> rest = fields(line.substr(close + 1));
+    // After the name: state is field 3, utime 14, stime 15.
+    if (rest.size() < 13) return false;
+    ticks = std::atol(rest[11].c_str()) + std::atol(rest[12].c_str());
+    return true;
+}
+
+CpuSample sampleCpu(pid_t pid) {
+    CpuSample sample;
+    sample.atNs = monotonicNs();
+    std::filesystem::path proc = "/proc/" + std::to_string(pid);
+    readStat(proc / "stat", sample.process, nullptr);
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator(proc / "task", error)) {
+        long ticks = 0;
+        std::string name;
+        if (readStat(task.path() / "stat", ticks, &name)) sample.threads[name] += ticks;
+    }
+    return sample;
+}
+
+double percentOfCore(long ticks, std::int64_t ns) {
+    return 100.0 * double(ticks) / double(sysconf(_SC_CLK_TCK)) / (double(ns) / 1e9);
+}
+
+void reportCpu(const char* phase, const CpuSample& a, const CpuSample& b) {
+    std::int64_t span = b.atNs - a.atNs;
+    std::printf("%s_cpu_percent %.2f\n", phase, percentOfCore(b.process - a.process, span));
+    for (const auto& [name, ticks] : b.threads) {
+        auto before = a.threads.find(name);
+        long used = ticks - (before == a.threads.end() ? 0 : before->second);
+        if (used > 0)
+            std::printf("# %s thread %-16s %.2f %%\n", phase, name.c_str(),
+                        percentOfCore(used, span));
+    }
+}
+
+long statusKb(pid_t pid, const char* field) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
+    }
+    return -1;
+}
+
+bool windowExists(const char* name) {
+    return !fields(run({"xdotool", "search", "--name", name}, 5000)).empty();
+}
+
+void keys(const std::string& window, const std::vector<std::string>& names) {
+    run({"xdotool", "windowfocus", "--sync", window}, 5000);
+    for (const std::string& key : names) {
+        run({"xdotool", "key", key}, 5000);
+        sleepSeconds(0.25);
+    }
+}
+
+int session(const std::string& program, double seconds, bool musicOff, bool fullGame) {
+    if (!std::getenv("DISPLAY")) {
+        std::fprintf(stderr, "quenby_bench_program: session needs an X display (xvfb-run)\n");
+        return 1;
+    }
+    ::unsetenv("QUENBY_FIRST_FRAME_EXIT");
+    auto child = Child::spawn({program}, false);
+    if (!child) return 1;
+    std::vector<std::string> found =
+        fields(run({"xdotool", "search", "--sync", "--name", kWindowName}, 20000));
+    if (found.empty()) {
+        std::fprintf(stderr, "quenby_bench_program: the game window did not appear\n");
+        ::kill(child->pid, SIGKILL);
+        child->wait(5000);
+        return 1;
+    }
+    const std::string window = found.front();
+    // Start-up settles (first frames, the title tune's first notes).
+    sleepSeconds(2.0);
+    CpuSample start = sampleCpu(child->pid);
+    std::printf("startup_cpu_s %.2f\n", double(start.process) / double(sysconf(_SC_CLK_TCK)));
+    if (musicOff) keys(window, {"alt", "Right", "Right", "Right", "Down", "Down", "Return"});
+
+    CpuSample a = sampleCpu(child->pid);
+    sleepSeconds(seconds);
+    CpuSample b = sampleCpu(child->pid);
+    reportCpu("title", a, b);
+
+    keys(window, {"space"});
+    sleepSeconds(1.0);
+    CpuSample c = sampleCpu(child->pid);
+    sleepSeconds(seconds);
+    CpuSample d = sampleCpu(child->pid);
+    reportCpu("drive", c, d);
+    std::printf("rss_after_drive_mb %.1f\n", double(statusKb(child->pid, "VmRSS:")) / 1024.0);
+
+    if (fullGame) {
+        // Without steering the car crashes four times within about a minute.
+        bool over = false;
+        for (int i = 0; i < 240 && !over; ++i) {
+            sleepSeconds(0.5);
+            over = windowExists(kScorePromptName);
+        }
+        std::printf("# game over %s\n", over ? "reached (score prompt shown)" : "not seen");
+        std::printf("game_over_seen %d\n", over ? 1 : 0);
+    }
+    ::kill(child->pid, SIGTERM);
+    long maxRssKb = 0;
+    int status = child->wait(20000, &maxRssKb);
+    std::printf("peak_rss_mb %.1f\n", double(maxRssKb) / 1024.0);
+    std::printf("clean_exit %d\n", WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 1 : 0);
+    return 0;
+}
+
+void usage() {
+    std::fprintf(stderr,
+                 "usage: quenby_bench_program startup --program P --peer Q [--runs N]\n"
+                 "       quenby_bench_program session --program P [--seconds S] [--music-off]"
+                 " [--full-game]\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        usage();
+        return 2;
+    }
+    std::string mode = argv[1], program, peer;
+    int runs = 15;
+    double seconds = 20;
+    bool musicOff = false, fullGame = false;
+    for (int i = 2; i < argc; ++i) {
+        std::string arg = argv[i];
+        bool hasValue = i + 1 < argc;
+        if (arg == "--program" && hasValue) {
+            program = argv[++i];
+        } else if (arg == "--peer" && hasValue) {
+            peer = argv[++i];
+        } else if (arg == "--runs" && hasValue) {
+            runs = std::max(1, std::atoi(argv[++i]));
+        } else if (arg == "--seconds" && hasValue) {
+            seconds = std::max(1.0, std::atof(argv[++i]));
+        } else if (arg == "--music-off") {
+            musicOff = true;
+        } else if (arg == "--full-game") {
+            fullGame = true;
+        } else {
+            usage();
+            return 2;
+        }
+    }
+    // A private configuration folder, so no measurement touches the user's.
+    std::string config = (std::filesystem::temp_directory_path() / "quenby-bench-XXXXXX").string();
+    if (!::mkdtemp(config.data())) return 1;
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    if (!std::getenv("SDL_AUDIODRIVER")) ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    int result = 2;
+    if (mode == "startup" && !program.empty() && !peer.empty()) {
+        result = startup(program, peer, runs);
+    } else if (mode == "session" && !program.empty()) {
+        result = session(program, seconds, musicOff, fullGame);
+    } else {
+        usage();
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(config, ignored);
+    return result;
+}
