@@ -1,0 +1,230 @@
+// Writes the seed corpora of the fuzz targets, one folder per target, from
+// the program's own embedded resources and a few texts of our own.
+//   quenby_fuzz_seeds OUTPUT_FOLDER
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "gfx/data_stream.h"
+#include "platform/embedded_resources.h"
+#include "platform/registry.h"
+#include "writers/zip_writer.h"
+
+namespace {
+
+using namespace quenby;
+using Bytes = std::vector<std::uint8_t>;
+namespace fs = std::filesystem;
+
+constexpr std::size_t kSmallMember = 8192;
+
+fs::path output;
+bool failed = false;
+
+void write(const std::string& target, const std::string& name, const Bytes& bytes) {
+    fs::path folder = output / target;
+    std::error_code error;
+    fs::create_directories(folder, error);
+    std::ofstream out(folder / name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    if (!out) {
+        std::fprintf(stderr, "quenby_fuzz_seeds: cannot write %s/%s\n", target.c_str(),
+                     name.c_str());
+        failed = true;
+    }
+}
+
+void writeText(const std::string& target, const std::string& name, std::string_view text) {
+    write(target, name, Bytes(text.begin(), text.end()));
+}
+
+Bytes resource(ResourceType type, const ResourceName& name) {
+    auto found = embeddedResources().find(type, name);
+    if (!found) {
+        std::fprintf(stderr, "quenby_fuzz_seeds: a resource is not embedded\n");
+        failed = true;
+        return {};
+    }
+    return Bytes(found->begin(), found->end());
+}
+
+void putU32LE(Bytes& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(v >> (8 * i)));
+}
+
+std::uint32_t u32LE(const Bytes& bytes, std::size_t at) {
+    return std::uint32_t(bytes[at]) | std::uint32_t(bytes[at + 1]) << 8 |
+           std::uint32_t(bytes[at + 2]) << 16 | std::uint32_t(bytes[at + 3]) << 24;
+}
+
+// A WAVE resource with its samples cut to a few hundred bytes, so the seed
+// stays small; the chunks before the samples are kept as they are.
+Bytes shortWave(const Bytes& wave) {
+    Bytes out(wave.begin(), wave.begin() + 12);
+    std::size_t at = 12;
+    while (at + 8 <= wave.size()) {
+        std::uint32_t size = u32LE(wave, at + 4);
+        bool isData = std::string_view(reinterpret_cast<const char*>(&wave[at]), 4) == "data";
+        std::uint32_t kept = isData ? std::min<std::uint32_t>(size, 400) : size;
+        if (at + 8 + kept > wave.size()) break;
+        out.insert(out.end(), wave.begin() + std::ptrdiff_t(at),
+                   wave.begin() + std::ptrdiff_t(at + 4));
+        putU32LE(out, kept);
+        out.insert(out.end(), wave.begin() + std::ptrdiff_t(at + 8),
+                   wave.begin() + std::ptrdiff_t(at + 8 + kept));
+        if (kept & 1) out.push_back(0);
+        if (isData) break;
+        at += 8 + size + (size & 1);
+    }
+    std::uint32_t riffSize = std::uint32_t(out.size() - 8);
+    for (int i = 0; i < 4; ++i) out[4 + i] = std::uint8_t(riffSize >> (8 * i));
+    return out;
+}
+
+// [two-byte length] colour file [alpha file], the input of the ".ani" target.
+Bytes aniInput(const Bytes& colours, const Bytes& alpha) {
+    Bytes out = {std::uint8_t(colours.size() >> 8), std::uint8_t(colours.size())};
+    out.insert(out.end(), colours.begin(), colours.end());
+    out.insert(out.end(), alpha.begin(), alpha.end());
+    return out;
+}
+
+// One-byte length fields, the input of the web-link target.
+Bytes fields(const std::vector<std::string>& texts) {
+    Bytes out;
+    for (const std::string& text : texts) {
+        out.push_back(std::uint8_t(text.size()));
+        out.insert(out.end(), text.begin(), text.end());
+    }
+    return out;
+}
+
+void archiveSeeds() {
+    Bytes whole = resource(ResourceType::RawData, 247);
+    DataStream archive;
+    archive.borrow(whole.data(), std::uint32_t(whole.size()));
+    std::vector<std::pair<std::string, Bytes>> members;
+    walkArchive(archive, [&](std::string_view name, std::span<const std::uint8_t> data) {
+        members.emplace_back(std::string(name), Bytes(data.begin(), data.end()));
+        return false;
+    });
+    if (members.empty()) {
+        std::fprintf(stderr, "quenby_fuzz_seeds: the embedded archive has no members\n");
+        failed = true;
+    }
+
+    // Small archives of small members, and the start of the real one.
+    StoredZipWriter palettes, sprites, mixed;
+    Bytes colours, alpha;
+    for (const auto& [name, data] : members) {
+        if (name.ends_with(".pal")) {
+            palettes.add(name, data);
+            write("palette", name, data);
+        }
+        if (name.ends_with(".ani") && data.size() <= kSmallMember) {
+            write("ani", name, aniInput(data, {}));
+            if (data.size() <= 1024) sprites.add(name, data);
+        }
+        if (name == "game.pal" || name == "bilen_mask.ani" || name == "heart.ani") {
+            mixed.add(name, data);
+        }
+        if (name == "bilen.ani") colours = data;
+        if (name == "bilen_a.ani") alpha = data;
+    }
+    write("archive", "palettes.zip", palettes.finish());
+    write("archive", "small_sprites.zip", sprites.finish());
+    write("archive", "mixed.zip", mixed.finish());
+    write("archive", "start_of_assets.zip",
+          Bytes(whole.begin(),
+                whole.begin() + std::ptrdiff_t(std::min<std::size_t>(whole.size(), 4096))));
+    write("ani", "bilen_with_alpha", aniInput(colours, alpha));
+    write("ani", "font_strip", aniInput(resource(ResourceType::RawData, 248), {}));
+}
+
+void audioSeeds() {
+    for (int id : {397, 398, 399, 400, 401, 402, 406}) {
+        write("wave", std::to_string(id) + ".wav", shortWave(resource(ResourceType::Wave, id)));
+    }
+    for (int id = 271; id <= 275; ++id) {
+        write("midi", std::to_string(id) + ".mid", resource(ResourceType::RawData, id));
+    }
+}
+
+void registrySeeds() {
+    std::string pattern = (fs::temp_directory_path() / "quenby-fuzz-seeds-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        failed = true;
+        return;
+    }
+    fs::path root = pattern;
+    FileRegistry registry(root);
+    const Bytes time = {0x39, 0x30, 0, 0}, bonus = {1, 0, 0, 0};
+    const std::string login = "anna@example.se";
+    const Bytes id = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
+                      0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF};
+    auto keyBytes = [&](std::string_view path) {
+        std::ifstream in(root / *registryKeyFile(path), std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), {});
+    };
+    if (auto key = registry.createKey("SOFTWARE\\seeds\\empty")) {
+        write("registry", "empty_key", keyBytes("SOFTWARE\\seeds\\empty"));
+    }
+    if (auto key = registry.createKey("SOFTWARE\\seeds\\settings")) {
+        key->set("time", RegistryType::Dword, time);
+        key->set("lastLogin", RegistryType::String,
+                 std::span(reinterpret_cast<const std::uint8_t*>(login.data()), login.size()));
+        key->set("bonus", RegistryType::Dword, bonus);
+        write("registry", "settings_key", keyBytes("SOFTWARE\\seeds\\settings"));
+    }
+    if (auto key = registry.createKey("SOFTWARE\\seeds\\identity")) {
+        key->set("ID", RegistryType::Binary, id);
+        write("registry", "identity_key", keyBytes("SOFTWARE\\seeds\\identity"));
+    }
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+}
+
+void textSeeds() {
+    write("strings", "strings_sv", resource(ResourceType::RawData, "strings_sv"));
+    write("strings", "strings_en", resource(ResourceType::RawData, "strings_en"));
+    writeText("strings", "two_records", "|key|[ok]|str|OK|key|[no]|str|Nej");
+
+    const std::pair<const char*, std::string_view> answers[] = {
+        {"accepted", "0"},
+        {"accepted_old", "1"},
+        {"no_user", "2"},
+        {"wrong_password", "3\r\n"},
+        {"update", "0\n2"},
+        {"spaces", "  3"},
+        {"negative", "-1\n-7"},
+        {"page", "<html><body>Server error</body></html>"},
+        {"overflow", "2147483648\n-2147483649"},
+    };
+    for (const auto& [name, text] : answers) writeText("score_answer", name, text);
+
+    write("web_links", "plain", fields({"anna@example.se", "secret", "a@x.se", "b@x.se"}));
+    write("web_links", "reserved",
+          fields({"a b&c=d?e#f", "p&ss word%", "a b&c@x.se", "v\xE4n@x.se"}));
+    write("web_links", "empty", fields({"", "", "", ""}));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: quenby_fuzz_seeds OUTPUT_FOLDER\n");
+        return 2;
+    }
+    output = argv[1];
+    archiveSeeds();
+    audioSeeds();
+    registrySeeds();
+    textSeeds();
+    return failed ? 1 : 0;
+}
