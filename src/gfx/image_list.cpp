@@ -1,9 +1,28 @@
 #include "gfx/image_list.h"
 
+#include <algorithm>
+
 #include "gfx/data_stream.h"
 #include "gfx/screen_surface.h"
 
 namespace quenby {
+
+namespace {
+
+// The smallest frame: the tag with its zero byte, the size and the escape.
+constexpr std::uint32_t kSmallestFrameBytes = 13;
+
+// Reads a sprite file's frame count, limited to the frames its remaining
+// bytes can hold but at least one when it names any: a damaged count in a
+// tiny file must not make thousands of blank frames. Every frame of a whole
+// file fits, so such a file keeps its count.
+int readFrameCount(DataStream& stream) {
+    int named = stream.readU16BE();
+    int fit = int(std::min<std::uint32_t>(stream.remaining() / kSmallestFrameBytes, 0xFFFF));
+    return std::min(named, std::max(fit, 1));
+}
+
+}  // namespace
 
 std::string alphaCompanionName(const std::string& name) {
     size_t at = name.find(".ani");
@@ -22,7 +41,7 @@ bool ImageList::load(const ResourceName& name) {
         if (!companion.empty() && alpha.open(companion)) alphaFrames = alpha.readU16BE();
     }
     clear();
-    int n = colours.readU16BE();
+    int n = readFrameCount(colours);
     for (int i = 0; i < n; ++i) {
         auto frame = std::make_unique<Surface>();
         if (i < alphaFrames) {
@@ -75,7 +94,7 @@ bool IndexedImageList::load(const ResourceName& name) {
     DataStream stream;
     if (!stream.open(name)) return false;
     clear();
-    int n = stream.readU16BE();
+    int n = readFrameCount(stream);
     for (int i = 0; i < n; ++i) {
         auto frame = std::make_unique<IndexedImage>();
         frame->decode(stream);
