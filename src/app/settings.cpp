@@ -29,7 +29,7 @@ std::optional<std::string_view> Settings::readString(std::string_view name) {
     if (!value) return std::nullopt;
     const auto& data = value->data;
     std::size_t length = std::find(data.begin(), data.end(), 0) - data.begin();
-    std::memcpy(textBuffer_.data(), data.data(), length);
+    if (length > 0) std::memcpy(textBuffer_.data(), data.data(), length);
     return std::string_view(textBuffer_.data(), length);
 }
 

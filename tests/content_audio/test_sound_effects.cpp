@@ -24,15 +24,18 @@ double waveSample(const WaveData& wave, std::size_t k) {
 }
 
 TEST(WaveSampleTest, ScalesBothFormatsToFullScale) {
-    std::optional<WaveData> eight = findWaveData(testing::pcm8Wave(11025, {0, 128, 200, 255}));
+    // The samples point into the file's bytes, which must outlive them.
+    const std::vector<std::uint8_t> eightFile = testing::pcm8Wave(11025, {0, 128, 200, 255});
+    std::optional<WaveData> eight = findWaveData(eightFile);
     ASSERT_TRUE(eight);
     ASSERT_EQ(waveSampleCount(*eight), 4u);
     EXPECT_DOUBLE_EQ(waveSample(*eight, 0), -1.0);
     EXPECT_DOUBLE_EQ(waveSample(*eight, 1), 0.0);
     EXPECT_DOUBLE_EQ(waveSample(*eight, 2), 72.0 / 128);
     EXPECT_DOUBLE_EQ(waveSample(*eight, 3), 127.0 / 128);
-    std::optional<WaveData> sixteen =
-        findWaveData(testing::pcm16Wave(22050, {-32768, 0, 16384, 32767}));
+    const std::vector<std::uint8_t> sixteenFile =
+        testing::pcm16Wave(22050, {-32768, 0, 16384, 32767});
+    std::optional<WaveData> sixteen = findWaveData(sixteenFile);
     ASSERT_TRUE(sixteen);
     ASSERT_EQ(waveSampleCount(*sixteen), 4u);
     EXPECT_DOUBLE_EQ(waveSample(*sixteen, 0), -1.0);
@@ -67,7 +70,7 @@ void PrintTo(const EffectCase& c, std::ostream* os) {
 }
 
 class SoundEffectResourceTest : public ::testing::TestWithParam<EffectCase> {
-  protected:
+protected:
     void SetUp() override { setModuleResources(&embeddedResources()); }
     void TearDown() override { setModuleResources(nullptr); }
 
