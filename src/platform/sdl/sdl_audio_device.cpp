@@ -2,12 +2,21 @@
 
 #include <SDL.h>
 
+#include <cstdio>
+
 namespace quenby {
 
 SdlAudioDevice::SdlAudioDevice(std::unique_ptr<AudioEngine> engine) : engine_(std::move(engine)) {}
 
 SdlAudioDevice::~SdlAudioDevice() {
-    if (deviceId_ != 0) SDL_CloseAudioDevice(deviceId_);
+    if (deviceId_ != 0) {
+        // Closing stops the device too; that is no loss to report. The
+        // callback runs under this lock.
+        SDL_LockAudioDevice(deviceId_);
+        lost_ = true;
+        SDL_UnlockAudioDevice(deviceId_);
+        SDL_CloseAudioDevice(deviceId_);
+    }
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
@@ -37,11 +46,20 @@ void SdlAudioDevice::callback(void* self, std::uint8_t* stream, int bytes) {
     auto* device = static_cast<SdlAudioDevice*>(self);
     device->engine_->render(reinterpret_cast<float*>(stream),
                             std::size_t(bytes) / (2 * sizeof(float)));
+    // The status reads two flags of SDL's, without a lock.
+    if (!device->lost_ && SDL_GetAudioDeviceStatus(device->deviceId_) == SDL_AUDIO_STOPPED &&
+        !device->lost_.exchange(true)) {
+        std::fprintf(stderr, "quenby: the sound device has gone away; the game runs silent\n");
+    }
 }
 
 bool openSoundDevice(SoundDevice& device) {
     auto output = SdlAudioDevice::open(makeAudioEngine());
-    if (!output) return false;
+    if (!output) {
+        std::fprintf(stderr, "quenby: no sound device (%s); the game runs silent\n",
+                     SDL_GetError());
+        return false;
+    }
     device.attach(std::move(output));
     return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -39,11 +40,15 @@ class SdlAudioDevice : public SoundOutput {
     static void callback(void* self, std::uint8_t* stream, int bytes);
 
     std::unique_ptr<AudioEngine> engine_;
-    std::uint32_t deviceId_ = 0;
+    std::atomic<std::uint32_t> deviceId_ = 0;
+    // The device went away (SDL keeps calling back and drops what we mix).
+    std::atomic<bool> lost_ = false;
 };
 
 // Opens the audio device with the music synthesizer and gives it to the
 // sound device, which is then ready; false when there is no audio device.
+// Either way the game runs: without a device, and after the device goes
+// away, it is silent, which the program says once on standard error.
 bool openSoundDevice(SoundDevice& device);
 
 }  // namespace quenby
