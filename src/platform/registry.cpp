@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -137,9 +138,14 @@ bool writeAll(int fd, const std::vector<std::uint8_t>& bytes) {
     return true;
 }
 
+// Where a write of a key file goes before it is renamed into place: the
+// file's name, this marker and six random characters.
+constexpr std::string_view kWritingMarker = ".writing-";
+constexpr std::size_t kRandomChars = 6;
+
 // Writes the file next to its final place and renames it over the old one.
 bool replaceFile(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes) {
-    std::string temp = file.string() + ".XXXXXX";
+    std::string temp = file.string() + std::string(kWritingMarker) + "XXXXXX";
     int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return false;
     bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
@@ -147,6 +153,27 @@ bool replaceFile(const std::filesystem::path& file, const std::vector<std::uint8
     if (ok) ok = ::rename(temp.c_str(), file.c_str()) == 0;
     if (!ok) ::unlink(temp.c_str());
     return ok;
+}
+
+// Removes what writes of the key file that were killed half way left
+// behind. A file younger than a minute may belong to a write still under
+// way in another process and is kept.
+void removeStaleWrites(const std::filesystem::path& file) {
+    const std::string prefix = file.filename().string() + std::string(kWritingMarker);
+    const auto now = std::filesystem::file_time_type::clock::now();
+    std::error_code error;
+    std::filesystem::directory_iterator entry(file.parent_path(), error), end;
+    for (; !error && entry != end; entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (name.size() != prefix.size() + kRandomChars || !name.starts_with(prefix)) continue;
+        std::error_code ignored;
+        auto written = entry->last_write_time(ignored);
+        if (ignored || !entry->is_regular_file(ignored) ||
+            now - written < std::chrono::minutes(1)) {
+            continue;
+        }
+        std::filesystem::remove(entry->path(), ignored);
+    }
 }
 
 class FileKey : public RegistryKey {
@@ -236,6 +263,7 @@ std::unique_ptr<RegistryKey> FileRegistry::createKey(std::string_view path) {
     std::error_code error;
     std::filesystem::create_directories(file.parent_path(), error);
     if (error) return nullptr;
+    removeStaleWrites(file);
     int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd >= 0) {
         ::close(fd);
