@@ -34,6 +34,7 @@ void HttpClient::recordLastError(ResultRecord& record) const {
 
 std::optional<std::string> HttpClient::post(std::string_view path, std::string_view headerLine,
                                             std::string_view body, ResultRecord& record) {
+    answerCut_ = false;
     if (!open_ && !open(record)) return std::nullopt;
     HttpRequest request;
     request.verb = "POST";
@@ -56,6 +57,7 @@ std::optional<std::string> HttpClient::post(std::string_view path, std::string_v
                      "HTTP status " + std::to_string(response.status));
         return std::nullopt;
     }
+    answerCut_ = response.truncated;
     return std::move(response.body);
 }
 

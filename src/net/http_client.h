@@ -18,9 +18,12 @@ namespace quenby {
 inline constexpr std::int32_t kResultNoTransport = -1;
 inline constexpr std::int32_t kResultTransportBase = -1000;
 inline constexpr std::int32_t kResultHttpStatusBase = -2000;
+// An answer longer than HttpClient::kMaxAnswer: the score server answers
+// two numbers and a short text, so this is not one of its answers.
+inline constexpr std::int32_t kResultAnswerTooLong = -3000;
 
 // True for codes the transport made (-1 excluded): the request failed
-// before the server could answer it.
+// before the server could answer it, or what came back was no answer.
 bool isTransportFailure(std::int32_t result);
 
 // Where an operation leaves its outcome: a result code and a message of at
@@ -61,6 +64,9 @@ public:
     // otherwise none and the failure in record.
     std::optional<std::string> post(std::string_view path, std::string_view headerLine,
                                     std::string_view body, ResultRecord& record);
+    // Whether the answer of the last post was longer than kMaxAnswer and was
+    // cut there.
+    bool answerCut() const { return answerCut_; }
 
     // The URL with unsafe characters escaped; none when not open or it does
     // not parse.
@@ -70,6 +76,7 @@ private:
     HttpTransport* transport_;
     NetSettings settings_;
     bool open_ = false;
+    bool answerCut_ = false;
     TransportError lastError_;
 };
 

@@ -134,9 +134,16 @@ int sendScore(ScoreReport& report, NetContext& net) {
     const std::string body = buildScoreBody(report, measures, net.computerId.text(), kScrambleKey);
 
     if (auto answer = client.post(kScorePath, kFormHeader, body, report)) {
-        ScoreAnswer parsed = parseScoreAnswer(*answer);
-        report.store(parsed.result, parsed.message);
-        report.versionCode = parsed.versionCode;
+        if (client.answerCut()) {
+            // Never read as the server's answer: a megabyte of rubbish must
+            // not count as an accepted score.
+            report.store(kResultAnswerTooLong,
+                         "answer longer than " + std::to_string(HttpClient::kMaxAnswer) + " bytes");
+        } else {
+            ScoreAnswer parsed = parseScoreAnswer(*answer);
+            report.store(parsed.result, parsed.message);
+            report.versionCode = parsed.versionCode;
+        }
     }
     client.close();
     return report.result == 0 ? 0 : -2;

@@ -243,10 +243,11 @@ TEST_F(SendScoreTest, LongAnswerIsReadBounded) {
     EXPECT_EQ(read->size(), HttpClient::kMaxAnswer);
     EXPECT_EQ(*read, answer.substr(0, HttpClient::kMaxAnswer));
 
+    // Longer than any answer of the score server's: not read as one, so it
+    // is a failure to retry, whatever it begins with.
     EXPECT_EQ(sendScore(report, net), -2);
-    EXPECT_EQ(report.result, 7);
-    EXPECT_EQ(report.versionCode, 3);
-    EXPECT_EQ(report.message, answer.substr(0, ResultRecord::kMaxMessage));
+    EXPECT_EQ(report.result, kResultAnswerTooLong);
+    EXPECT_TRUE(isTransportFailure(report.result));
 }
 
 struct ParseCase {
