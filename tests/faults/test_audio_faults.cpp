@@ -1,0 +1,115 @@
+// The program under audio faults: no sound device, a device that goes away
+// while the game runs, no soundfont, a soundfont file that is not one. It
+// runs, shows its title, is silent where it must be, says so in one line on
+// standard error, and ends normally.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <thread>
+
+#include "app_desktop/temp_folder.h"
+#include "child_process.h"
+#include "fault_paths.h"
+
+namespace quenby {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ChildProcess;
+
+constexpr std::string_view kLoopTrace = "looooooop";
+
+struct Outcome {
+    testing::ChildEnd end;
+    std::vector<std::string> messages;  // our lines on standard error
+    bool musicStarted = false;
+    std::string errors;
+};
+
+// Runs the program for a while on the title screen, whose tune plays, then
+// asks it to end as the desktop would.
+Outcome runProgram(std::vector<std::string> argv, std::map<std::string, std::string> env) {
+    test::TempFolder config, output;
+    for (const auto& [name, value] : testing::programEnvironment(config.path(), "")) {
+        if (!env.count(name)) env[name] = value;
+    }
+    ChildProcess program(std::move(argv), env, output.path());
+    EXPECT_TRUE(program.started());
+    std::this_thread::sleep_for(1500ms);
+    program.signal(SIGTERM);
+    Outcome outcome;
+    auto end = program.waitFor(30s);
+    EXPECT_TRUE(end) << "the program did not end on SIGTERM";
+    if (end) outcome.end = *end;
+    outcome.messages = program.errorLines("quenby:");
+    outcome.musicStarted = program.standardOutput().find(kLoopTrace) != std::string::npos;
+    outcome.errors = program.standardError();
+    return outcome;
+}
+
+TEST(AudioFaultTest, EachFaultIsOneLineAndTheGameRuns) {
+    test::TempFolder files;
+    const std::filesystem::path notASoundfont = files.path() / "notes.sf2";
+    testing::writeBytes(notASoundfont, {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'});
+    struct Case {
+        const char* what;
+        std::map<std::string, std::string> env;
+        const char* message;  // empty: no message
+        bool music;
+    };
+    const Case cases[] = {
+        {"sound as usual", {{"SDL_AUDIODRIVER", "dummy"}}, "", true},
+        {"no sound device", {{"SDL_AUDIODRIVER", "nonexistent"}}, "no sound device", false},
+        // Writes to /dev/full fail, which makes SDL drop the device.
+        {"device goes away",
+         {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", "/dev/full"}},
+         "the sound device has gone away",
+         true},
+        {"not a soundfont",
+         {{"SDL_AUDIODRIVER", "dummy"}, {"QUENBY_SOUNDFONT", notASoundfont.string()}},
+         "cannot load the soundfont",
+         false},
+    };
+    for (const Case& c : cases) {
+        Outcome outcome = runProgram({QUENBY_CRUISE_PATH}, c.env);
+        EXPECT_TRUE(outcome.end.exited && outcome.end.code == 0)
+            << c.what << ": " << outcome.errors;
+        if (*c.message) {
+            ASSERT_EQ(outcome.messages.size(), 1u) << c.what << ": " << outcome.errors;
+            EXPECT_NE(outcome.messages[0].find(c.message), std::string::npos)
+                << outcome.messages[0];
+        } else {
+            EXPECT_TRUE(outcome.messages.empty()) << c.what << ": " << outcome.errors;
+        }
+        // The tune loops through the sequencer only while there is a
+        // synthesizer and SDL calls back (it still does after the loss).
+        EXPECT_EQ(outcome.musicStarted, c.music) << c.what;
+    }
+}
+
+// No soundfont anywhere: the system's soundfont folder is hidden in a mount
+// namespace of the program's own (skipped where such namespaces are not
+// allowed).
+TEST(AudioFaultTest, NoSoundfontAnywhere) {
+    test::TempFolder empty;
+    const std::string hide = "mount --bind '" + empty.path().string() +
+                             "' /usr/share/sounds/sf2 || exit 77; exec '" QUENBY_CRUISE_PATH "'";
+    if (!std::filesystem::is_directory("/usr/share/sounds/sf2")) {
+        GTEST_SKIP() << "no system soundfont folder to hide";
+    }
+    Outcome outcome = runProgram({"unshare", "-rm", "sh", "-c", hide},
+                                 {{"SDL_AUDIODRIVER", "dummy"},
+                                  {"QUENBY_SOUNDFONT", ""},
+                                  {"XDG_DATA_DIRS", empty.path().string()}});
+    if (outcome.end.exited && (outcome.end.code == 77 || outcome.end.code == 1) &&
+        outcome.messages.empty()) {
+        GTEST_SKIP() << "mount namespaces are not available: " << outcome.errors;
+    }
+    EXPECT_TRUE(outcome.end.exited && outcome.end.code == 0) << outcome.errors;
+    ASSERT_EQ(outcome.messages.size(), 1u) << outcome.errors;
+    EXPECT_NE(outcome.messages[0].find("no General MIDI soundfont found"), std::string::npos);
+    EXPECT_FALSE(outcome.musicStarted);
+}
+
+}  // namespace
+}  // namespace quenby
