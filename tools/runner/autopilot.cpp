@@ -1,153 +1,867 @@
 #include "runner/autopilot.h"
 
-#include <cmath>
 #include <algorithm>
+#include <bitset>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
-#include <optional>
+#include <limits>
+#include <vector>
 
 #include "engine/sprite.h"
 #include "engine/tile_map.h"
 #include "game/car.h"
 #include "game/encounter.h"
 #include "game/game.h"
+#include "gfx/image_list.h"
+#include "gfx/surface.h"
 #include "platform/key_state.h"
 
 namespace quenby {
+
+using Extent = Autopilot::Extent;
+
 namespace {
 
-constexpr int kTopLane = 84;
-constexpr int kBottomLane = 200;
-constexpr int kLookAhead = 260;  // pixels of track the pilot plans for
-constexpr int kMargin = 6;
-constexpr int kCruiseX = 140;    // where the car likes to be in the view       // extra room kept around everything the car must miss
+// The play tick's rules, as the pilot predicts them.
+constexpr int kRollInX = 70;            // the car drifts back to this x in the view
+constexpr int kForwardLimitX = 220;     // right moves it on while it is left of this
+constexpr int kBackLimitX = 72;         // left holds it back while it is right of this
+constexpr float kCarStep = 3;           // pixels per tick of a held arrow key
+constexpr int kApproachDistance = 350;  // before the level end the game steers itself
+constexpr float kProbeDx = 40, kProbeDy = 20;
+constexpr float kCanDy = 10;                      // a can starts below the car
+constexpr float kPaperDx = -5, kPaperDy = -14;    // a paper ball starts above it,
+constexpr float kGroundDy = 23, kGroundHalf = 4;  // its 8 x 8 ground box below the ball
+constexpr int kMaxCans = 2, kMaxPapers = 3;
+constexpr float kWalkerStartChance = 1.0f / 30;  // per tick, once on screen
+constexpr int kNever = std::numeric_limits<int>::max();
 
-// Half the width and height of what a sprite shows.
-struct HalfSize {
-    float w, h;
+// The pilot's own choices.
+constexpr int kHorizon = 90;                           // ticks planned ahead
+constexpr float kHighestLane = 72, kLowestLane = 207;  // the car's y; the probes decide
+constexpr float kHomeLane = 142;                       // mid-road: room to dodge either way
+constexpr int kHomeScreenX = 190;                      // where the car keeps pace in the view
+constexpr float kMargin = 2;    // room kept around everything the car must miss
+constexpr float kAimInset = 3;  // a throw must reach this far into its target
+constexpr float kCrashCost = 1000;
+constexpr float kGirlValue = 80;
+constexpr float kShadowCost = 0.05f;  // per tick right before an obstacle
+constexpr int kShadowTicks = 30;
+constexpr int kShadowHorizon = 60;     // ties further out are settled later
+constexpr float kOffHomeCost = 0.01f;  // per pixel from the home lane at the horizon
+constexpr float kBehindCost = 0.005f;  // per pixel behind the home x in the view, per tick
+
+struct Point2 {
+    float x, y;
 };
-HalfSize halfSize(const Sprite& s) {
-    const Surface* image = s.image();
-    return image ? HalfSize{image->width() / 2.0f, image->height() / 2.0f} : HalfSize{0, 0};
+
+Extent unite(const Extent& a, const Extent& b) {
+    if (a.right < a.left) return b;
+    if (b.right < b.left) return a;
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+            std::max(a.bottom, b.bottom)};
 }
 
-// Every live sprite of a group in the play world.
+// Whether [a0, a1] and [b0, b1] overlap with `margin` to spare (a negative
+// margin asks for that much overlap).
+bool spansMeet(float a0, float a1, float b0, float b1, float margin) {
+    return a0 - margin <= b1 && b0 <= a1 + margin;
+}
+
+bool overlaps(float ax, float ay, const Extent& a, float bx, float by, const Extent& b,
+              float margin) {
+    return spansMeet(ax + a.left, ax + a.right, bx + b.left, bx + b.right, margin) &&
+           spansMeet(ay + a.top, ay + a.bottom, by + b.top, by + b.bottom, margin);
+}
+
+enum class Kind { Teacher, FixedObstacle, Crosser, Nerd };
+
+// Something on the road, as it will move: from (x, y) with velocity
+// (vx, vy), which changes to (afterVx, afterVy) from tick changeAt on, as a
+// teacher's does when a paper ball knocks him over.
+struct Mover {
+    Kind kind = Kind::FixedObstacle;
+    float x = 0, y = 0;
+    Extent extent;
+    float vx = 0, vy = 0;
+    int changeAt = kNever;
+    float afterVx = 0, afterVy = 0;
+    bool standing = false;  // a teacher who can still be knocked over
+    int girl = -1;          // a nerd no can is bound for yet: his girl
+
+    Point2 at(int tick) const {
+        int before = std::min(tick, changeAt), after = tick - before;
+        return {x + vx * float(before) + afterVx * float(after),
+                y + vy * float(before) + afterVy * float(after)};
+    }
+};
+
+// A crossing walker still waiting at the road's edge: from tick
+// earliestStart on it may set off at any tick, then walks at vy.
+struct Walker {
+    float x, y;
+    Extent extent;
+    float vy;
+    int earliestStart;
+};
+
+// A guarded girl; the pick-up zone collects her from tick freeAt on (kNever
+// while no can is bound for her nerd).
+struct Girl {
+    float x, y;
+    Extent box;
+    int freeAt;
+};
+
+// A can or a paper ball's ground box, flying straight from tick `start` on.
+struct Flight {
+    float x, y, vx, vy;
+    Extent extent;
+    int start;
+};
+
+// Where the car is at the end of a tick, and the view's scroll position.
+struct CarStep {
+    float x, y, mapX;
+};
+
+}  // namespace
+
+// What the pilot knows of the road: the car, everything it must miss, the
+// walkers that may set off and the girls to collect.
+struct Autopilot::Forecast {
+    const TileMap* map = nullptr;
+    Autopilot::TrackCache* track = nullptr;
+    float speed = 3;
+    float mapX = 0, lastScroll = 0;
+    bool cameraMoving = false;
+    float approachX = 0;  // beyond this the game steers the car to the school
+    CarStep car{};        // y: the car's height without the idle shake
+    float carY = 0;       // its height now
+    Extent carExtent, pickupZone;
+    std::vector<Mover> obstacles;  // teachers, fixed and walking crossing obstacles
+    std::vector<Mover> nerds;
+    std::vector<Walker> walkers;
+    std::vector<Girl> girls;
+    int cansInFlight = 0, papersInFlight = 0;
+    int drinkTicks = 0;  // from a can's hit to his girl being free
+
+    float mapXAt(int tick) const {
+        return cameraMoving ? std::min(mapX + speed * float(tick), lastScroll) : mapX;
+    }
+};
+
+using Forecast = Autopilot::Forecast;
+
+// The probe points reach the same track pixels over and over, tick after
+// tick and plan after plan: each column of the heights they can reach is
+// read from the map once per track.
+class Autopilot::TrackCache {
+    static constexpr int kTop = 64, kRows = 176;  // the heights kept: 64 .. 239
+    using Heights = std::bitset<kRows>;
+
+public:
+    // The solid pixels of one column of the map.
+    class Column {
+    public:
+        Column(const TileMap& map, int x, const Heights* solid) : map_(map), x_(x), solid_(solid) {}
+        bool solid(int y) const {
+            if (!solid_ || y < kTop || y >= kTop + kRows) return map_.lookup(x_, y) != kDrivable;
+            return (*solid_)[size_t(y - kTop)];
+        }
+
+    private:
+        const TileMap& map_;
+        int x_;
+        const Heights* solid_;  // null: outside the map, asked of it directly
+    };
+
+    // Forgets everything when the map holds another track than before.
+    void follow(const TileMap& map) {
+        std::vector<std::int32_t> cells;
+        for (int c = 0; c < map.columns(); ++c) {
+            for (int row = 0; row < map.rows(); ++row) cells.push_back(map.cell(c, row));
+        }
+        if (cells == cells_) return;
+        cells_ = std::move(cells);
+        columns_.assign(size_t(std::max(map.mapWidth(), 0)), {});
+        known_.assign(columns_.size(), false);
+    }
+
+    Column column(const TileMap& map, int x) {
+        if (x < 0 || x >= int(columns_.size())) return {map, x, nullptr};
+        Heights& solid = columns_[size_t(x)];
+        if (!known_[size_t(x)]) {
+            for (int row = 0; row < kRows; ++row)
+                solid[size_t(row)] = map.lookup(x, kTop + row) != kDrivable;
+            known_[size_t(x)] = true;
+        }
+        return {map, x, &solid};
+    }
+
+private:
+    std::vector<std::int32_t> cells_;
+    std::vector<Heights> columns_;
+    std::vector<bool> known_;
+};
+
+namespace {
+
+// Every live sprite of a group in the play world, also those added this tick.
 template <typename Visit>
 void forEachSprite(Game& game, int group, Visit&& visit) {
-    game.playWorld().actors().forEach([&](Actor& a) {
-        if (a.group == group && a.category == CategorySprite && !a.dead)
-            visit(static_cast<Sprite&>(a));
-    });
+    for (const ActorList* list : {&game.playWorld().actors(), &game.playWorld().pendingActors()}) {
+        list->forEach([&](Actor& a) {
+            if (a.group == group && a.category == CategorySprite && !a.dead)
+                visit(static_cast<Sprite&>(a));
+        });
+    }
+}
+
+// The collision box of a sprite's current frame, around its position.
+Extent frameBox(const Sprite& s) {
+    const Box& box = s.boxInFrame();
+    return {float(box.left - s.hotSpot().x), float(box.top - s.hotSpot().y),
+            float(box.right - s.hotSpot().x), float(box.bottom - s.hotSpot().y)};
+}
+
+// --- Ways of driving -----------------------------------------------------------
+
+enum class Horizontal { PressOn, KeepPace, HoldBack };
+
+// How the horizontal keys are held over the horizon: `first` for `ticks`
+// ticks, then `then`; each has a small cost that settles equal paths.
+struct Pace {
+    Horizontal first;
+    int ticks;
+    Horizontal then;
+    float cost;
+};
+
+constexpr Pace kPaces[] = {
+    {Horizontal::KeepPace, 0, Horizontal::KeepPace, 0},
+    {Horizontal::PressOn, kHorizon, Horizontal::PressOn, 0.3f},
+    {Horizontal::HoldBack, kHorizon, Horizontal::HoldBack, 0.6f},
+    {Horizontal::PressOn, 15, Horizontal::KeepPace, 0.3f},
+    {Horizontal::HoldBack, 15, Horizontal::KeepPace, 0.6f},
+};
+constexpr int kPaceCount = int(std::size(kPaces));
+constexpr float kPaceChangeCost = 0.5f;
+
+// The world's move in a tick: the car at its own velocity, the view after
+// the camera.
+CarStep worldMove(CarStep s, const Forecast& f) {
+    s.x += f.speed;
+    if (f.cameraMoving) s.mapX = std::min(s.mapX + f.speed, f.lastScroll);
+    return s;
+}
+
+// The horizontal key (−1, 0, +1) held in the tick that starts at `now`.
+int horizontalKey(Horizontal h, const CarStep& now, const Forecast& f) {
+    CarStep moved = worldMove(now, f);
+    switch (h) {
+        case Horizontal::PressOn:
+            return 1;
+        case Horizontal::HoldBack:
+            return -1;
+        case Horizontal::KeepPace:
+            break;
+    }
+    return truncateToPixel(moved.x - moved.mapX) < kHomeScreenX ? 1 : 0;
+}
+
+// One tick of the car with the horizontal key held, by the play tick's
+// steering rules (the lane is the grid's business).
+CarStep advance(const CarStep& now, int key, const Forecast& f) {
+    CarStep s = worldMove(now, f);
+    int screenX = truncateToPixel(s.x - s.mapX);
+    bool scrolling = s.mapX < f.lastScroll;
+    if (key > 0 && screenX < kForwardLimitX && scrolling) {
+        s.x += kCarStep;
+    } else if (key < 0 && screenX > kBackLimitX && scrolling) {
+        s.x -= kCarStep;
+    } else if (screenX > kRollInX && key <= 0) {
+        s.x -= 1;
+    }
+    return s;
+}
+
+// The car's x and the view's position at the end of each tick (element
+// t − 1 for tick t), until the game takes over the steering.
+std::vector<CarStep> driveAlong(const Pace& pace, const Forecast& f) {
+    std::vector<CarStep> steps;
+    steps.reserve(kHorizon);
+    CarStep s = f.car;
+    for (int t = 1; t <= kHorizon && s.x <= f.approachX; ++t) {
+        s = advance(s, horizontalKey(t <= pace.ticks ? pace.first : pace.then, s, f), f);
+        steps.push_back(s);
+    }
+    return steps;
+}
+
+// --- The lane grid -------------------------------------------------------------
+
+// How much a crash so many ticks ahead weighs now: fully while there is no
+// time to react, less further out, where a later path may still avoid it.
+float urgency(int tick) {
+    constexpr int kReaction = 12;
+    return tick <= kReaction ? 1.0f
+                             : std::max(0.2f, 1.0f - float(tick - kReaction) / float(kHorizon));
+}
+
+// What makes a cell a crash.
+enum Blocker : std::uint8_t {
+    kTrack = 1,     // a probe point on a solid track pixel
+    kObstacle = 2,  // an obstacle
+    kTarget = 4,    // the teacher the car may knock over first
+};
+
+// The car's lanes: the heights it can reach from its y in steps of 3, by
+// tick. A cell that crashes ends the path there. A path that passes a cell
+// from which a paper ball knocks the target teacher over goes on without
+// him.
+class LaneGrid {
+public:
+    LaneGrid(float carY, int ticks) : carY_(carY), ticks_(ticks) {
+        low_ = int(std::ceil((kHighestLane - carY) / kCarStep));
+        high_ = int(std::floor((kLowestLane - carY) / kCarStep));
+        cells_.assign(size_t(ticks) * size_t(lanes()), Cell{});
+    }
+
+    int ticks() const { return ticks_; }
+    int lanes() const { return high_ - low_ + 1; }
+    float y(int lane) const { return carY_ + kCarStep * float(lane + low_); }
+    int currentLane() const { return -low_; }
+    // The lanes whose height lies in [low, high].
+    std::pair<int, int> lanesBetween(float low, float high) const {
+        int first = std::max(0, int(std::ceil((low - y(0)) / kCarStep)));
+        int last = std::min(lanes() - 1, int(std::floor((high - y(0)) / kCarStep)));
+        return {first, last};
+    }
+
+    void block(int tick, int lane, Blocker by) { at(tick, lane).blockers |= by; }
+    bool blocked(int tick, int lane) { return at(tick, lane).blockers != 0; }
+    void allowShot(int tick, int lane) { at(tick, lane).shot = true; }
+    void add(int tick, int lane, float cost) { at(tick, lane).cost += cost; }
+
+    // Cells shortly before an obstacle, in its lane or next to it, cost a
+    // little: the car gets out of the way early, not at the last moment.
+    void addShadows() {
+        std::vector<int> nextObstacle(size_t(lanes()), kNever);
+        for (int t = ticks_; t >= 1; --t) {
+            for (int lane = 0; lane < lanes(); ++lane) {
+                if (at(t, lane).blockers & (kObstacle | kTarget)) nextObstacle[size_t(lane)] = t;
+            }
+            if (t > kShadowHorizon) continue;
+            for (int lane = 0; lane < lanes(); ++lane) {
+                float shadow = shadowOf(nextObstacle[size_t(lane)], t);
+                if (lane > 0)
+                    shadow = std::max(shadow, shadowOf(nextObstacle[size_t(lane) - 1], t) / 2);
+                if (lane + 1 < lanes())
+                    shadow = std::max(shadow, shadowOf(nextObstacle[size_t(lane) + 1], t) / 2);
+                at(t, lane).cost += kShadowCost * shadow;
+            }
+        }
+    }
+
+    // The cheapest path from the car's lane and its first step (−1 up, 0,
+    // +1 down): each tick the car moves a lane up, down or stays.
+    std::pair<float, int> bestPath() const {
+        if (ticks_ == 0) return {0, 0};
+        // The cheapest ways on from each lane of the next tick (nothing beyond
+        // the horizon), with the target still standing and knocked over.
+        std::vector<float> nextStanding(size_t(lanes()), 0.0f), nextKnocked(nextStanding);
+        std::vector<float> standing(nextStanding.size()), knocked(nextStanding.size());
+        for (int t = ticks_; t >= 1; --t) {
+            float crash = kCrashCost * urgency(t);
+            for (int lane = 0; lane < lanes(); ++lane) {
+                const Cell& c = cells_[index(t, lane)];
+                size_t i = size_t(lane);
+                if (c.blockers & ~kTarget) {
+                    knocked[i] = crash;
+                } else {
+                    knocked[i] = c.cost + cheapest(nextKnocked, lane);
+                }
+                if (c.blockers) {
+                    standing[i] = crash;
+                } else {
+                    standing[i] = c.cost + cheapest(c.shot ? nextKnocked : nextStanding, lane);
+                }
+            }
+            std::swap(standing, nextStanding);
+            std::swap(knocked, nextKnocked);
+        }
+        int first = 0;
+        float best = std::numeric_limits<float>::infinity();
+        for (int step : {0, -1, 1}) {
+            int lane = currentLane() + step;
+            if (lane < 0 || lane >= lanes() || nextStanding[size_t(lane)] >= best) continue;
+            best = nextStanding[size_t(lane)];
+            first = step;
+        }
+        return {best, first};
+    }
+
+private:
+    struct Cell {
+        float cost = 0;
+        std::uint8_t blockers = 0;
+        bool shot = false;  // a paper ball from here knocks the target over in time
+    };
+    size_t index(int tick, int lane) const {
+        return size_t(tick - 1) * size_t(lanes()) + size_t(lane);
+    }
+    Cell& at(int tick, int lane) { return cells_[index(tick, lane)]; }
+    static float shadowOf(int obstacleTick, int tick) {
+        int ahead = obstacleTick - tick;  // kNever stays far beyond the reach
+        return ahead < kShadowTicks ? 1 - float(ahead) / kShadowTicks : 0;
+    }
+    float cheapest(const std::vector<float>& next, int lane) const {
+        float best = next[size_t(lane)];
+        if (lane > 0) best = std::min(best, next[size_t(lane) - 1]);
+        if (lane + 1 < lanes()) best = std::min(best, next[size_t(lane) + 1]);
+        return best;
+    }
+
+    float carY_;
+    int ticks_;
+    int low_ = 0, high_ = 0;
+    std::vector<Cell> cells_;
+};
+
+// Whether a probe point of the play tick would be on a solid tile pixel
+// with the car at height y or, shaken, a pixel lower.
+bool onSolidTrack(const Autopilot::TrackCache::Column& behind,
+                  const Autopilot::TrackCache::Column& ahead, int y) {
+    constexpr int kLow = int(kProbeDy) + 1;
+    return behind.solid(y) || behind.solid(y + kLow) || ahead.solid(y) || ahead.solid(y + kLow);
+}
+
+// Cells where the car meets the track's solid pixels or an obstacle.
+void markCrashes(LaneGrid& grid, const std::vector<CarStep>& steps, const Forecast& f,
+                 const Mover* target) {
+    std::vector<int> heights(size_t(grid.lanes()));
+    for (int lane = 0; lane < grid.lanes(); ++lane)
+        heights[size_t(lane)] = truncateToPixel(grid.y(lane));
+    for (int t = 1; t <= grid.ticks(); ++t) {
+        const CarStep& s = steps[size_t(t) - 1];
+        // An obstacle level with the car blocks the lanes whose rows meet its own.
+        for (const Mover& m : f.obstacles) {
+            Point2 p = m.at(t);
+            if (!spansMeet(s.x + f.carExtent.left, s.x + f.carExtent.right, p.x + m.extent.left,
+                           p.x + m.extent.right, kMargin)) {
+                continue;
+            }
+            auto [first, last] =
+                grid.lanesBetween(p.y + m.extent.top - f.carExtent.bottom - kMargin,
+                                  p.y + m.extent.bottom - f.carExtent.top + kMargin);
+            Blocker by = &m == target ? kTarget : kObstacle;
+            for (int lane = first; lane <= last; ++lane) grid.block(t, lane, by);
+        }
+        auto behind = f.track->column(*f.map, truncateToPixel(s.x - kProbeDx));
+        auto ahead = f.track->column(*f.map, truncateToPixel(s.x + kProbeDx));
+        for (int lane = 0; lane < grid.lanes(); ++lane) {
+            if (onSolidTrack(behind, ahead, heights[size_t(lane)])) grid.block(t, lane, kTrack);
+        }
+    }
+}
+
+// The chance that a waiting walker meets a car that keeps to height y while
+// level with it from tick t1 to t2. The walker is faster than the car's
+// climb, so it misses only when it has passed the car's rows by t1 or has
+// not reached them by t2; each start tick has the chance of a walker that
+// sets off with kWalkerStartChance per tick.
+float walkerChance(const Walker& w, const Forecast& f, float y, int t1, int t2) {
+    // Heights along the walker's way, so that it walks towards larger values.
+    float sign = w.vy > 0 ? 1.0f : -1.0f, pace = std::fabs(w.vy);
+    float carNear =
+        std::min(sign * (y + f.carExtent.top), sign * (y + f.carExtent.bottom)) - kMargin;
+    float carFar =
+        std::max(sign * (y + f.carExtent.top), sign * (y + f.carExtent.bottom)) + kMargin;
+    float walkerBack = std::min(sign * w.extent.top, sign * w.extent.bottom);
+    float walkerFront = std::max(sign * w.extent.top, sign * w.extent.bottom);
+    float from = sign * w.y;
+    // Set off at tick k, it is at from + pace (t − k) at tick t.
+    int first = int(std::ceil(float(t1) - (carFar - walkerBack - from) / pace));
+    int last = int(std::floor(float(t2) - (carNear - walkerFront - from) / pace));
+    first = std::max(first, w.earliestStart);
+    last = std::min(last, t2 - 1);
+    if (last < first) return 0;
+    float stay = 1 - kWalkerStartChance;
+    return std::pow(stay, float(first - w.earliestStart)) -
+           std::pow(stay, float(last + 1 - w.earliestStart));
+}
+
+// Spreads each walker's chance of meeting the car over the ticks it is
+// level with the car, at every height.
+void addWalkerRisk(LaneGrid& grid, const std::vector<CarStep>& steps, const Walker& w,
+                   const Forecast& f) {
+    int t1 = 0, t2 = 0;
+    for (int t = 1; t <= grid.ticks(); ++t) {
+        const CarStep& s = steps[size_t(t) - 1];
+        if (!spansMeet(s.x + f.carExtent.left, s.x + f.carExtent.right, w.x + w.extent.left,
+                       w.x + w.extent.right, kMargin)) {
+            continue;
+        }
+        if (t1 == 0) t1 = t;
+        t2 = t;
+    }
+    if (t1 == 0 || t2 <= w.earliestStart) return;
+    float share = kCrashCost * urgency(t1) / float(t2 - t1 + 1);
+    for (int lane = 0; lane < grid.lanes(); ++lane) {
+        float chance = walkerChance(w, f, grid.y(lane), t1, t2);
+        if (chance <= 0) continue;
+        for (int t = t1; t <= t2; ++t) grid.add(t, lane, share * chance);
+    }
+}
+
+// The cells from which a paper ball knocks the target over before the car
+// can reach him, the car pressing on: he must be on screen, and the ball
+// (3 x speed) must cover the way to him faster than the car's front.
+void markShots(LaneGrid& grid, const std::vector<CarStep>& steps, const Mover& target,
+               const Forecast& f) {
+    float ballSpeed = 3 * f.speed, carSpeed = f.speed + kCarStep;
+    float reach = target.extent.left - f.carExtent.right - kMargin;  // front to his side
+    for (int t = 1; t <= grid.ticks(); ++t) {
+        const CarStep& s = steps[size_t(t) - 1];
+        float ahead = target.x - s.x;
+        bool inTime = ahead / ballSpeed < (ahead + reach) / carSpeed;
+        if (!inTime || target.x + target.extent.left - s.mapX >= kScreenWidth) continue;
+        for (int lane = 0; lane < grid.lanes(); ++lane) {
+            float ground = grid.y(lane) + kPaperDy + kGroundDy;
+            if (spansMeet(ground - kGroundHalf, ground + kGroundHalf - 1,
+                          target.y + target.extent.top, target.y + target.extent.bottom,
+                          -kAimInset)) {
+                grid.allowShot(t, lane);
+            }
+        }
+    }
+}
+
+// The nearest standing teacher ahead, whom a ball could still knock over.
+const Mover* nextTeacher(const Forecast& f) {
+    const Mover* next = nullptr;
+    if (f.papersInFlight >= kMaxPapers) return next;
+    for (const Mover& m : f.obstacles) {
+        if (m.kind == Kind::Teacher && m.standing && m.x > f.car.x && (!next || m.x < next->x))
+            next = &m;
+    }
+    return next;
+}
+
+// Spreads the value of a free girl over the cells where the pick-up zone
+// touches her.
+void addPickup(LaneGrid& grid, const std::vector<CarStep>& steps, const Girl& g,
+               const Forecast& f) {
+    constexpr float kInset = 2;
+    std::vector<int> ticks;
+    for (int t = std::max(g.freeAt, 1); t <= grid.ticks(); ++t) {
+        const CarStep& s = steps[size_t(t) - 1];
+        if (spansMeet(s.x + f.pickupZone.left, s.x + f.pickupZone.right, g.x + g.box.left,
+                      g.x + g.box.right, -kInset)) {
+            ticks.push_back(t);
+        }
+    }
+    for (int lane = 0; lane < grid.lanes(); ++lane) {
+        float y = grid.y(lane);
+        if (!spansMeet(y + f.pickupZone.top, y + f.pickupZone.bottom, g.y + g.box.top,
+                       g.y + g.box.bottom, -kInset)) {
+            continue;
+        }
+        for (int t : ticks) grid.add(t, lane, -kGirlValue / float(ticks.size()));
+    }
+}
+
+// The car should end the horizon mid-road, where it can dodge either way.
+void addEndOfHorizon(LaneGrid& grid) {
+    if (grid.ticks() == 0) return;
+    for (int lane = 0; lane < grid.lanes(); ++lane)
+        grid.add(grid.ticks(), lane, kOffHomeCost * std::fabs(grid.y(lane) - kHomeLane));
+}
+
+// Holding back uses up the room to hold back again, and only puts off what
+// lies ahead: it costs for every tick and pixel the car is behind home.
+float holdingBackCost(const std::vector<CarStep>& steps) {
+    float cost = 0;
+    for (const CarStep& s : steps) cost += std::max(0.0f, float(kHomeScreenX) - (s.x - s.mapX));
+    return kBehindCost * cost;
+}
+
+// The best path for one way of driving: its cost and its first step.
+std::pair<float, int> bestPathFor(const Pace& pace, const Forecast& f) {
+    std::vector<CarStep> steps = driveAlong(pace, f);
+    LaneGrid grid(f.car.y, int(steps.size()));
+    const Mover* target = nextTeacher(f);
+    markCrashes(grid, steps, f, target);
+    if (target) markShots(grid, steps, *target, f);
+    grid.addShadows();
+    for (const Walker& w : f.walkers) addWalkerRisk(grid, steps, w, f);
+    for (const Girl& g : f.girls) addPickup(grid, steps, g, f);
+    addEndOfHorizon(grid);
+    auto [cost, step] = grid.bestPath();
+    return {cost + pace.cost + holdingBackCost(steps), step};
+}
+
+// --- Throws ------------------------------------------------------------------
+
+// The first of `things` a flight meets (a nerd or a teacher only when it
+// reaches kAimInset into him) before it leaves the screen, and when.
+struct Hit {
+    Mover* thing = nullptr;
+    int tick = kNever;
+};
+
+Hit firstHit(const Flight& flight, const std::vector<Mover*>& things, const Forecast& f) {
+    float halfW = (flight.extent.right - flight.extent.left + 1) / 2;
+    float halfH = (flight.extent.bottom - flight.extent.top + 1) / 2;
+    for (int t = flight.start + 1; t <= kHorizon; ++t) {
+        float x = flight.x + flight.vx * float(t - flight.start);
+        float y = flight.y + flight.vy * float(t - flight.start);
+        for (Mover* m : things) {
+            float inset = m->kind == Kind::Nerd || m->kind == Kind::Teacher ? -kAimInset : 0;
+            Point2 p = m->at(t);
+            if (overlaps(x, y, flight.extent, p.x, p.y, m->extent, inset)) return {m, t};
+        }
+        float screenX = x - f.mapXAt(t);
+        if (screenX - halfW >= kScreenWidth || screenX + halfW <= 0 || y + halfH <= 0 ||
+            y - halfH >= kScreenHeight) {
+            break;
+        }
+    }
+    return {};
+}
+
+// Follows a can to the first thing it hits. A nerd it serves frees his girl
+// some ticks later; gives whether it serves one no other can is bound for.
+bool followCan(const Flight& can, Forecast& f) {
+    std::vector<Mover*> things;
+    for (Mover& m : f.nerds) things.push_back(&m);
+    for (Mover& m : f.obstacles) {
+        if (m.kind != Kind::Teacher) things.push_back(&m);
+    }
+    Hit hit = firstHit(can, things, f);
+    if (!hit.thing || hit.thing->girl < 0) return false;
+    Girl& girl = f.girls[size_t(hit.thing->girl)];
+    girl.freeAt = std::min(girl.freeAt, hit.tick + f.drinkTicks);
+    hit.thing->girl = -1;
+    return true;
+}
+
+// Follows a paper ball's ground box to the first thing it hits; a teacher
+// it knocks over slides away from the car from then on. Gives whether it
+// knocks over one no other ball is bound for.
+bool followPaper(const Flight& paper, Forecast& f) {
+    std::vector<Mover*> things;
+    for (Mover& m : f.obstacles) {
+        if (m.kind == Kind::Teacher || m.kind == Kind::Crosser) things.push_back(&m);
+    }
+    Hit hit = firstHit(paper, things, f);
+    if (!hit.thing || !hit.thing->standing) return false;
+    Mover& teacher = *hit.thing;
+    float away = f.carY > teacher.y ? -1.0f : 1.0f;
+    teacher.changeAt = hit.tick;
+    teacher.afterVx = 2 * f.speed + 2;
+    teacher.afterVy = away * 2 * f.speed;
+    teacher.standing = false;
+    return true;
+}
+
+// A can thrown at the end of the coming tick from the car there.
+Flight canFrom(const CarStep& car, const Forecast& f) {
+    float v = 2 * f.speed + 2;
+    return {car.x, car.y + kCanDy, v, v / 3, {-4, -6, 3, 5}, 1};
+}
+
+// The ground box of a ball at (x, y): the part that does the hitting.
+Flight groundBoxOf(float x, float y, float vx, int start) {
+    constexpr float h = kGroundHalf;
+    return {x, y + kGroundDy, vx, 0, {-h, -h, h - 1, h - 1}, start};
+}
+
+Flight paperFrom(const CarStep& car, const Forecast& f) {
+    return groundBoxOf(car.x + kPaperDx, car.y + kPaperDy, 3 * f.speed, 1);
 }
 
 }  // namespace
 
-void Autopilot::holdOnly(int code) {
-    for (int key : {vk::kUp, vk::kDown}) {
-        if (key != code) keys_.release(key);
+// --- Reading the road ----------------------------------------------------------
+
+Autopilot::Autopilot(ScriptedKeys& keys) : keys_(keys), track_(std::make_unique<TrackCache>()) {}
+
+Autopilot::~Autopilot() = default;
+
+Extent Autopilot::solidExtent(const Surface& image) {
+    auto known = extents_.find(&image);
+    if (known != extents_.end()) return known->second;
+    Extent e;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if ((image.pixel(x, y) >> 24) <= Surface::kSolidAlpha) continue;
+            float px = float(x - image.anchorX), py = float(y - image.anchorY);
+            e = unite(e, Extent{px, py, px, py});
+        }
     }
-    if (code) keys_.hold(code);
+    extents_.emplace(&image, e);
+    return e;
 }
 
-bool Autopilot::laneIsClear(Game& game, int y) const {
+// The solid pixels of the sprite's picture and of every frame it may turn to.
+Extent Autopilot::extentOf(const Sprite& sprite) {
+    Extent e = sprite.image() ? solidExtent(*sprite.image()) : Extent{};
+    if (ImageList* frames = sprite.frames()) {
+        for (int i = sprite.firstFrame(); i <= sprite.lastFrame(); ++i) {
+            if (const Surface* frame = frames->frame(i)) e = unite(e, solidExtent(*frame));
+        }
+    }
+    return e;
+}
+
+Forecast Autopilot::readRoad(Game& game) {
+    Forecast f;
     const Car& car = *game.car();
-    const TileMap& map = *game.trackMap();
-    int x = int(car.position().x);
-    for (int dx = -40; dx <= kLookAhead; dx += 10) {
-        for (int dy : {-4, 0, 10, 20, 24}) {
-            if (map.lookup(x + dx, y + dy) != kDrivable) return false;
-        }
-    }
-    // Anything the car must miss whose extent meets the lane while the car
-    // passes it; a walking obstacle is taken where it will be by then.
-    HalfSize carHalf = halfSize(car);
-    float speed = float(std::max(game.speed(), 1));
-    bool blocked = false;
-    for (int group : {GroupTeacher, GroupFixedObstacle, GroupCrossingObstacle}) {
-        forEachSprite(game, group, [&](Sprite& s) {
-            HalfSize half = halfSize(s);
-            float ahead = s.position().x - car.position().x;
-            if (ahead < -(carHalf.w + half.w) || ahead > kLookAhead) return;
-            float clearance = carHalf.h + half.h + kMargin;
-            float ticks = std::max(ahead + carHalf.w + half.w, 0.0f) / speed;
-            // A crossing obstacle that stands still may start walking at any tick.
-            float vy = s.velocity.y;
-            if (group == GroupCrossingObstacle && vy == 0) vy = s.position().y < 100 ? speed : -speed;
-            float from = s.position().y, to = from + vy * ticks;
-            if (float(y) > std::min(from, to) - clearance && float(y) < std::max(from, to) + clearance) {
-                blocked = true;
-            }
-        });
-    }
-    return !blocked;
+    f.map = game.trackMap();
+    track_->follow(*f.map);
+    f.track = track_.get();
+    f.speed = float(game.speed());
+    f.mapX = f.map->position().x;
+    f.lastScroll = float(game.trackColumns() * kTileWidth - kScreenWidth);
+    f.cameraMoving = car.position().x >= kRollInX;
+    f.approachX = float((game.trackColumns() - 2) * kTileWidth - kApproachDistance);
+    // The idle shake moves the car a pixel down and back up on alternate
+    // ticks: the plans are made for the upper of the two heights, and the
+    // car takes up one row more.
+    f.carY = car.position().y;
+    f.car = {car.position().x, f.carY - (idleShakeUp ? 1.0f : 0.0f), f.mapX};
+    f.carExtent = extentOf(car);
+    f.carExtent.bottom += 1;
+    forEachSprite(game, GroupPickupZone, [&](Sprite& zone) {
+        Extent box = frameBox(zone);
+        const Vec3& at = zone.chainOffset();
+        f.pickupZone = {box.left + at.x, box.top + at.y, box.right + at.x, box.bottom + at.y};
+    });
+    readObstacles(game, f);
+    readEncounters(game, f);
+    readFlights(game, f);
+    return f;
 }
 
-std::optional<int> Autopilot::chooseLane(Game& game, int wantedY) const {
-    // The clear lane nearest to the wanted one, searched outwards.
-    for (int step = 0; step <= kBottomLane - kTopLane; step += 4) {
-        for (int y : {wantedY + step, wantedY - step}) {
-            if (y >= kTopLane && y <= kBottomLane && laneIsClear(game, y)) return y;
+void Autopilot::readObstacles(Game& game, Forecast& f) {
+    auto mover = [&](Kind kind, const Sprite& s) {
+        Mover m;
+        m.kind = kind;
+        m.x = s.position().x;
+        m.y = s.position().y;
+        m.extent = extentOf(s);
+        m.vx = s.velocity.x;
+        m.vy = s.velocity.y;
+        m.standing = kind == Kind::Teacher && m.vx == 0 && m.vy == 0;
+        return m;
+    };
+    forEachSprite(game, GroupTeacher,
+                  [&](Sprite& s) { f.obstacles.push_back(mover(Kind::Teacher, s)); });
+    forEachSprite(game, GroupFixedObstacle,
+                  [&](Sprite& s) { f.obstacles.push_back(mover(Kind::FixedObstacle, s)); });
+    forEachSprite(game, GroupCrossingObstacle, [&](Sprite& s) {
+        if (s.velocity.y != 0) {
+            f.obstacles.push_back(mover(Kind::Crosser, s));
+            return;
         }
-    }
-    return std::nullopt;
+        // A waiting walker may set off once it is on screen, towards the far side.
+        float halfWidth = s.image() ? float(s.image()->width() / 2) : 0;
+        for (int t = 1; t <= kHorizon; ++t) {
+            if (s.position().x - halfWidth - f.mapXAt(t) >= kScreenWidth) continue;
+            float vy = s.position().y < 100 ? f.speed : -f.speed;
+            f.walkers.push_back({s.position().x, s.position().y, extentOf(s), vy, t});
+            break;
+        }
+    });
+}
+
+void Autopilot::readEncounters(Game& game, Forecast& f) {
+    game.playWorld().actors().forEach([&](Actor& a) {
+        if (a.group != GroupEncounter || a.category != CategoryActor || a.dead) return;
+        auto& encounter = static_cast<Encounter&>(a);
+        if (!encounter.girl || !encounter.nerd || encounter.done) return;
+        const Sprite& nerd = *encounter.nerd;
+        int period = nerd.frameDelay() + 1;  // ticks per frame of his drink
+        f.drinkTicks = 2 * period + 1;
+        int freeAt = kNever;
+        if (encounter.served) {
+            freeAt = 1;
+        } else if (nerd.animating()) {
+            freeAt = (period - nerd.frameTick()) + (2 - nerd.frame()) * period + 1;
+        }
+        const Sprite& girl = *encounter.girl;
+        f.girls.push_back({girl.position().x, girl.position().y, frameBox(girl), freeAt});
+        Mover m;
+        m.kind = Kind::Nerd;
+        m.x = nerd.position().x;
+        m.y = nerd.position().y;
+        m.extent = extentOf(nerd);
+        if (!encounter.served && !nerd.animating()) m.girl = int(f.girls.size()) - 1;
+        f.nerds.push_back(m);
+    });
+}
+
+// What is in the air now: cans bound for nerds, balls bound for teachers.
+void Autopilot::readFlights(Game& game, Forecast& f) {
+    forEachSprite(game, GroupCan, [&](Sprite& can) {
+        ++f.cansInFlight;
+        followCan(
+            {can.position().x, can.position().y, can.velocity.x, can.velocity.y, extentOf(can), 0},
+            f);
+    });
+    forEachSprite(game, GroupPaper, [&](Sprite& ball) {
+        ++f.papersInFlight;
+        followPaper(groundBoxOf(ball.position().x, ball.position().y, ball.velocity.x, 0), f);
+    });
+}
+
+// --- Steering ------------------------------------------------------------------
+
+// Space throws a can and a paper ball at once: worth it when either would
+// serve a nerd or knock over a teacher. The forecast then counts on it.
+bool Autopilot::throwNow(Forecast& road) const {
+    if (spaceTapped_) return false;  // the key must be up for a tick between presses
+    CarStep next = worldMove(road.car, road);
+    next.y = road.carY;
+    bool can = road.cansInFlight < kMaxCans && followCan(canFrom(next, road), road);
+    bool paper = road.papersInFlight < kMaxPapers && followPaper(paperFrom(next, road), road);
+    return can || paper;
+}
+
+void Autopilot::holdKeys(int horizontal, int vertical) {
+    for (int key : {vk::kLeft, vk::kRight, vk::kUp, vk::kDown}) keys_.release(key);
+    if (horizontal != 0) keys_.hold(horizontal > 0 ? vk::kRight : vk::kLeft);
+    if (vertical != 0) keys_.hold(vertical > 0 ? vk::kDown : vk::kUp);
 }
 
 void Autopilot::steer(Game& game) {
-    const Car* car = game.car();
-    if (!car || game.currentWorld() != &game.playWorld() || game.levelEnding()) {
-        holdOnly(0);
-        keys_.release(vk::kRight);
-        keys_.tap(vk::kSpace);  // leaves the title and the interlude
+    bool driving = game.car() && game.currentWorld() == &game.playWorld() && !game.levelEnding();
+    if (!driving) {
+        // Space leaves the title and the interlude.
+        holdKeys(0, 0);
+        if (!spaceTapped_) keys_.tap(vk::kSpace);
+        spaceTapped_ = !spaceTapped_;
         return;
     }
-    float carX = car->position().x, carY = car->position().y;
-    int wantedY = 125;
-
-    // A freed girl ahead: drive along the pavement edge to collect her.
-    bool collecting = false;
-    game.playWorld().actors().forEach([&](Actor& a) {
-        if (a.group != GroupEncounter || a.dead) return;
-        auto& encounter = static_cast<Encounter&>(a);
-        if (!encounter.girl) return;
-        float ahead = encounter.girl->position().x - carX;
-        if (encounter.served && ahead > -10 && ahead < 200) {
-            wantedY = int(encounter.girl->position().y) - 8;
-            collecting = true;
+    Forecast road = readRoad(game);
+    bool fire = throwNow(road);
+    float best = std::numeric_limits<float>::infinity();
+    int vertical = 0, previous = pace_;
+    for (int i = 0; i < kPaceCount; ++i) {
+        auto [cost, step] = bestPathFor(kPaces[i], road);
+        if (i != previous) cost += kPaceChangeCost;
+        if (cost < best) {
+            best = cost;
+            vertical = step;
+            pace_ = i;
         }
-    });
-
-    // A guarded girl's nerd at the right distance: throw a can at him. The can
-    // falls a third as fast as it flies, from 10 pixels below the car.
-    if (throwCooldown_ > 0) --throwCooldown_;
-    forEachSprite(game, GroupNerd, [&](Sprite& nerd) {
-        float ahead = nerd.position().x - carX;
-        float reach = 3.0f * (nerd.position().y - carY - 10.0f);
-        if (!nerd.animating() && nerd.frame() != 3 && throwCooldown_ == 0 &&
-            std::fabs(ahead - reach) < 12) {
-            keys_.tap(vk::kSpace);
-            throwCooldown_ = 8;
-        }
-    });
-
-    // With no clear lane ahead, hold back and let it pass.
-    std::optional<int> lane =
-        collecting && laneIsClear(game, wantedY) ? wantedY : chooseLane(game, wantedY);
-    // Cruise some way into the view, so that there is room to hold back.
-    int screenX = int(carX - game.trackMap()->position().x);
-    keys_.release(vk::kLeft);
-    keys_.release(vk::kRight);
-    if (!lane) {
-        keys_.hold(vk::kLeft);
-    } else if (screenX < kCruiseX) {
-        keys_.hold(vk::kRight);
     }
-    int target = lane.value_or(int(carY));
-    if (carY < float(target) - 2) {
-        holdOnly(vk::kDown);
-    } else if (carY > float(target) + 2) {
-        holdOnly(vk::kUp);
-    } else {
-        holdOnly(0);
-    }
+    holdKeys(horizontalKey(kPaces[pace_].first, road.car, road), vertical);
+    if (fire) keys_.tap(vk::kSpace);
+    spaceTapped_ = fire;
 }
 
 }  // namespace quenby

@@ -1,29 +1,57 @@
 #pragma once
 
-#include <optional>
+#include <memory>
+#include <unordered_map>
 
 namespace quenby {
 
 class Game;
 class ScriptedKeys;
+class Sprite;
+class Surface;
+class TileMap;
 
-// A simple driver for demonstrations and tests: it keeps the car on
-// drivable road away from teachers and obstacles, throws at nerds whose
-// girls are still guarded and steers to freed girls to pick them up.
+// A driver for demonstrations and tests. Every tick it reads the road ahead
+// from the game: where each obstacle will be, when a crossing walker that
+// still waits may set off, when each guarded girl will be free. It then
+// tries a few ways of driving (press on, keep pace, hold back), moves the
+// car along each by the play tick's own steering rules, finds for each the
+// best path from lane to lane over the next seconds, and takes the first
+// step of the safest path that collects most. It throws when a can would hit a nerd or a paper ball
+// would knock over a teacher.
 class Autopilot {
 public:
-    explicit Autopilot(ScriptedKeys& keys) : keys_(keys) {}
+    explicit Autopilot(ScriptedKeys& keys);
+    ~Autopilot();
 
     // Sets the keys for the next tick from what the game shows now.
     void steer(Game& game);
 
+    // A rectangle around a sprite's position: its solid pixels.
+    struct Extent {
+        float left = 0, top = 0, right = -1, bottom = -1;
+    };
+    // What the pilot reads from the game each tick.
+    struct Forecast;
+    // Which track pixels are solid, remembered for the current track.
+    class TrackCache;
+
 private:
-    void holdOnly(int code);
-    std::optional<int> chooseLane(Game& game, int wantedY) const;
-    bool laneIsClear(Game& game, int y) const;
+    Forecast readRoad(Game& game);
+    void readObstacles(Game& game, Forecast& road);
+    void readEncounters(Game& game, Forecast& road);
+    void readFlights(Game& game, Forecast& road);
+    Extent extentOf(const Sprite& sprite);
+    Extent solidExtent(const Surface& image);
+    bool throwNow(Forecast& road) const;
+    void holdKeys(int horizontal, int vertical);
 
     ScriptedKeys& keys_;
-    int throwCooldown_ = 0;
+    int pace_ = 0;  // the way of driving chosen in the last tick
+    bool spaceTapped_ = false;
+    // The solid pixels of each picture seen, which never change.
+    std::unordered_map<const Surface*, Extent> extents_;
+    std::unique_ptr<TrackCache> track_;
 };
 
 }  // namespace quenby
