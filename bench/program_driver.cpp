@@ -248,10 +248,14 @@ bool windowExists(const char* name) {
     return !fields(run({"xdotool", "search", "--name", name}, 5000)).empty();
 }
 
+// Each key is held for 0.1 s, as a finger would: the window sees the press
+// and the release in different passes.
 void keys(const std::string& window, const std::vector<std::string>& names) {
     run({"xdotool", "windowfocus", "--sync", window}, 5000);
     for (const std::string& key : names) {
-        run({"xdotool", "key", key}, 5000);
+        run({"xdotool", "keydown", key}, 5000);
+        sleepSeconds(0.1);
+        run({"xdotool", "keyup", key}, 5000);
         sleepSeconds(0.25);
     }
 }
@@ -302,10 +306,11 @@ int session(const std::string& program, double seconds, bool musicOff, bool full
         std::printf("# game over %s\n", over ? "reached (score prompt shown)" : "not seen");
         std::printf("game_over_seen %d\n", over ? 1 : 0);
     }
+    long highWaterKb = statusKb(child->pid, "VmHWM:");
     ::kill(child->pid, SIGTERM);
     long maxRssKb = 0;
     int status = child->wait(20000, &maxRssKb);
-    std::printf("peak_rss_mb %.1f\n", double(maxRssKb) / 1024.0);
+    std::printf("peak_rss_mb %.1f\n", double(std::max(highWaterKb, maxRssKb)) / 1024.0);
     std::printf("clean_exit %d\n", WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 1 : 0);
     return 0;
 }
@@ -320,6 +325,7 @@ void usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (argc < 2) {
         usage();
         return 2;

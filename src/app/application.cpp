@@ -8,6 +8,8 @@
 #include <QWindow>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
+#include <optional>
 
 #include "app/app_state.h"
 #include "app/desktop_game_host.h"
@@ -22,7 +24,7 @@
 #include "game/game.h"
 #include "platform/key_state.h"
 #include "platform/resources.h"
-#include "platform/sdl/sdl_audio_device.h"
+#include "platform/sdl/sound_opener.h"
 #include "ui/qt/main_window.h"
 #include "ui/fatal_error.h"
 #include "ui/qt/qt_text.h"
@@ -93,6 +95,18 @@ void Application::start() {
     bestScorePlayTime = 0;
     storedPlayTime = settings_.readInt("time");
 
+    // The game loads its pictures, sounds and tunes on a thread of its own
+    // while the window is made, and the sound device opens meanwhile; the
+    // main thread takes both over before the first pass. The game touches
+    // neither the window nor the toolkit while it is made.
+    std::optional<SoundOpener> ownSound;
+    SoundOpener& sound = soundOpener_ ? *soundOpener_ : ownSound.emplace();
+    sound.attachTo(system_.sound);
+    setFatalMessageHandler(showFatalMessageBox);
+    gameHost_ = std::make_unique<DesktopGameHost>(system_.translator, settings_, onlineServices());
+    std::future<std::unique_ptr<Game>> loading =
+        std::async([this] { return std::make_unique<Game>(*gameHost_, devices_); });
+
     window_ = std::make_unique<MainWindow>(system_, kTitle);
     window_->setMenu(kMenuId);
     window_->setIcon(kIconId);
@@ -103,16 +117,14 @@ void Application::start() {
         bar.addButton(button.captionKey, button.commandId, button.height);
     }
     window_->create();
-    soundOpened_ = openSoundDevice(system_.sound);
     mainWindowCommands = window_.get();
 
     system_.translator.attachWindow(window_.get());
     system_.translator.setButtonBar(&bar);
     system_.translator.loadTable(swedishTable());
 
-    setFatalMessageHandler(showFatalMessageBox);
-    gameHost_ = std::make_unique<DesktopGameHost>(system_.translator, settings_, onlineServices());
-    game_ = std::make_unique<Game>(*gameHost_, devices_);
+    game_ = loading.get();
+    soundOpened_ = sound.finish();
     if (game_->soundBufferFailed()) endWithFatalMessage("Error Duplicating SoundBuffer", "DirectSound");
     gameScoreCounter = &game_->scoreCounter();
     infoHead = nullptr;

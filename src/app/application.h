@@ -12,6 +12,7 @@ class Game;
 class MainWindow;
 class Settings;
 class SignalWatcher;
+class SoundOpener;
 class System;
 
 // The program: start-up, the one main loop and shutdown. Each pass pumps
@@ -33,6 +34,10 @@ public:
 
     // Start-up, the loop until the window's quit flag is set, shutdown.
     int run();
+
+    // The opening of the sound device that main began before the toolkit
+    // started; otherwise start begins one of its own.
+    void useSoundOpener(SoundOpener& opener) { soundOpener_ = &opener; }
 
     void start();
     // One pass of the main loop; a pass never runs inside another.
@@ -65,6 +70,7 @@ private:
     std::unique_ptr<DesktopGameHost> gameHost_;
     std::unique_ptr<Game> game_;
     std::unique_ptr<SignalWatcher> signals_;
+    SoundOpener* soundOpener_ = nullptr;
     bool inPass_ = false;
     bool soundOpened_ = false;
     // Set by QUENBY_FIRST_FRAME_EXIT (a start-up measurement, off by

@@ -1,6 +1,7 @@
 #include "platform/curl/curl_http_transport.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <memory>
 #include <string>
@@ -9,39 +10,93 @@ namespace quenby {
 
 namespace {
 
-// libcurl's process-wide state, set up before the first handle and torn
-// down at exit.
+// libcurl is loaded when the first request or link needs it, like the
+// system's Internet library that the program once loaded at run time: it
+// and the two dozen libraries it needs would otherwise cost start-up about
+// 10 ms before main.
+struct CurlLibrary {
+    decltype(&curl_global_init) globalInit = nullptr;
+    decltype(&curl_global_cleanup) globalCleanup = nullptr;
+    decltype(&curl_easy_init) easyInit = nullptr;
+    decltype(&curl_easy_cleanup) easyCleanup = nullptr;
+    decltype(&curl_easy_setopt) easySetopt = nullptr;
+    decltype(&curl_easy_perform) easyPerform = nullptr;
+    decltype(&curl_easy_getinfo) easyGetinfo = nullptr;
+    decltype(&curl_easy_strerror) easyStrerror = nullptr;
+    decltype(&curl_url) url = nullptr;
+    decltype(&curl_url_cleanup) urlCleanup = nullptr;
+    decltype(&curl_url_set) urlSet = nullptr;
+    decltype(&curl_url_get) urlGet = nullptr;
+    decltype(&curl_url_strerror) urlStrerror = nullptr;
+    decltype(&curl_free) free = nullptr;
+    decltype(&curl_slist_append) slistAppend = nullptr;
+    decltype(&curl_slist_free_all) slistFreeAll = nullptr;
+};
+
+template <typename Function>
+bool bind(void* library, Function& function, const char* name) {
+    function = reinterpret_cast<Function>(::dlsym(library, name));
+    return function != nullptr;
+}
+
+// The library with its process-wide state set up (torn down at exit), or
+// null when it cannot be loaded or set up; loaded once, kept for the run.
 class CurlGlobal {
 public:
-    CurlGlobal() : ok_(curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK) {}
+    CurlGlobal() {
+        void* library = ::dlopen(QUENBY_CURL_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        CurlLibrary& c = functions_;
+        bool bound =
+            library && bind(library, c.globalInit, "curl_global_init") &&
+            bind(library, c.globalCleanup, "curl_global_cleanup") &&
+            bind(library, c.easyInit, "curl_easy_init") &&
+            bind(library, c.easyCleanup, "curl_easy_cleanup") &&
+            bind(library, c.easySetopt, "curl_easy_setopt") &&
+            bind(library, c.easyPerform, "curl_easy_perform") &&
+            bind(library, c.easyGetinfo, "curl_easy_getinfo") &&
+            bind(library, c.easyStrerror, "curl_easy_strerror") &&
+            bind(library, c.url, "curl_url") && bind(library, c.urlCleanup, "curl_url_cleanup") &&
+            bind(library, c.urlSet, "curl_url_set") && bind(library, c.urlGet, "curl_url_get") &&
+            bind(library, c.urlStrerror, "curl_url_strerror") &&
+            bind(library, c.free, "curl_free") &&
+            bind(library, c.slistAppend, "curl_slist_append") &&
+            bind(library, c.slistFreeAll, "curl_slist_free_all");
+        ok_ = bound && c.globalInit(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    }
     ~CurlGlobal() {
-        if (ok_) curl_global_cleanup();
+        if (ok_) functions_.globalCleanup();
     }
     CurlGlobal(const CurlGlobal&) = delete;
     CurlGlobal& operator=(const CurlGlobal&) = delete;
 
-    bool ok() const { return ok_; }
+    const CurlLibrary* library() const { return ok_ ? &functions_ : nullptr; }
 
 private:
-    bool ok_;
+    CurlLibrary functions_;
+    bool ok_ = false;
 };
 
-bool curlReady() {
+const CurlLibrary* curl() {
     static CurlGlobal global;
-    return global.ok();
+    return global.library();
+}
+
+// Only reached once curl() has answered a library.
+const CurlLibrary& loaded() {
+    return *curl();
 }
 
 struct EasyDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+    void operator()(CURL* handle) const { loaded().easyCleanup(handle); }
 };
 struct UrlDeleter {
-    void operator()(CURLU* handle) const { curl_url_cleanup(handle); }
+    void operator()(CURLU* handle) const { loaded().urlCleanup(handle); }
 };
 struct ListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    void operator()(curl_slist* list) const { loaded().slistFreeAll(list); }
 };
 struct TextDeleter {
-    void operator()(char* text) const { curl_free(text); }
+    void operator()(char* text) const { loaded().free(text); }
 };
 using Easy = std::unique_ptr<CURL, EasyDeleter>;
 using Url = std::unique_ptr<CURLU, UrlDeleter>;
@@ -74,17 +129,24 @@ bool fail(TransportError& error, int code, std::string text) {
     return false;
 }
 
+// libcurl's text for a code; without the library only the number.
+std::string curlText(CURLcode code) {
+    const CurlLibrary* c = curl();
+    return c ? c->easyStrerror(code) : "libcurl error " + std::to_string(int(code));
+}
+
 bool failCurl(TransportError& error, CURLcode code, const char* detail) {
     return fail(error, int(code),
-                detail != nullptr && detail[0] != '\0' ? detail : curl_easy_strerror(code));
+                detail != nullptr && detail[0] != '\0' ? std::string(detail) : curlText(code));
 }
 
 // The request's URL assembled part by part, so that no part can reach into
 // another.
 Url requestUrl(const HttpRequest& request, TransportError& error) {
-    Url url(curl_url());
+    const CurlLibrary& c = loaded();
+    Url url(c.url());
     if (!url) {
-        fail(error, int(CURLE_OUT_OF_MEMORY), curl_easy_strerror(CURLE_OUT_OF_MEMORY));
+        fail(error, int(CURLE_OUT_OF_MEMORY), curlText(CURLE_OUT_OF_MEMORY));
         return nullptr;
     }
     std::string host(request.host);
@@ -94,15 +156,15 @@ Url requestUrl(const HttpRequest& request, TransportError& error) {
     std::string path(target.substr(0, question));
     std::string query =
         question == std::string_view::npos ? "" : std::string(target.substr(question + 1));
-    CURLUcode rc = curl_url_set(url.get(), CURLUPART_SCHEME, "http", 0);
-    if (rc == CURLUE_OK) rc = curl_url_set(url.get(), CURLUPART_HOST, host.c_str(), 0);
-    if (rc == CURLUE_OK) rc = curl_url_set(url.get(), CURLUPART_PORT, port.c_str(), 0);
-    if (rc == CURLUE_OK) rc = curl_url_set(url.get(), CURLUPART_PATH, path.c_str(), 0);
+    CURLUcode rc = c.urlSet(url.get(), CURLUPART_SCHEME, "http", 0);
+    if (rc == CURLUE_OK) rc = c.urlSet(url.get(), CURLUPART_HOST, host.c_str(), 0);
+    if (rc == CURLUE_OK) rc = c.urlSet(url.get(), CURLUPART_PORT, port.c_str(), 0);
+    if (rc == CURLUE_OK) rc = c.urlSet(url.get(), CURLUPART_PATH, path.c_str(), 0);
     if (rc == CURLUE_OK && !query.empty()) {
-        rc = curl_url_set(url.get(), CURLUPART_QUERY, query.c_str(), 0);
+        rc = c.urlSet(url.get(), CURLUPART_QUERY, query.c_str(), 0);
     }
     if (rc != CURLUE_OK) {
-        fail(error, int(CURLE_URL_MALFORMAT), curl_url_strerror(rc));
+        fail(error, int(CURLE_URL_MALFORMAT), c.urlStrerror(rc));
         return nullptr;
     }
     return url;
@@ -110,28 +172,26 @@ Url requestUrl(const HttpRequest& request, TransportError& error) {
 
 }  // namespace
 
-CurlHttpTransport::CurlHttpTransport() {
-    curlReady();
-}
+CurlHttpTransport::CurlHttpTransport() = default;
 
 bool CurlHttpTransport::request(const HttpRequest& request, HttpResponse& response,
                                 TransportError& error) {
     response = {};
     error = {};
-    if (!curlReady()) return failCurl(error, CURLE_FAILED_INIT, nullptr);
+    if (!curl()) return failCurl(error, CURLE_FAILED_INIT, nullptr);
+    const CurlLibrary& c = loaded();
     if (request.headerLine.find_first_of("\r\n") != std::string_view::npos) {
         return fail(error, int(CURLE_BAD_FUNCTION_ARGUMENT), "header line holds a line break");
     }
-    Easy easy(curl_easy_init());
+    Easy easy(c.easyInit());
     if (!easy) return failCurl(error, CURLE_FAILED_INIT, nullptr);
     Url url = requestUrl(request, error);
     if (!url) return false;
 
     // No Expect: 100-continue: the body goes out with the request at once.
-    HeaderList headers(curl_slist_append(nullptr, "Expect:"));
+    HeaderList headers(c.slistAppend(nullptr, "Expect:"));
     if (headers && !request.headerLine.empty()) {
-        curl_slist* longer =
-            curl_slist_append(headers.get(), std::string(request.headerLine).c_str());
+        curl_slist* longer = c.slistAppend(headers.get(), std::string(request.headerLine).c_str());
         if (longer == nullptr) headers.reset();
     }
     if (!headers) return failCurl(error, CURLE_OUT_OF_MEMORY, nullptr);
@@ -141,33 +201,33 @@ bool CurlHttpTransport::request(const HttpRequest& request, HttpResponse& respon
     std::string verb(request.verb);
     std::string agent(request.userAgent);
     CURL* h = easy.get();
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, detail);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_CURLU, url.get());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(request.connectTimeoutMs));
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(request.totalTimeoutMs));
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
-    if (!agent.empty()) curl_easy_setopt(h, CURLOPT_USERAGENT, agent.c_str());
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, writeBody);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
+    c.easySetopt(h, CURLOPT_ERRORBUFFER, detail);
+    c.easySetopt(h, CURLOPT_NOSIGNAL, 1L);
+    c.easySetopt(h, CURLOPT_CURLU, url.get());
+    c.easySetopt(h, CURLOPT_PROTOCOLS_STR, "http");
+    c.easySetopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    c.easySetopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(request.connectTimeoutMs));
+    c.easySetopt(h, CURLOPT_TIMEOUT_MS, long(request.totalTimeoutMs));
+    c.easySetopt(h, CURLOPT_HTTPHEADER, headers.get());
+    if (!agent.empty()) c.easySetopt(h, CURLOPT_USERAGENT, agent.c_str());
+    c.easySetopt(h, CURLOPT_WRITEFUNCTION, writeBody);
+    c.easySetopt(h, CURLOPT_WRITEDATA, &sink);
     if (verb == "GET") {
-        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+        c.easySetopt(h, CURLOPT_HTTPGET, 1L);
     } else {
-        if (verb != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, verb.c_str());
-        curl_easy_setopt(h, CURLOPT_POST, 1L);
-        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
-        curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.data());
+        if (verb != "POST") c.easySetopt(h, CURLOPT_CUSTOMREQUEST, verb.c_str());
+        c.easySetopt(h, CURLOPT_POST, 1L);
+        c.easySetopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
+        c.easySetopt(h, CURLOPT_POSTFIELDS, request.body.data());
     }
 
-    CURLcode rc = curl_easy_perform(h);
+    CURLcode rc = c.easyPerform(h);
     if (rc != CURLE_OK && !(rc == CURLE_WRITE_ERROR && sink.truncated)) {
         response = {};
         return failCurl(error, rc, detail);
     }
     long status = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    c.easyGetinfo(h, CURLINFO_RESPONSE_CODE, &status);
     response.status = int(status);
     response.truncated = sink.truncated;
     return true;
@@ -194,21 +254,26 @@ std::string escapeUnsafeUrlBytes(std::string_view url) {
 std::optional<std::string> CurlHttpTransport::canonicalize(std::string_view url,
                                                            TransportError& error) {
     error = {};
-    Url handle(curl_url());
+    const CurlLibrary* c = curl();
+    if (!c) {
+        fail(error, int(CURLE_FAILED_INIT), curlText(CURLE_FAILED_INIT));
+        return std::nullopt;
+    }
+    Url handle(c->url());
     if (!handle) {
-        fail(error, int(CURLUE_OUT_OF_MEMORY), curl_url_strerror(CURLUE_OUT_OF_MEMORY));
+        fail(error, int(CURLUE_OUT_OF_MEMORY), c->urlStrerror(CURLUE_OUT_OF_MEMORY));
         return std::nullopt;
     }
     // The URL API would write a space in the query as "+"; escaping first
     // gives "%20" everywhere, and the API then only parses and normalises
     // (lower-case scheme, no dot segments in the path).
     std::string escaped = escapeUnsafeUrlBytes(url);
-    CURLUcode rc = curl_url_set(handle.get(), CURLUPART_URL, escaped.c_str(), CURLU_URLENCODE);
+    CURLUcode rc = c->urlSet(handle.get(), CURLUPART_URL, escaped.c_str(), CURLU_URLENCODE);
     char* raw = nullptr;
-    if (rc == CURLUE_OK) rc = curl_url_get(handle.get(), CURLUPART_URL, &raw, 0);
+    if (rc == CURLUE_OK) rc = c->urlGet(handle.get(), CURLUPART_URL, &raw, 0);
     CurlText text(raw);
     if (rc != CURLUE_OK) {
-        fail(error, int(rc), curl_url_strerror(rc));
+        fail(error, int(rc), c->urlStrerror(rc));
         return std::nullopt;
     }
     return std::string(text.get());

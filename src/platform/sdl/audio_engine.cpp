@@ -48,6 +48,10 @@ StereoSamples convert(const WaveFormat& format, std::span<const std::uint8_t> sa
 }  // namespace
 
 AudioEngine::AudioEngine(std::unique_ptr<MidiSynth> synth) {
+    setSynth(std::move(synth));
+}
+
+void AudioEngine::setSynth(std::unique_ptr<MidiSynth> synth) {
     if (synth) sequencer_ = std::make_unique<MidiSequencer>(std::move(synth), kSampleRate);
 }
 
@@ -75,6 +79,10 @@ void AudioEngine::render(float* out, std::size_t frames) {
 }
 
 std::unique_ptr<AudioEngine> makeAudioEngine() {
+    return std::make_unique<AudioEngine>(makeSynthesizer());
+}
+
+std::unique_ptr<MidiSynth> makeSynthesizer() {
     static bool told = false;
     auto say = [](const std::string& text) {
         if (told) return;
@@ -88,7 +96,7 @@ std::unique_ptr<AudioEngine> makeAudioEngine() {
     } else {
         say("quenby: no General MIDI soundfont found (set QUENBY_SOUNDFONT); the music is off");
     }
-    return std::make_unique<AudioEngine>(std::move(synth));
+    return synth;
 }
 
 }  // namespace quenby

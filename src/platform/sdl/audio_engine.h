@@ -22,6 +22,10 @@ class AudioEngine : public SoundOutput {
     explicit AudioEngine(std::unique_ptr<MidiSynth> synth);
     ~AudioEngine() override;
 
+    // Gives an engine made without one its synthesizer; only before the
+    // engine is rendered and before its MIDI device is asked for.
+    void setSynth(std::unique_ptr<MidiSynth> synth);
+
     std::unique_ptr<SoundBuffer> createBuffer(const WaveFormat& format,
                                               std::span<const std::uint8_t> samples) override;
     std::unique_ptr<SoundBuffer> duplicateBuffer(const SoundBuffer& original) override;
@@ -41,5 +45,7 @@ class AudioEngine : public SoundOutput {
 // An engine with FluidSynth on the first soundfont found. Without one the
 // music is off, which the program says once on standard error.
 std::unique_ptr<AudioEngine> makeAudioEngine();
+// FluidSynth on the first soundfont found; null (said as above) without.
+std::unique_ptr<MidiSynth> makeSynthesizer();
 
 }  // namespace quenby

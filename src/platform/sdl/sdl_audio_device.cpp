@@ -17,15 +17,26 @@ SdlAudioDevice::~SdlAudioDevice() {
         SDL_UnlockAudioDevice(deviceId_);
         SDL_CloseAudioDevice(deviceId_);
     }
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (sdlStarted_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 std::unique_ptr<SdlAudioDevice> SdlAudioDevice::open(std::unique_ptr<AudioEngine> engine) {
+    auto device = create(std::move(engine));
+    if (!device || !device->start()) return nullptr;
+    return device;
+}
+
+std::unique_ptr<SdlAudioDevice> SdlAudioDevice::create(std::unique_ptr<AudioEngine> engine) {
     if (!engine) return nullptr;
+    return std::unique_ptr<SdlAudioDevice>(new SdlAudioDevice(std::move(engine)));
+}
+
+bool SdlAudioDevice::start() {
+    if (sdlStarted_) return deviceId_ != 0;
     // Otherwise SDL takes over SIGINT and SIGTERM.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
-    std::unique_ptr<SdlAudioDevice> device(new SdlAudioDevice(std::move(engine)));
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    sdlStarted_ = true;
 
     SDL_AudioSpec wanted{};
     wanted.freq = int(AudioEngine::kSampleRate);
@@ -33,13 +44,13 @@ std::unique_ptr<SdlAudioDevice> SdlAudioDevice::open(std::unique_ptr<AudioEngine
     wanted.channels = 2;
     wanted.samples = kBlockFrames;
     wanted.callback = &SdlAudioDevice::callback;
-    wanted.userdata = device.get();
+    wanted.userdata = this;
     SDL_AudioSpec obtained{};
     // No changes allowed: SDL converts to whatever the hardware wants.
-    device->deviceId_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
-    if (device->deviceId_ == 0) return nullptr;
-    SDL_PauseAudioDevice(device->deviceId_, 0);
-    return device;
+    deviceId_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    if (deviceId_ == 0) return false;
+    SDL_PauseAudioDevice(deviceId_, 0);
+    return true;
 }
 
 void SdlAudioDevice::callback(void* self, std::uint8_t* stream, int bytes) {
@@ -56,12 +67,15 @@ void SdlAudioDevice::callback(void* self, std::uint8_t* stream, int bytes) {
 bool openSoundDevice(SoundDevice& device) {
     auto output = SdlAudioDevice::open(makeAudioEngine());
     if (!output) {
-        std::fprintf(stderr, "quenby: no sound device (%s); the game runs silent\n",
-                     SDL_GetError());
+        reportNoSoundDevice();
         return false;
     }
     device.attach(std::move(output));
     return true;
+}
+
+void reportNoSoundDevice() {
+    std::fprintf(stderr, "quenby: no sound device (%s); the game runs silent\n", SDL_GetError());
 }
 
 }  // namespace quenby

@@ -19,6 +19,12 @@ class SdlAudioDevice : public SoundOutput {
     // Null when SDL has no audio device (no driver, no sound server): the
     // program then runs without sound.
     static std::unique_ptr<SdlAudioDevice> open(std::unique_ptr<AudioEngine> engine);
+    // The device before SDL audio is opened: buffers can be made on it while
+    // start is still to come (null without an engine).
+    static std::unique_ptr<SdlAudioDevice> create(std::unique_ptr<AudioEngine> engine);
+    // Opens SDL audio and starts calling back, once; false when SDL has no
+    // audio device (SDL_GetError says why on the calling thread).
+    bool start();
     ~SdlAudioDevice() override;
 
     SdlAudioDevice(const SdlAudioDevice&) = delete;
@@ -40,6 +46,7 @@ class SdlAudioDevice : public SoundOutput {
     static void callback(void* self, std::uint8_t* stream, int bytes);
 
     std::unique_ptr<AudioEngine> engine_;
+    bool sdlStarted_ = false;  // SDL audio is initialised for this device
     std::atomic<std::uint32_t> deviceId_ = 0;
     // The device went away (SDL keeps calling back and drops what we mix).
     std::atomic<bool> lost_ = false;
@@ -50,5 +57,8 @@ class SdlAudioDevice : public SoundOutput {
 // Either way the game runs: without a device, and after the device goes
 // away, it is silent, which the program says once on standard error.
 bool openSoundDevice(SoundDevice& device);
+
+// The line on standard error that says there is no sound device.
+void reportNoSoundDevice();
 
 }  // namespace quenby

@@ -1,0 +1,53 @@
+#include "platform/sdl/sound_opener.h"
+
+#include <SDL.h>
+
+#include "platform/sdl/sdl_audio_device.h"
+
+namespace quenby {
+
+namespace {
+
+// SDL counts its users of a subsystem: the device's own start later only
+// adds one, and this reference is given back when the device has started.
+bool startSdlAudio() {
+    // Otherwise SDL takes over SIGINT and SIGTERM.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+}
+
+}  // namespace
+
+SoundOpener::SoundOpener()
+    : device_(SdlAudioDevice::create(std::make_unique<AudioEngine>(nullptr))),
+      output_(device_.get()),
+      sdlStarting_(std::async(startSdlAudio)),
+      synthLoading_(std::async(makeSynthesizer)) {}
+
+SoundOpener::~SoundOpener() {
+    finish();
+}
+
+void SoundOpener::attachTo(SoundDevice& device) {
+    if (!device_) return;
+    if (sdlStarting_.valid()) sdlHeld_ = sdlStarting_.get();
+    attachedTo_ = &device;
+    device.attach(std::move(device_));
+}
+
+bool SoundOpener::finish() {
+    if (finished_) return opened_;
+    finished_ = true;
+    if (sdlStarting_.valid()) sdlHeld_ = sdlStarting_.get();
+    output_->engine().setSynth(synthLoading_.get());
+    opened_ = output_->start();
+    if (sdlHeld_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (!opened_) {
+        reportNoSoundDevice();
+        if (attachedTo_) attachedTo_->release();
+        output_ = nullptr;
+    }
+    return opened_;
+}
+
+}  // namespace quenby

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <future>
+#include <memory>
+
+namespace quenby {
+
+class MidiSynth;
+class SdlAudioDevice;
+class SoundDevice;
+
+// Opens the program's sound device while the rest of start-up goes on.
+// SDL audio starts up (about 10 ms, more on a desktop without a session
+// bus) and the music synthesizer loads FluidSynth with its soundfont (about
+// 35 ms), each on a thread of its own. The device object exists at once,
+// so the game can make its sound buffers on it meanwhile; finish gives it
+// the synthesizer and opens SDL audio, which is then quick.
+class SoundOpener {
+public:
+    // Starts both threads.
+    SoundOpener();
+    // Waits for them when finish was not called.
+    ~SoundOpener();
+
+    SoundOpener(const SoundOpener&) = delete;
+    SoundOpener& operator=(const SoundOpener&) = delete;
+
+    // Waits until SDL audio is up, so that sound buffers can be converted,
+    // and gives the device object to device, which is then ready (once).
+    void attachTo(SoundDevice& device);
+    // Waits for the synthesizer, gives it to the device and opens SDL
+    // audio: what openSoundDevice would answer. Without an audio device it
+    // says so once on standard error and the sound device lets the object
+    // go; buffers made on it stay silent. Later calls give the same answer.
+    bool finish();
+
+private:
+    std::unique_ptr<SdlAudioDevice> device_;  // until attached
+    SdlAudioDevice* output_ = nullptr;
+    SoundDevice* attachedTo_ = nullptr;
+    std::future<bool> sdlStarting_;
+    std::future<std::unique_ptr<MidiSynth>> synthLoading_;
+    bool sdlHeld_ = false;  // a reference to SDL audio of our own
+    bool finished_ = false;
+    bool opened_ = false;
+};
+
+}  // namespace quenby
