@@ -45,7 +45,8 @@ std::string crashCause(Game& game) {
                  {GroupFixedObstacle, "fixed obstacle"}};
     std::string cause;
     for (const auto& kind : kinds) {
-        if (game.car()->wasHitBy(kind.group)) cause += (cause.empty() ? "" : ", ") + std::string(kind.name);
+        if (game.car()->wasHitBy(kind.group))
+            cause += (cause.empty() ? "" : ", ") + std::string(kind.name);
     }
     return cause.empty() ? "off the screen" : cause;
 }
@@ -91,6 +92,7 @@ PlaySession::PlaySession(PlayOptions options) : options_(std::move(options)) {
                         keyboard_, mouse_, screen()};
     game_ = std::make_unique<Game>(static_cast<GameHost&>(*this), devices);
     game_->seedRandom(options_.seed);
+    if (!options_.draw) screen().resize(1, 1);
 }
 
 PlaySession::~PlaySession() = default;
@@ -115,6 +117,15 @@ void PlaySession::applyScript(std::uint32_t tick) {
     }
 }
 
+void PlaySession::endLevel(LevelRecord::End end) {
+    if (summary_.levels.empty() || summary_.levels.back().end != LevelRecord::End::Unfinished)
+        return;
+    LevelRecord& record = summary_.levels.back();
+    record.end = end;
+    record.endedAt = summary_.ticks;
+    record.carX = game_->car() ? game_->car()->position().x : 0;
+}
+
 void PlaySession::watchEvents() {
     Game& g = *game_;
     if (Car* car = g.car()) {
@@ -122,12 +133,19 @@ void PlaySession::watchEvents() {
             ++summary_.levelsBuilt;
             report("level " + std::to_string(g.level() + 1) + " built: " +
                    std::to_string(g.girlsTotal) + " girls, speed " + std::to_string(g.speed()));
+            LevelRecord record;
+            record.level = g.level();
+            record.speed = g.speed();
+            record.builtAt = summary_.ticks;
+            summary_.levels.push_back(record);
+            if (options_.levelBuilt) options_.levelBuilt(g);
         }
         lastCarX_ = car->position().x;
     }
     if (g.lives() < lastLives_) {
         ++summary_.crashes;
         report("crash (" + crashCause(g) + "), " + std::to_string(g.lives()) + " lives left");
+        endLevel(LevelRecord::End::Crash);
     }
     lastLives_ = g.lives();
     if (g.girlsCharmed > lastCharmed_) {
@@ -139,6 +157,7 @@ void PlaySession::watchEvents() {
     if (g.levelEnding() && !lastEnding_) {
         bool won = g.charmPercentage() > 40;
         ++(won ? summary_.levelsWon : summary_.levelsFailed);
+        endLevel(won ? LevelRecord::End::Won : LevelRecord::End::Failed);
         report(std::string("level ") + (won ? "won" : "failed") + " with " +
                std::to_string(g.charmPercentage()) + " %, score " + std::to_string(g.score()));
     }
@@ -178,7 +197,7 @@ PlaySummary PlaySession::run() {
         watchEvents();
         bool wanted = (options_.frameEvery > 0 && tick % std::uint32_t(options_.frameEvery) == 0);
         for (std::uint32_t at : options_.frameAt) wanted = wanted || at == tick;
-        if (wanted) writeFrame(tick);
+        if (wanted && options_.draw) writeFrame(tick);
         // Stop once the interlude after game over or after the last wanted
         // level end is on screen.
         bool enough =

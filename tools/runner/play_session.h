@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +37,22 @@ struct PlayOptions {
     std::vector<std::uint32_t> frameAt;
     std::string outPrefix = "frame";
     bool quiet = false;
+    // false: the screen shrinks to a single pixel, so that the drawing pass
+    // each tick ends with does no pixel work (and no frames are written).
+    bool draw = true;
+    // Called on the first tick of every level built, with the game.
+    std::function<void(Game&)> levelBuilt;
+};
+
+// One level as it was played: when it was built and how it ended.
+struct LevelRecord {
+    enum class End { Unfinished, Won, Failed, Crash };
+    int level = 0;  // the level index
+    int speed = 0;
+    std::uint32_t builtAt = 0;
+    std::uint32_t endedAt = 0;
+    End end = End::Unfinished;
+    float carX = 0;  // where the car was when the level ended
 };
 
 // Counts of what happened during a session.
@@ -49,6 +66,7 @@ struct PlaySummary {
     bool gameOver = false;
     int score = 0;
     int framesWritten = 0;
+    std::vector<LevelRecord> levels;
 };
 
 // Runs the real game on the fake (or the real) clock, playing the part of
@@ -74,6 +92,7 @@ private:
     void watchEvents();
     void report(const std::string& line);
     void writeFrame(std::uint32_t tick);
+    void endLevel(LevelRecord::End end);
 
     PlayOptions options_;
     FakeClock fakeClock_;
