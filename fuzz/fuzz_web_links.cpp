@@ -67,6 +67,11 @@ void checkOpened(const RecordingUrlOpener& urls, const std::string& built, const
     }
     require(opened.size() == 1);
     require(isPlainWebUrl(opened[0]));
+    // The opener is handed nothing a shell or a browser could read as more
+    // than one URL: letters, digits, "-._~", "%" escapes and the fixed
+    // ":/?=&" of the page and its query.
+    require(opened[0].find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                        "0123456789-._~%:/?=&") == std::string::npos);
     require(opened[0].starts_with("http://portal.test/"));
     require(decodeQuery(opened[0]) == expected);
 }
