@@ -108,6 +108,22 @@ bool ChildProcess::waitForOutput(std::string_view prefix, std::chrono::milliseco
     }
 }
 
+bool ChildProcess::waitForHandler(int number, std::chrono::milliseconds limit) {
+    const std::string status = "/proc/" + std::to_string(pid_) + "/status";
+    auto until = std::chrono::steady_clock::now() + limit;
+    while (!waitFor(std::chrono::milliseconds(0))) {
+        std::ifstream in(status);
+        for (std::string line; std::getline(in, line);) {
+            if (!line.starts_with("SigCgt:")) continue;
+            unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
+            if (caught >> (number - 1) & 1) return true;
+        }
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+}
+
 std::string ChildProcess::standardOutput() const {
     return readWhole(out_);
 }

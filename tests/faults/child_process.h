@@ -37,6 +37,10 @@ public:
     // prefix; false when the child ended or the time ran out first.
     bool waitForOutput(std::string_view prefix, std::chrono::milliseconds limit);
 
+    // Waits at most limit until the child catches the signal (it has
+    // installed its handler); false when it ended or the time ran out.
+    bool waitForHandler(int number, std::chrono::milliseconds limit);
+
     std::string standardOutput() const;
     std::string standardError() const;
     // The lines of standard error that begin with prefix.

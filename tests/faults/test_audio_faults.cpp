@@ -26,18 +26,29 @@ struct Outcome {
     std::string errors;
 };
 
-// Runs the program for a while on the title screen, whose tune plays, then
-// asks it to end as the desktop would.
-Outcome runProgram(std::vector<std::string> argv, std::map<std::string, std::string> env) {
+// Runs the program on the title screen, whose tune plays, until it has
+// installed its handler for SIGTERM (start-up is over) and has said what is
+// awaited on standard error, then a second more, and asks it to end as the
+// desktop would. (Standard output goes to a file and is only flushed at
+// the end, so the tune's trace line is looked for afterwards.)
+Outcome runProgram(std::vector<std::string> argv, std::map<std::string, std::string> env,
+                   std::string_view awaitedMessage) {
     test::TempFolder config, output;
     for (const auto& [name, value] : testing::programEnvironment(config.path(), "")) {
         if (!env.count(name)) env[name] = value;
     }
     ChildProcess program(std::move(argv), env, output.path());
     EXPECT_TRUE(program.started());
-    std::this_thread::sleep_for(1500ms);
-    program.signal(SIGTERM);
     Outcome outcome;
+    if (program.waitForHandler(SIGTERM, 60s)) {
+        auto until = std::chrono::steady_clock::now() + 30s;
+        while (program.standardError().find(awaitedMessage) == std::string::npos &&
+               std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(10ms);
+        }
+        std::this_thread::sleep_for(1s);
+        program.signal(SIGTERM);
+    }
     auto end = program.waitFor(30s);
     EXPECT_TRUE(end) << "the program did not end on SIGTERM";
     if (end) outcome.end = *end;
@@ -71,7 +82,7 @@ TEST(AudioFaultTest, EachFaultIsOneLineAndTheGameRuns) {
          false},
     };
     for (const Case& c : cases) {
-        Outcome outcome = runProgram({QUENBY_CRUISE_PATH}, c.env);
+        Outcome outcome = runProgram({QUENBY_CRUISE_PATH}, c.env, c.message);
         EXPECT_TRUE(outcome.end.exited && outcome.end.code == 0)
             << c.what << ": " << outcome.errors;
         if (*c.message) {
@@ -100,7 +111,8 @@ TEST(AudioFaultTest, NoSoundfontAnywhere) {
     Outcome outcome = runProgram({"unshare", "-rm", "sh", "-c", hide},
                                  {{"SDL_AUDIODRIVER", "dummy"},
                                   {"QUENBY_SOUNDFONT", ""},
-                                  {"XDG_DATA_DIRS", empty.path().string()}});
+                                  {"XDG_DATA_DIRS", empty.path().string()}},
+                                 "no General MIDI soundfont found");
     if (outcome.end.exited && (outcome.end.code == 77 || outcome.end.code == 1) &&
         outcome.messages.empty()) {
         GTEST_SKIP() << "mount namespaces are not available: " << outcome.errors;
