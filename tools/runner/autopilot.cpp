@@ -1,3 +1,20 @@
+// The autopilot's plan, every tick:
+// - Reading the road: every obstacle and how it moves (a teacher a paper
+//   ball is bound for slides away from the hit on), the crossing walkers that
+//   still wait and may set off, the girls and when each will be free (a can
+//   on its way to her nerd, then his drink).
+// - Throws: Space when a can thrown now would serve a nerd or a ball would
+//   knock over a teacher.
+// - Ways of driving: how the horizontal keys are held over the next 90
+//   ticks (keep pace, press on, hold back, and two mixes), each played out by
+//   the play tick's rules.
+// - The lane grid of each way: the heights the car can reach, tick by tick;
+//   the cells where it would crash, the chance that a waiting walker meets
+//   it, the free girls it would collect, the cells from which a ball knocks
+//   the next teacher over (the path then goes on without him). Its cheapest
+//   path gives the first step up or down.
+// - Steering: the cheapest way of driving and its first step; when every
+//   path meets something, the same again with less room to spare.
 #include "runner/autopilot.h"
 
 #include <algorithm>
@@ -38,11 +55,14 @@ constexpr float kWalkerStartChance = 1.0f / 30;  // per tick, once on screen
 constexpr int kNever = std::numeric_limits<int>::max();
 
 // The pilot's own choices.
-constexpr int kHorizon = 90;                           // ticks planned ahead
-constexpr float kHighestLane = 72, kLowestLane = 207;  // the car's y; the probes decide
-constexpr float kHomeLane = 142;                       // mid-road: room to dodge either way
-constexpr int kHomeScreenX = 190;                      // where the car keeps pace in the view
-constexpr float kMargin = 2;    // room kept around everything the car must miss
+constexpr int kHorizon = 90;                         // ticks planned ahead
+constexpr int kHighestLane = 72, kLowestLane = 207;  // the car's y; the probes decide
+constexpr float kHomeLane = 142;                     // mid-road: room to dodge either way
+constexpr int kHomeScreenX = 190;                    // where the car keeps pace in the view
+// Room kept around everything the car must miss; where that leaves no way
+// through, boxes may overlap a little: the pictures' corners are round, so
+// boxes a pixel or two into each other seldom share a solid pixel.
+constexpr float kMargin = 2, kSqueeze = -2;
 constexpr float kAimInset = 3;  // a throw must reach this far into its target
 constexpr float kCrashCost = 1000;
 constexpr float kGirlValue = 80;
@@ -145,7 +165,8 @@ struct Autopilot::Forecast {
     std::vector<Walker> walkers;
     std::vector<Girl> girls;
     int cansInFlight = 0, papersInFlight = 0;
-    int drinkTicks = 0;  // from a can's hit to his girl being free
+    int drinkTicks = 0;      // from a can's hit to his girl being free
+    float margin = kMargin;  // room kept around everything the car must miss
 
     float mapXAt(int tick) const {
         return cameraMoving ? std::min(mapX + speed * float(tick), lastScroll) : mapX;
@@ -155,27 +176,13 @@ struct Autopilot::Forecast {
 using Forecast = Autopilot::Forecast;
 
 // The probe points reach the same track pixels over and over, tick after
-// tick and plan after plan: each column of the heights they can reach is
-// read from the map once per track.
+// tick and plan after plan: for each column of the map, the heights at
+// which a car would have a probe point there on a solid pixel are read from
+// the map once per track.
 class Autopilot::TrackCache {
-    static constexpr int kTop = 64, kRows = 176;  // the heights kept: 64 .. 239
-    using Heights = std::bitset<kRows>;
-
 public:
-    // The solid pixels of one column of the map.
-    class Column {
-    public:
-        Column(const TileMap& map, int x, const Heights* solid) : map_(map), x_(x), solid_(solid) {}
-        bool solid(int y) const {
-            if (!solid_ || y < kTop || y >= kTop + kRows) return map_.lookup(x_, y) != kDrivable;
-            return (*solid_)[size_t(y - kTop)];
-        }
-
-    private:
-        const TileMap& map_;
-        int x_;
-        const Heights* solid_;  // null: outside the map, asked of it directly
-    };
+    static constexpr int kTop = 64, kRows = 160;  // the car heights kept: 64 .. 223
+    using Heights = std::bitset<kRows>;
 
     // Forgets everything when the map holds another track than before.
     void follow(const TileMap& map) {
@@ -189,15 +196,25 @@ public:
         known_.assign(columns_.size(), false);
     }
 
-    Column column(const TileMap& map, int x) {
-        if (x < 0 || x >= int(columns_.size())) return {map, x, nullptr};
-        Heights& solid = columns_[size_t(x)];
+    // Bit y − kTop: a car at height y, or shaken a pixel lower, has the
+    // probe point of this column or the one 20 pixels below on a solid pixel.
+    Heights blockedAt(const TileMap& map, int x) {
+        if (x < 0 || x >= int(columns_.size())) {
+            // Off the map every pixel has the map's outside value.
+            return map.lookup(x, kTop) == kDrivable ? Heights{} : ~Heights{};
+        }
         if (!known_[size_t(x)]) {
-            for (int row = 0; row < kRows; ++row)
-                solid[size_t(row)] = map.lookup(x, kTop + row) != kDrivable;
+            constexpr int kLow = int(kProbeDy);
+            std::vector<bool> solid(kRows + kLow + 1);
+            for (size_t row = 0; row < solid.size(); ++row)
+                solid[row] = map.lookup(x, kTop + int(row)) != kDrivable;
+            Heights& blocked = columns_[size_t(x)];
+            for (size_t i = 0; i < kRows; ++i) {
+                blocked[i] = solid[i] || solid[i + 1] || solid[i + kLow] || solid[i + kLow + 1];
+            }
             known_[size_t(x)] = true;
         }
-        return {map, x, &solid};
+        return columns_[size_t(x)];
     }
 
 private:
@@ -226,7 +243,7 @@ Extent frameBox(const Sprite& s) {
             float(box.right - s.hotSpot().x), float(box.bottom - s.hotSpot().y)};
 }
 
-// --- Ways of driving -----------------------------------------------------------
+// --- Ways of driving ---------------------------------------------------------
 
 enum class Horizontal { PressOn, KeepPace, HoldBack };
 
@@ -243,7 +260,7 @@ constexpr Pace kPaces[] = {
     {Horizontal::KeepPace, 0, Horizontal::KeepPace, 0},
     {Horizontal::PressOn, kHorizon, Horizontal::PressOn, 0.3f},
     {Horizontal::HoldBack, kHorizon, Horizontal::HoldBack, 0.6f},
-    {Horizontal::PressOn, 15, Horizontal::KeepPace, 0.3f},
+    {Horizontal::PressOn, 20, Horizontal::HoldBack, 0.3f},
     {Horizontal::HoldBack, 15, Horizontal::KeepPace, 0.6f},
 };
 constexpr int kPaceCount = int(std::size(kPaces));
@@ -300,7 +317,7 @@ std::vector<CarStep> driveAlong(const Pace& pace, const Forecast& f) {
     return steps;
 }
 
-// --- The lane grid -------------------------------------------------------------
+// --- The lane grid -----------------------------------------------------------
 
 // How much a crash so many ticks ahead weighs now: fully while there is no
 // time to react, less further out, where a later path may still avoid it.
@@ -340,20 +357,30 @@ public:
         return {first, last};
     }
 
-    void block(int tick, int lane, Blocker by) { at(tick, lane).blockers |= by; }
+    void block(int tick, int lane, Blocker by) {
+        at(tick, lane).blockers |= by;
+        targeted_ = targeted_ || by == kTarget;
+    }
     bool blocked(int tick, int lane) { return at(tick, lane).blockers != 0; }
-    void allowShot(int tick, int lane) { at(tick, lane).shot = true; }
+    void allowShot(int tick, int lane) {
+        at(tick, lane).shot = true;
+        targeted_ = true;
+    }
     void add(int tick, int lane, float cost) { at(tick, lane).cost += cost; }
 
     // Cells shortly before an obstacle, in its lane or next to it, cost a
     // little: the car gets out of the way early, not at the last moment.
     void addShadows() {
         std::vector<int> nextObstacle(size_t(lanes()), kNever);
+        int soonest = kNever;
         for (int t = ticks_; t >= 1; --t) {
             for (int lane = 0; lane < lanes(); ++lane) {
-                if (at(t, lane).blockers & (kObstacle | kTarget)) nextObstacle[size_t(lane)] = t;
+                if (at(t, lane).blockers & (kObstacle | kTarget)) {
+                    nextObstacle[size_t(lane)] = t;
+                    soonest = t;
+                }
             }
-            if (t > kShadowHorizon) continue;
+            if (t > kShadowHorizon || soonest - t >= kShadowTicks) continue;
             for (int lane = 0; lane < lanes(); ++lane) {
                 float shadow = shadowOf(nextObstacle[size_t(lane)], t);
                 if (lane > 0)
@@ -378,10 +405,9 @@ public:
             for (int lane = 0; lane < lanes(); ++lane) {
                 const Cell& c = cells_[index(t, lane)];
                 size_t i = size_t(lane);
-                if (c.blockers & ~kTarget) {
-                    knocked[i] = crash;
-                } else {
-                    knocked[i] = c.cost + cheapest(nextKnocked, lane);
+                if (targeted_) {  // without a target both ways are the same
+                    knocked[i] =
+                        (c.blockers & ~kTarget) ? crash : c.cost + cheapest(nextKnocked, lane);
                 }
                 if (c.blockers) {
                     standing[i] = crash;
@@ -427,20 +453,15 @@ private:
     float carY_;
     int ticks_;
     int low_ = 0, high_ = 0;
+    bool targeted_ = false;  // some cell is the target's or a shot at him
     std::vector<Cell> cells_;
 };
 
-// Whether a probe point of the play tick would be on a solid tile pixel
-// with the car at height y or, shaken, a pixel lower.
-bool onSolidTrack(const Autopilot::TrackCache::Column& behind,
-                  const Autopilot::TrackCache::Column& ahead, int y) {
-    constexpr int kLow = int(kProbeDy) + 1;
-    return behind.solid(y) || behind.solid(y + kLow) || ahead.solid(y) || ahead.solid(y + kLow);
-}
-
-// Cells where the car meets the track's solid pixels or an obstacle.
 void markCrashes(LaneGrid& grid, const std::vector<CarStep>& steps, const Forecast& f,
                  const Mover* target) {
+    using TrackCache = Autopilot::TrackCache;
+    static_assert(kHighestLane >= TrackCache::kTop &&
+                  kLowestLane < TrackCache::kTop + TrackCache::kRows);
     std::vector<int> heights(size_t(grid.lanes()));
     for (int lane = 0; lane < grid.lanes(); ++lane)
         heights[size_t(lane)] = truncateToPixel(grid.y(lane));
@@ -450,19 +471,21 @@ void markCrashes(LaneGrid& grid, const std::vector<CarStep>& steps, const Foreca
         for (const Mover& m : f.obstacles) {
             Point2 p = m.at(t);
             if (!spansMeet(s.x + f.carExtent.left, s.x + f.carExtent.right, p.x + m.extent.left,
-                           p.x + m.extent.right, kMargin)) {
+                           p.x + m.extent.right, f.margin)) {
                 continue;
             }
             auto [first, last] =
-                grid.lanesBetween(p.y + m.extent.top - f.carExtent.bottom - kMargin,
-                                  p.y + m.extent.bottom - f.carExtent.top + kMargin);
+                grid.lanesBetween(p.y + m.extent.top - f.carExtent.bottom - f.margin,
+                                  p.y + m.extent.bottom - f.carExtent.top + f.margin);
             Blocker by = &m == target ? kTarget : kObstacle;
             for (int lane = first; lane <= last; ++lane) grid.block(t, lane, by);
         }
-        auto behind = f.track->column(*f.map, truncateToPixel(s.x - kProbeDx));
-        auto ahead = f.track->column(*f.map, truncateToPixel(s.x + kProbeDx));
+        // The probe points ahead of the car and behind it.
+        TrackCache::Heights blocked = f.track->blockedAt(*f.map, truncateToPixel(s.x - kProbeDx)) |
+                                      f.track->blockedAt(*f.map, truncateToPixel(s.x + kProbeDx));
         for (int lane = 0; lane < grid.lanes(); ++lane) {
-            if (onSolidTrack(behind, ahead, heights[size_t(lane)])) grid.block(t, lane, kTrack);
+            if (blocked[size_t(heights[size_t(lane)] - TrackCache::kTop)])
+                grid.block(t, lane, kTrack);
         }
     }
 }
@@ -476,9 +499,9 @@ float walkerChance(const Walker& w, const Forecast& f, float y, int t1, int t2) 
     // Heights along the walker's way, so that it walks towards larger values.
     float sign = w.vy > 0 ? 1.0f : -1.0f, pace = std::fabs(w.vy);
     float carNear =
-        std::min(sign * (y + f.carExtent.top), sign * (y + f.carExtent.bottom)) - kMargin;
+        std::min(sign * (y + f.carExtent.top), sign * (y + f.carExtent.bottom)) - f.margin;
     float carFar =
-        std::max(sign * (y + f.carExtent.top), sign * (y + f.carExtent.bottom)) + kMargin;
+        std::max(sign * (y + f.carExtent.top), sign * (y + f.carExtent.bottom)) + f.margin;
     float walkerBack = std::min(sign * w.extent.top, sign * w.extent.bottom);
     float walkerFront = std::max(sign * w.extent.top, sign * w.extent.bottom);
     float from = sign * w.y;
@@ -501,7 +524,7 @@ void addWalkerRisk(LaneGrid& grid, const std::vector<CarStep>& steps, const Walk
     for (int t = 1; t <= grid.ticks(); ++t) {
         const CarStep& s = steps[size_t(t) - 1];
         if (!spansMeet(s.x + f.carExtent.left, s.x + f.carExtent.right, w.x + w.extent.left,
-                       w.x + w.extent.right, kMargin)) {
+                       w.x + w.extent.right, f.margin)) {
             continue;
         }
         if (t1 == 0) t1 = t;
@@ -522,7 +545,7 @@ void addWalkerRisk(LaneGrid& grid, const std::vector<CarStep>& steps, const Walk
 void markShots(LaneGrid& grid, const std::vector<CarStep>& steps, const Mover& target,
                const Forecast& f) {
     float ballSpeed = 3 * f.speed, carSpeed = f.speed + kCarStep;
-    float reach = target.extent.left - f.carExtent.right - kMargin;  // front to his side
+    float reach = target.extent.left - f.carExtent.right - f.margin;  // front to his side
     for (int t = 1; t <= grid.ticks(); ++t) {
         const CarStep& s = steps[size_t(t) - 1];
         float ahead = target.x - s.x;
@@ -601,6 +624,24 @@ std::pair<float, int> bestPathFor(const Pace& pace, const Forecast& f) {
     addEndOfHorizon(grid);
     auto [cost, step] = grid.bestPath();
     return {cost + pace.cost + holdingBackCost(steps), step};
+}
+
+// The way of driving and the first vertical step of the cheapest path.
+struct Choice {
+    float cost = std::numeric_limits<float>::infinity();
+    int pace = 0;
+    int vertical = 0;
+    bool operator<(const Choice& other) const { return cost < other.cost; }
+};
+
+Choice choose(const Forecast& f, int previousPace) {
+    Choice best;
+    for (int i = 0; i < kPaceCount; ++i) {
+        auto [cost, step] = bestPathFor(kPaces[i], f);
+        if (i != previousPace) cost += kPaceChangeCost;
+        if (cost < best.cost) best = {cost, i, step};
+    }
+    return best;
 }
 
 // --- Throws ------------------------------------------------------------------
@@ -685,7 +726,7 @@ Flight paperFrom(const CarStep& car, const Forecast& f) {
 
 }  // namespace
 
-// --- Reading the road ----------------------------------------------------------
+// --- Reading the road --------------------------------------------------------
 
 Autopilot::Autopilot(ScriptedKeys& keys) : keys_(keys), track_(std::make_unique<TrackCache>()) {}
 
@@ -818,7 +859,7 @@ void Autopilot::readFlights(Game& game, Forecast& f) {
     });
 }
 
-// --- Steering ------------------------------------------------------------------
+// --- Steering ----------------------------------------------------------------
 
 // Space throws a can and a paper ball at once: worth it when either would
 // serve a nerd or knock over a teacher. The forecast then counts on it.
@@ -848,17 +889,14 @@ void Autopilot::steer(Game& game) {
     }
     Forecast road = readRoad(game);
     bool fire = throwNow(road);
-    float best = std::numeric_limits<float>::infinity();
-    int vertical = 0, previous = pace_;
-    for (int i = 0; i < kPaceCount; ++i) {
-        auto [cost, step] = bestPathFor(kPaces[i], road);
-        if (i != previous) cost += kPaceChangeCost;
-        if (cost < best) {
-            best = cost;
-            vertical = step;
-            pace_ = i;
-        }
+    Choice choice = choose(road, pace_);
+    if (choice.cost >= kCrashCost * urgency(kHorizon)) {
+        // Every path meets something: try again with no room to spare.
+        road.margin = kSqueeze;
+        choice = std::min(choice, choose(road, pace_));
     }
+    pace_ = choice.pace;
+    int vertical = choice.vertical;
     holdKeys(horizontalKey(kPaces[pace_].first, road.car, road), vertical);
     if (fire) keys_.tap(vk::kSpace);
     spaceTapped_ = fire;

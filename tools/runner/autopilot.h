@@ -9,16 +9,16 @@ class Game;
 class ScriptedKeys;
 class Sprite;
 class Surface;
-class TileMap;
 
 // A driver for demonstrations and tests. Every tick it reads the road ahead
 // from the game: where each obstacle will be, when a crossing walker that
 // still waits may set off, when each guarded girl will be free. It then
-// tries a few ways of driving (press on, keep pace, hold back), moves the
-// car along each by the play tick's own steering rules, finds for each the
-// best path from lane to lane over the next seconds, and takes the first
-// step of the safest path that collects most. It throws when a can would hit a nerd or a paper ball
-// would knock over a teacher.
+// tries a few ways of driving (keep pace, press on, hold back), moves the car
+// along each by the play tick's own steering rules, finds for each the best
+// path from lane to lane over the next seconds, and takes the first step of
+// the safest path that collects most; a teacher in the way is knocked over
+// with a paper ball. It throws whenever a can would hit a nerd or a ball
+// would hit a teacher.
 class Autopilot {
 public:
     explicit Autopilot(ScriptedKeys& keys);

@@ -1,5 +1,6 @@
 #include "runner/play_session.h"
 
+#include <chrono>
 #include <cstdio>
 #include <sstream>
 
@@ -181,7 +182,10 @@ PlaySummary PlaySession::run() {
     for (std::uint32_t tick = 0; tick < options_.maxTicks; ++tick) {
         summary_.ticks = tick;
         if (options_.script.empty()) {
+            auto start = std::chrono::steady_clock::now();
             autopilot_.steer(g);
+            summary_.pilotSeconds +=
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         } else {
             applyScript(tick);
         }

@@ -67,6 +67,7 @@ struct PlaySummary {
     int score = 0;
     int framesWritten = 0;
     std::vector<LevelRecord> levels;
+    double pilotSeconds = 0;  // wall time the autopilot took to choose its keys
 };
 
 // Runs the real game on the fake (or the real) clock, playing the part of
