@@ -250,8 +250,13 @@ bool windowExists(const char* name) {
 
 // Each key is held for 0.1 s, as a finger would: the window sees the press
 // and the release in different passes.
+//
+// The window gets the focus first and a moment to take it: a key sent
+// within microseconds of the focus can arrive before the toolkit has
+// made the window the focus window, and is then dropped.
 void keys(const std::string& window, const std::vector<std::string>& names) {
     run({"xdotool", "windowfocus", "--sync", window}, 5000);
+    sleepSeconds(0.3);
     for (const std::string& key : names) {
         run({"xdotool", "keydown", key}, 5000);
         sleepSeconds(0.1);
