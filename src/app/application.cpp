@@ -75,6 +75,8 @@ int Application::run() {
 }
 
 void Application::start() {
+    // Decoded while start-up goes on (see the game below).
+    std::future<QImage> icon = std::async([] { return iconPicture(kIconId); });
     musicEnabled = true;
     soundEffectsEnabled = true;
     infoBoxRequested = false;
@@ -96,9 +98,10 @@ void Application::start() {
     storedPlayTime = settings_.readInt("time");
 
     // The game loads its pictures, sounds and tunes on a thread of its own
-    // while the window is made, and the sound device opens meanwhile; the
-    // main thread takes both over before the first pass. The game touches
-    // neither the window nor the toolkit while it is made.
+    // while the window is made, the sound device opens and the window's
+    // icon is decoded meanwhile; the main thread takes them over before the
+    // first pass. The game touches neither the window nor the toolkit while
+    // it is made.
     std::optional<SoundOpener> ownSound;
     SoundOpener& sound = soundOpener_ ? *soundOpener_ : ownSound.emplace();
     sound.attachTo(system_.sound);
@@ -109,7 +112,7 @@ void Application::start() {
 
     window_ = std::make_unique<MainWindow>(system_, kTitle);
     window_->setMenu(kMenuId);
-    window_->setIcon(kIconId);
+    window_->setIcon(icon.get());
     window_->setImageSize(kPictureWidth, kPictureHeight);
     ButtonBar& bar = window_->buttonBar();
     bar.layoutVertical(422, 2, 130);

@@ -79,11 +79,20 @@ bool MainWindow::setMenu(int resourceId) {
 }
 
 bool MainWindow::setIcon(int resourceId) {
-    auto bytes = moduleResources().find(ResourceType::IconGroup, resourceId);
-    QPixmap icon;
-    if (!bytes || !icon.loadFromData(bytes->data(), uint(bytes->size()))) return false;
-    setWindowIcon(QIcon(icon));
+    return setIcon(iconPicture(resourceId));
+}
+
+bool MainWindow::setIcon(const QImage& picture) {
+    if (picture.isNull()) return false;
+    setWindowIcon(QIcon(QPixmap::fromImage(picture)));
     return true;
+}
+
+QImage iconPicture(int resourceId) {
+    auto bytes = moduleResources().find(ResourceType::IconGroup, resourceId);
+    QImage picture;
+    if (bytes) picture.loadFromData(bytes->data(), int(bytes->size()));
+    return picture;
 }
 
 void MainWindow::setImageSize(int width, int height) {

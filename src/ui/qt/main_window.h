@@ -36,6 +36,10 @@ public:
     // Before create: the menu and icon resources, and the picture size.
     bool setMenu(int resourceId);
     bool setIcon(int resourceId);
+    // The same with the icon resource's picture decoded already, by
+    // iconPicture, which may run on another thread meanwhile; false when
+    // the picture is null.
+    bool setIcon(const QImage& picture);
     void setImageSize(int width, int height);
     // Makes and shows the window with its buttons (once).
     void create();
@@ -130,5 +134,9 @@ private:
     // The toolkit action of every item the translator walks, in its order.
     std::vector<QAction*> menuActions_;
 };
+
+// The picture of an icon resource, null when there is none or it cannot be
+// decoded; safe on any thread.
+QImage iconPicture(int resourceId);
 
 }  // namespace quenby
