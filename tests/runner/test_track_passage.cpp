@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <vector>
 
 #include "engine/guarded_counter.h"
@@ -95,12 +96,16 @@ struct PassageCase {
     bool passable;
 };
 
+void PrintTo(const PassageCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class TrackPassageCases : public TrackPassageTest,
                           public ::testing::WithParamInterface<PassageCase> {};
 
 TEST_P(TrackPassageCases, FindsTheWayPastFixedObstaclesOrTheWall) {
     const PassageCase& c = GetParam();
-    buildEmptyTrack(c.level);
+    ASSERT_NO_FATAL_FAILURE(buildEmptyTrack(c.level));
     for (const Block& block : c.blocks) place(block);
     TrackPassage passage(game());
     if (c.passable) {

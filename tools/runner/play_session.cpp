@@ -198,6 +198,8 @@ PlaySummary PlaySession::run() {
             g.startRequested = true;
         }
         pendingCommand_ = 0;
+        // The scripted keys note every query; a long session would pile them up.
+        keys_.clearQueries();
         watchEvents();
         bool wanted = (options_.frameEvery > 0 && tick % std::uint32_t(options_.frameEvery) == 0);
         for (std::uint32_t at : options_.frameAt) wanted = wanted || at == tick;
