@@ -10,10 +10,9 @@ namespace quenby {
 
 namespace {
 
-// libcurl is loaded when the first request or link needs it, like the
-// system's Internet library that the program once loaded at run time: it
-// and the two dozen libraries it needs would otherwise cost start-up about
-// 10 ms before main.
+// libcurl is loaded when the first request or link needs it: it and the
+// two dozen libraries it needs would otherwise cost start-up about 10 ms
+// before main.
 struct CurlLibrary {
     decltype(&curl_global_init) globalInit = nullptr;
     decltype(&curl_global_cleanup) globalCleanup = nullptr;

@@ -10,9 +10,10 @@ class SdlAudioDevice;
 class SoundDevice;
 
 // Opens the program's sound device while the rest of start-up goes on.
-// SDL audio starts up (about 10 ms, more on a desktop without a session
-// bus) and the music synthesizer loads FluidSynth with its soundfont (about
-// 35 ms), each on a thread of its own. The device object exists at once,
+// SDL audio starts up (a few milliseconds; about 10 where there is no
+// session bus and its D-Bus set-up runs dbus-launch) and the music
+// synthesizer loads FluidSynth with its soundfont (about 35 ms), each on a
+// thread of its own. The device object exists at once,
 // so the game can make its sound buffers on it meanwhile; finish gives it
 // the synthesizer and opens SDL audio, which is then quick.
 class SoundOpener {
