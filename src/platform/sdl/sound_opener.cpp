@@ -16,13 +16,26 @@ bool startSdlAudio() {
     return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
 }
 
+int startSdlAudioThread(void* started) {
+    *static_cast<bool*>(started) = startSdlAudio();
+    return 0;
+}
+
 }  // namespace
 
 SoundOpener::SoundOpener()
     : device_(SdlAudioDevice::create(std::make_unique<AudioEngine>(nullptr))),
       output_(device_.get()),
-      sdlStarting_(std::async(startSdlAudio)),
-      synthLoading_(std::async(makeSynthesizer)) {}
+      synthLoading_(std::async(makeSynthesizer)) {
+    sdlStarting_ = SDL_CreateThread(startSdlAudioThread, "quenby-audio-start", &sdlStarted_);
+    if (!sdlStarting_) sdlStarted_ = startSdlAudio();
+}
+
+void SoundOpener::waitForSdl() {
+    if (!sdlStarting_) return;
+    SDL_WaitThread(sdlStarting_, nullptr);
+    sdlStarting_ = nullptr;
+}
 
 SoundOpener::~SoundOpener() {
     finish();
@@ -30,7 +43,8 @@ SoundOpener::~SoundOpener() {
 
 void SoundOpener::attachTo(SoundDevice& device) {
     if (!device_) return;
-    if (sdlStarting_.valid()) sdlHeld_ = sdlStarting_.get();
+    waitForSdl();
+    sdlHeld_ = sdlStarted_;
     attachedTo_ = &device;
     device.attach(std::move(device_));
 }
@@ -38,7 +52,8 @@ void SoundOpener::attachTo(SoundDevice& device) {
 bool SoundOpener::finish() {
     if (finished_) return opened_;
     finished_ = true;
-    if (sdlStarting_.valid()) sdlHeld_ = sdlStarting_.get();
+    waitForSdl();
+    sdlHeld_ = sdlStarted_;
     output_->engine().setSynth(synthLoading_.get());
     opened_ = output_->start();
     if (sdlHeld_) SDL_QuitSubSystem(SDL_INIT_AUDIO);

@@ -3,6 +3,8 @@
 #include <future>
 #include <memory>
 
+struct SDL_Thread;
+
 namespace quenby {
 
 class MidiSynth;
@@ -36,10 +38,15 @@ public:
     bool finish();
 
 private:
+    void waitForSdl();
+
     std::unique_ptr<SdlAudioDevice> device_;  // until attached
     SdlAudioDevice* output_ = nullptr;
     SoundDevice* attachedTo_ = nullptr;
-    std::future<bool> sdlStarting_;
+    // SDL audio starts on a thread of SDL's own, which frees what SDL keeps
+    // per thread when it ends.
+    SDL_Thread* sdlStarting_ = nullptr;
+    bool sdlStarted_ = false;
     std::future<std::unique_ptr<MidiSynth>> synthLoading_;
     bool sdlHeld_ = false;  // a reference to SDL audio of our own
     bool finished_ = false;
