@@ -13,11 +13,7 @@ namespace {
 bool startSdlAudio() {
     // Otherwise SDL takes over SIGINT and SIGTERM.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    bool started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-    // SDL keeps per-thread data (its error text) that it frees by itself
-    // only on threads of its own.
-    SDL_TLSCleanup();
-    return started;
+    return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
 }
 
 int startSdlAudioThread(void* started) {
