@@ -21,15 +21,28 @@ namespace {
 
 constexpr std::string_view kSettingsKey = "SOFTWARE\\zentivo\\Quenby_Cruise_(Tarvo_Edition)";
 
-// A private folder, in memory when the system has one.
-const std::filesystem::path& root() {
-    static const std::filesystem::path folder = [] {
+// A private folder, in memory when the system has one, removed at exit.
+class Root {
+public:
+    Root() {
         std::string base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
         std::string pattern = base + "/quenby-fuzz-registry-XXXXXX";
         require(::mkdtemp(pattern.data()) != nullptr);
-        return std::filesystem::path(pattern);
-    }();
-    return folder;
+        path_ = pattern;
+    }
+    ~Root() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+const std::filesystem::path& root() {
+    static const Root folder;
+    return folder.path();
 }
 
 void writeKeyFile(std::string_view keyPath, const std::uint8_t* data, std::size_t size) {
