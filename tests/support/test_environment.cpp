@@ -1,15 +1,41 @@
 #include "support/test_environment.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
+
+#include <unistd.h>
 
 namespace quenby::testing {
 namespace {
 
+// The folders made for this process, removed when it exits.
+std::vector<std::string>& madeFolders() {
+    static std::vector<std::string> folders;
+    return folders;
+}
+
+pid_t creator = 0;
+
+// Only in the process that made them: a forked child that exits must not
+// take its parent's folders.
+void removeMadeFolders() {
+    if (getpid() != creator) return;
+    std::error_code ignored;
+    for (const std::string& folder : madeFolders()) std::filesystem::remove_all(folder, ignored);
+}
+
 // A new folder only this process uses, or "" when none can be made.
 std::string privateFolder(const char* purpose) {
     std::string folder = std::string("/tmp/quenby-test-") + purpose + "-XXXXXX";
-    return mkdtemp(folder.data()) ? folder : "";
+    if (!mkdtemp(folder.data())) return "";
+    if (madeFolders().empty()) {
+        creator = getpid();
+        std::atexit(removeMadeFolders);
+    }
+    madeFolders().push_back(folder);
+    return folder;
 }
 
 }  // namespace
