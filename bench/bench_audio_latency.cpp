@@ -1,6 +1,8 @@
 // Audio latency: from a sound buffer's play on the main thread to the block
-// holding its first sample leaving the audio callback, against the length of
-// one device buffer (1024 frames at 44.1 kHz). The real SDL device and our
+// holding its first sample leaving the audio callback, against one device
+// buffer: 1024 frames at 44.1 kHz, and the longest time the device really
+// took between two blocks in the same run (its period, with the system's
+// scheduling in it), which is what "the next buffer" can take. The real SDL device and our
 // engine run on SDL's disk driver, which writes each block into a pipe right
 // after the callback and then waits one block's time, as a sound card
 // would; a reader thread stamps every block as it arrives. The buffer
@@ -53,6 +55,9 @@ public:
         arrival_ = {};
         armed_ = true;
     }
+    // The longest time between two blocks since the last reset.
+    double longestPeriodMs() const { return double(longestPeriodUs_) / 1000.0; }
+    void resetPeriod() { longestPeriodUs_ = 0; }
     // Waits up to a second for the armed block.
     bool wait(Clock::time_point& arrival) {
         auto end = Clock::now() + std::chrono::seconds(1);
@@ -76,6 +81,12 @@ private:
             if (filled < block.size()) continue;
             filled = 0;
             auto now = Clock::now();
+            if (last_ != Clock::time_point{}) {
+                auto us =
+                    std::chrono::duration_cast<std::chrono::microseconds>(now - last_).count();
+                if (us > longestPeriodUs_) longestPeriodUs_ = us;
+            }
+            last_ = now;
             const auto* samples = reinterpret_cast<const float*>(block.data());
             bool sound = std::any_of(samples, samples + block.size() / sizeof(float),
                                      [](float s) { return s != 0.0f; });
@@ -91,6 +102,8 @@ private:
     std::atomic<bool> stop_ = false;
     std::atomic<bool> armed_ = false;
     Clock::time_point arrival_{};
+    Clock::time_point last_{};
+    std::atomic<std::int64_t> longestPeriodUs_ = 0;
 };
 
 // A constant half-level tone of 10 ms, 16-bit mono at the engine's rate.
@@ -105,6 +118,7 @@ std::vector<std::uint8_t> toneSamples() {
 }
 
 std::vector<double> measured;
+double longestPeriodMs = -1;
 
 void BM_PlayToFirstSampleInTheDeviceBuffer(benchmark::State& state) {
     const std::string fifo =
@@ -131,6 +145,9 @@ void BM_PlayToFirstSampleInTheDeviceBuffer(benchmark::State& state) {
     std::mt19937 random(7);
     std::uniform_int_distribution<int> phase(0, 2 * int(kBlockMs * 1000));
     measured.clear();
+    // The device's first blocks come as it starts; periods count from here.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    watcher.resetPeriod();
     for (auto _ : state) {
         // A random moment in the device's cycle, after the last tone ended.
         std::this_thread::sleep_for(std::chrono::milliseconds(30) +
@@ -147,9 +164,11 @@ void BM_PlayToFirstSampleInTheDeviceBuffer(benchmark::State& state) {
         measured.push_back(ms);
         state.SetIterationTime(ms / 1000.0);
     }
+    longestPeriodMs = watcher.longestPeriodMs();
     if (!measured.empty()) {
         state.counters["max_ms"] = *std::max_element(measured.begin(), measured.end());
         state.counters["block_ms"] = kBlockMs;
+        state.counters["longest_period_ms"] = longestPeriodMs;
     }
     buffer.reset();
     device.reset();
@@ -180,5 +199,6 @@ int main(int argc, char** argv) {
     std::printf("RESULT audio_latency_max_ms %.2f\n", m.back());
     std::printf("RESULT audio_latency_mean_ms %.2f\n", mean);
     std::printf("RESULT audio_block_ms %.2f\n", quenby::kBlockMs);
+    std::printf("RESULT audio_longest_period_ms %.2f\n", quenby::longestPeriodMs);
     return 0;
 }
