@@ -12,6 +12,10 @@ int main() {
         std::fprintf(stderr, "settings writer: cannot open the key\n");
         return 1;
     }
+    // The test times its kill from this line, not from the start of the
+    // process, whose length varies from build to build.
+    std::printf("writing\n");
+    std::fflush(stdout);
     for (;;) {
         if (!settings.writeInt("time", settings.readInt("time") + 1)) {
             std::fprintf(stderr, "settings writer: a write failed\n");

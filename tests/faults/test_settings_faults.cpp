@@ -69,6 +69,7 @@ TEST(SettingsKillTest, AKilledWriterLeavesTheOldOrTheNewValue) {
         ChildProcess writer({QUENBY_SETTINGS_WRITER_PATH},
                             {{"XDG_CONFIG_HOME", config.path().string()}}, output.path());
         ASSERT_TRUE(writer.started());
+        ASSERT_TRUE(writer.waitForOutput("writing", 10s)) << "run " << run;
         std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
         writer.signal(SIGKILL);
         auto end = writer.waitFor(10s);
