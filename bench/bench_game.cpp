@@ -21,7 +21,7 @@
 #include "engine/mouse_controller.h"
 #include "game/car.h"
 #include "game/game.h"
-#include "game/game_host.h"
+#include "game/recording_game_host.h"
 #include "gfx/screen_surface.h"
 #include "platform/clock.h"
 #include "platform/embedded_resources.h"
@@ -56,20 +56,6 @@ void freshProgram() {
     endSequenceTicks = 0;
 }
 
-// Answers as the runner does: no music, no sounds, the bonus page seen.
-class QuietHost : public GameHost {
-public:
-    void postCommand(int commandId) override { pending = commandId; }
-    std::string translate(std::string_view key) override { return std::string(key); }
-    bool bonusShown() override { return true; }
-    void setBonusShown() override {}
-    void openBonusPage() override {}
-    bool musicEnabled() override { return false; }
-    bool soundEffectsEnabled() override { return false; }
-
-    int pending = 0;
-};
-
 // The devices a game runs on here: the fake clock and scripted keys.
 struct Devices {
     FakeClock clock;
@@ -77,7 +63,16 @@ struct Devices {
     bool foreground = true;
     KeyboardController keyboard{keys, foreground};
     MouseController mouse;
-    QuietHost host;
+    // Answers as the runner does: no music, no sounds, the bonus page seen.
+    RecordingGameHost host = quietHost();
+
+    static RecordingGameHost quietHost() {
+        RecordingGameHost quiet;
+        quiet.music = false;
+        quiet.sounds = false;
+        quiet.bonus = true;
+        return quiet;
+    }
 
     LoopDevices loop() { return {clock, keyboard, mouse, screen()}; }
 };
@@ -102,11 +97,10 @@ public:
         game_->runFrame();
         double seconds = secondsSince(start);
         devices_.keys.clearQueries();
-        if (devices_.host.pending == kStartCommand && game_->startAllowed) {
+        if (devices_.host.takeCommand() == kStartCommand && game_->startAllowed) {
             game_->resyncClock();
             game_->startRequested = true;
         }
-        devices_.host.pending = 0;
         return seconds;
     }
 

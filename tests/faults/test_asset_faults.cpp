@@ -11,7 +11,7 @@
 #include "engine/mouse_controller.h"
 #include "game/car.h"
 #include "game/game.h"
-#include "game/game_host.h"
+#include "game/recording_game_host.h"
 #include "gfx/data_stream.h"
 #include "gfx/screen_surface.h"
 #include "platform/clock.h"
@@ -65,18 +65,6 @@ private:
     ResourceTable table_;
 };
 
-class QuietHost : public GameHost {
-public:
-    void postCommand(int commandId) override { command = commandId; }
-    std::string translate(std::string_view key) override { return std::string(key); }
-    bool bonusShown() override { return true; }
-    void setBonusShown() override {}
-    void openBonusPage() override {}
-    bool musicEnabled() override { return true; }
-    bool soundEffectsEnabled() override { return true; }
-
-    int command = 0;
-};
 
 // What a session of play showed.
 struct Played {
@@ -93,7 +81,7 @@ Played play(int ticks) {
     bool foreground = true;
     KeyboardController keyboard{keys, foreground};
     MouseController mouse;
-    QuietHost host;
+    RecordingGameHost host;
     Game game(host, LoopDevices{clock, keyboard, mouse, screen()});
     game.seedRandom(5);
     Autopilot pilot(keys);
@@ -103,11 +91,10 @@ Played play(int ticks) {
         pilot.steer(game);
         clock.advance(GameLoop::kDefaultTickMs);
         game.runFrame();
-        if (host.command == kStartCommand && game.startAllowed) {
+        if (host.takeCommand() == kStartCommand && game.startAllowed) {
             game.resyncClock();
             game.startRequested = true;
         }
-        host.command = 0;
         bool nowInPlay = game.currentWorld() == &game.playWorld();
         if (nowInPlay && !inPlay) ++played.levelsStarted;
         inPlay = nowInPlay;

@@ -9,7 +9,7 @@
 #include "engine/keyboard_controller.h"
 #include "engine/mouse_controller.h"
 #include "game/game.h"
-#include "game/game_host.h"
+#include "game/recording_game_host.h"
 #include "gfx/screen_surface.h"
 #include "platform/clock.h"
 #include "platform/embedded_resources.h"
@@ -18,32 +18,12 @@
 
 namespace quenby::testing {
 
-// Records what the game asks of the program around it.
-class RecordingHost : public GameHost {
-public:
-    void postCommand(int commandId) override { commands.push_back(commandId); }
-    std::string translate(std::string_view key) override {
-        if (key == "[game_over_score]") return "Score: ";
-        return std::string(key);
-    }
-    bool bonusShown() override { return bonus; }
-    void setBonusShown() override { bonus = true; }
-    void openBonusPage() override { ++bonusPagesOpened; }
-    bool musicEnabled() override { return music; }
-    bool soundEffectsEnabled() override { return sounds; }
-
-    std::vector<int> commands;
-    bool bonus = false;
-    int bonusPagesOpened = 0;
-    bool music = true;
-    bool sounds = true;
-};
-
 // A game on the fake clock with scripted keys and the program's own
 // pictures, sounds and tunes; sounds played are recorded by resource id.
 class GameFixture : public ::testing::Test {
 protected:
     void SetUp() override {
+        host.texts["[game_over_score]"] = "Score: ";
         // A fresh program: the state that outlives games starts at zero.
         endSequenceTicks = 0;
         idleShakeUp = false;
@@ -92,7 +72,7 @@ protected:
     bool foreground = true;
     KeyboardController keyboard{keys, foreground};
     MouseController mouse;
-    RecordingHost host;
+    RecordingGameHost host;
     std::vector<int> soundsPlayed;
     std::unique_ptr<Game> game;
 };
