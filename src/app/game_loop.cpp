@@ -65,8 +65,28 @@ void GameLoop::runTick() {
     ++tickCount_;
 }
 
+void GameLoop::setPaused(bool paused) {
+    if (paused == paused_) return;
+    paused_ = paused;
+    std::uint32_t now = devices.clock.nowMs();
+    if (paused_) {
+        if (playTiming_) {
+            std::uint32_t played = now - playTimerStart_;
+            playTimeThisGame += played;
+            playTimeTotal += played;
+        }
+    } else {
+        if (playTiming_) playTimerStart_ = now;
+        resyncClock();
+    }
+}
+
 void GameLoop::runFrame() {
     Clock& clock = devices.clock;
+    if (paused_) {
+        clock.sleepMs(tickLengthMs_);
+        return;
+    }
     accountPlayTime(clock.nowMs());
 
     timerCaps_ = clock.timerCaps();

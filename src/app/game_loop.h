@@ -53,6 +53,12 @@ public:
     World* currentWorld() const { return currentWorld_; }
     World* targetWorld() const { return targetWorld_; }
     void runFrame();
+    // While paused no tick runs, nothing is drawn (the picture of the pause
+    // stays) and play time stops counting; a frame only sleeps one tick's
+    // length, so the loop neither spins nor runs on. Resuming skips the
+    // paused time instead of catching it up.
+    void setPaused(bool paused);
+    bool paused() const { return paused_; }
     // The base part of a new game; the clock is not touched.
     void resetForNewGame();
 
@@ -91,6 +97,7 @@ private:
     // clock value 0 still counts.
     bool playTiming_ = false;
     std::uint32_t droppedTicks_ = 0;
+    bool paused_ = false;
 };
 
 }  // namespace quenby

@@ -13,10 +13,14 @@ bool Settings::open(std::string_view keyPath) {
 }
 
 std::uint32_t Settings::readInt(std::string_view name) {
-    if (!key_) return 0;
+    return readStoredInt(name).value_or(0);
+}
+
+std::optional<std::uint32_t> Settings::readStoredInt(std::string_view name) {
+    if (!key_) return std::nullopt;
     // Any stored size is accepted; only the first 4 bytes count.
     auto value = key_->query(name, FileRegistry::kMaxFileBytes);
-    if (!value) return 0;
+    if (!value) return std::nullopt;
     std::uint32_t result = 0;
     std::size_t n = std::min<std::size_t>(value->data.size(), 4);
     for (std::size_t i = 0; i < n; ++i) result |= std::uint32_t(value->data[i]) << (8 * i);

@@ -28,6 +28,8 @@ public:
     // The first 4 bytes stored under name whatever its type (little-endian,
     // missing bytes as 0); 0 when absent.
     std::uint32_t readInt(std::string_view name);
+    // The same, but none when the value is absent.
+    std::optional<std::uint32_t> readStoredInt(std::string_view name);
     // The stored bytes up to the first zero byte, when the value holds at
     // most 1024 bytes; none otherwise. The text lives in the object's buffer
     // until the next readString.

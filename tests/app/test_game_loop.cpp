@@ -257,6 +257,50 @@ TEST_F(GameLoopTest, PlayTimeCountsOnlyWhileThePlayWorldIsCurrent) {
     EXPECT_EQ(playTimeTotal - total, 3000u);
 }
 
+TEST_F(GameLoopTest, APauseRunsNoTickDrawsNothingAndIsNotCaughtUp) {
+    World world;
+    world.create<Probe>(log, "p");
+    loop.setWorld(&world);
+    clock.advance(40);
+    EXPECT_EQ(frame(), 1);
+    int draws = count("p.draw");
+    loop.setPaused(true);
+    // Ten seconds away: each frame sleeps one tick and runs nothing.
+    for (int i = 0; i < 250; ++i) {
+        clock.advance(40);
+        EXPECT_EQ(frame(), 0);
+        EXPECT_EQ(clock.lastSleepMs(), 40u);
+    }
+    EXPECT_EQ(count("p.draw"), draws);
+    loop.setPaused(false);
+    clock.advance(30);
+    EXPECT_EQ(frame(), 1);
+    EXPECT_EQ(loop.droppedTicks(), 0u);
+    EXPECT_EQ(count("p.draw"), draws + 1);
+}
+
+TEST_F(GameLoopTest, PlayTimeStopsWhilePaused) {
+    World play;
+    loop.tickHook = [&] { loop.playTimerRunning = loop.currentWorld() == &play; };
+    std::uint32_t thisGame = playTimeThisGame, total = playTimeTotal;
+    loop.setWorld(&play);
+    for (int i = 0; i < 27; ++i) {  // timing runs from the second frame: 1000 ms
+        clock.advance(40);
+        frame();
+    }
+    loop.setPaused(true);
+    clock.advance(60000);
+    frame();
+    loop.setPaused(false);
+    for (int i = 0; i < 50; ++i) {  // 2000 ms more
+        clock.advance(40);
+        frame();
+    }
+    loop.setPaused(true);
+    EXPECT_EQ(playTimeThisGame - thisGame, 3000u);
+    EXPECT_EQ(playTimeTotal - total, 3000u);
+}
+
 TEST_F(GameLoopTest, PlayTimingStartingAtClockZeroStillCounts) {
     FakeClock zero(0);
     TestLoop other(LoopDevices{zero, keyboard, mouse, backBuffer});
