@@ -21,13 +21,15 @@
 #include "engine/mouse_controller.h"
 #include "game/car.h"
 #include "game/game.h"
-#include "game/recording_game_host.h"
 #include "gfx/screen_surface.h"
 #include "platform/clock.h"
 #include "platform/embedded_resources.h"
 #include "platform/key_state.h"
 #include "runner/autopilot.h"
 #include "runner/play_session.h"
+#include "testing/fake_clock.h"
+#include "testing/recording_game_host.h"
+#include "testing/scripted_keys.h"
 
 namespace quenby::bench {
 namespace {

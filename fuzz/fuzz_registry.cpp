@@ -13,6 +13,7 @@
 #include "net/computer_id.h"
 #include "platform/guid.h"
 #include "platform/registry.h"
+#include "testing/fixed_guid_generator.h"
 
 using namespace quenby;
 using quenby::fuzz::require;

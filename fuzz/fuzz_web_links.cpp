@@ -14,6 +14,10 @@
 #include "net/net_context.h"
 #include "net/web_links.h"
 #include "platform/curl/curl_http_transport.h"
+#include "testing/fixed_guid_generator.h"
+#include "testing/fixed_system_info.h"
+#include "testing/memory_registry.h"
+#include "testing/recording_url_opener.h"
 
 using namespace quenby;
 using quenby::fuzz::require;

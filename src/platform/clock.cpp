@@ -19,18 +19,6 @@ void SteadyClock::sleepMs(std::uint32_t ms) {
     }
 }
 
-void FakeClock::sleepMs(std::uint32_t ms) {
-    ++sleepCount_;
-    lastSleepMs_ = ms;
-    totalSleptMs_ += ms;
-    now_ += ms;
-}
-
-void FakeClock::requestTimerPeriod(std::uint32_t periodMs) {
-    ++periodRequests_;
-    lastPeriodMs_ = periodMs;
-}
-
 Clock& systemClock() {
     static SteadyClock instance;
     return instance;

@@ -27,12 +27,6 @@ std::optional<Guid> RandomGuidGenerator::newGuid() {
     return guid;
 }
 
-std::optional<Guid> FixedGuidGenerator::newGuid() {
-    std::size_t index = calls_++;
-    if (index >= guids_.size()) return std::nullopt;
-    return guids_[index];
-}
-
 GuidGenerator& systemGuidGenerator() {
     static RandomGuidGenerator instance;
     return instance;

@@ -28,20 +28,6 @@ public:
     std::optional<Guid> newGuid() override;
 };
 
-// A test double: hands out the given GUIDs in turn (none once they run out)
-// and counts the calls.
-class FixedGuidGenerator : public GuidGenerator {
-public:
-    explicit FixedGuidGenerator(std::vector<Guid> guids) : guids_(std::move(guids)) {}
-
-    std::optional<Guid> newGuid() override;
-    std::size_t calls() const { return calls_; }
-
-private:
-    std::vector<Guid> guids_;
-    std::size_t calls_ = 0;
-};
-
 // Sets the version-4 (random) bits: the high nibble of the third number's
 // high byte and the two top bits of the first single byte.
 void markRandomGuid(Guid& guid);

@@ -61,10 +61,6 @@ std::int64_t SystemCalendarClock::nowSeconds() {
     return std::int64_t(std::time(nullptr));
 }
 
-std::int64_t SteppingCalendarClock::nowSeconds() {
-    return start_ + std::int64_t(reads_++ / readsPerSecond_);
-}
-
 SystemInfo& systemInfo() {
     static LinuxSystemInfo instance;
     return instance;

@@ -12,6 +12,8 @@
 #include "gfx/screen_surface.h"
 #include "platform/clock.h"
 #include "platform/key_state.h"
+#include "testing/fake_clock.h"
+#include "testing/scripted_keys.h"
 
 namespace quenby {
 namespace {

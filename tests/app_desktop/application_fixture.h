@@ -15,6 +15,9 @@
 #include "platform/key_state.h"
 #include "platform/registry.h"
 #include "platform/sound_device.h"
+#include "testing/fake_clock.h"
+#include "testing/memory_registry.h"
+#include "testing/scripted_keys.h"
 #include "ui/system.h"
 #include "ui/translator.h"
 

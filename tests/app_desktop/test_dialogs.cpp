@@ -9,7 +9,7 @@
 #include "app/info_box.h"
 #include "app/score_prompt.h"
 #include "platform/embedded_resources.h"
-#include "qt_application.h"
+#include "support/qt_application.h"
 #include "ui/qt/qt_text.h"
 #include "ui/translator.h"
 

@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "platform/registry.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
+#include "testing/memory_registry.h"
 
 namespace quenby {
 namespace {

@@ -4,7 +4,8 @@
 
 #include "app/settings.h"
 #include "platform/registry.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
+#include "testing/memory_registry.h"
 
 namespace quenby {
 namespace {

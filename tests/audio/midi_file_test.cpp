@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "audio/audio_fixtures.h"
+#include "support/audio_fixtures.h"
 
 namespace quenby {
 namespace {

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "audio/audio_fixtures.h"
+#include "support/audio_fixtures.h"
+#include "testing/recording_midi_device.h"
 
 namespace quenby {
 namespace {

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "audio/audio_fixtures.h"
+#include "support/audio_fixtures.h"
+#include "testing/recording_sound_output.h"
 
 namespace quenby {
 namespace {

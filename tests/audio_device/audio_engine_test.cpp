@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "audio/audio_fixtures.h"
+#include "support/audio_fixtures.h"
 #include "audio/music_player.h"
 #include "audio/wave_file.h"
 #include "audio_signal.h"

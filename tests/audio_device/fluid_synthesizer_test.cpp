@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "audio/audio_fixtures.h"
+#include "support/audio_fixtures.h"
 #include "audio/music_player.h"
 #include "audio_signal.h"
 #include "platform/embedded_resources.h"

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <thread>
 
-#include "audio/audio_fixtures.h"
+#include "support/audio_fixtures.h"
 #include "audio/music_player.h"
 #include "audio/sound_effect.h"
 #include "audio_signal.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <ostream>
 
-#include "audio/audio_fixtures.h"
+#include "support/audio_fixtures.h"
 #include "audio/wave_file.h"
 #include "platform/embedded_resources.h"
 

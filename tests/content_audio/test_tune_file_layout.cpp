@@ -2,7 +2,7 @@
 // small hand-made files.
 #include <gtest/gtest.h>
 
-#include "audio/audio_fixtures.h"
+#include "support/audio_fixtures.h"
 #include "tune_file_layout.h"
 
 namespace quenby {

@@ -5,6 +5,7 @@
 #include "audio/music_player.h"
 #include "platform/embedded_resources.h"
 #include "platform/midi_stream.h"
+#include "testing/recording_midi_device.h"
 
 namespace quenby {
 namespace {

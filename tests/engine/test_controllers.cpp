@@ -5,6 +5,7 @@
 #include "engine/keyboard_controller.h"
 #include "engine/mouse_controller.h"
 #include "platform/key_state.h"
+#include "testing/scripted_keys.h"
 
 namespace quenby {
 namespace {

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <span>
 
-#include "app_desktop/temp_folder.h"
+#include "support/temp_folder.h"
 #include "platform/registry.h"
 
 namespace quenby::testing {

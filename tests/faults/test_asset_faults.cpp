@@ -11,13 +11,15 @@
 #include "engine/mouse_controller.h"
 #include "game/car.h"
 #include "game/game.h"
-#include "game/recording_game_host.h"
 #include "gfx/data_stream.h"
 #include "gfx/screen_surface.h"
 #include "platform/clock.h"
 #include "platform/embedded_resources.h"
 #include "platform/key_state.h"
 #include "runner/autopilot.h"
+#include "testing/fake_clock.h"
+#include "testing/recording_game_host.h"
+#include "testing/scripted_keys.h"
 #include "writers/zip_writer.h"
 
 namespace quenby {

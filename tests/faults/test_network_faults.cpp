@@ -11,6 +11,10 @@
 #include "net/net_context.h"
 #include "net/score_registration.h"
 #include "platform/curl/curl_http_transport.h"
+#include "testing/fixed_guid_generator.h"
+#include "testing/fixed_system_info.h"
+#include "testing/memory_registry.h"
+#include "testing/recording_url_opener.h"
 
 namespace quenby {
 namespace {

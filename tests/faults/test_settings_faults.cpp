@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "app/settings.h"
-#include "app_desktop/temp_folder.h"
+#include "support/temp_folder.h"
 #include "child_process.h"
 #include "fault_paths.h"
 #include "platform/registry.h"

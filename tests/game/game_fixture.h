@@ -9,12 +9,14 @@
 #include "engine/keyboard_controller.h"
 #include "engine/mouse_controller.h"
 #include "game/game.h"
-#include "game/recording_game_host.h"
 #include "gfx/screen_surface.h"
 #include "platform/clock.h"
 #include "platform/embedded_resources.h"
 #include "platform/key_state.h"
 #include "platform/sound_device.h"
+#include "testing/fake_clock.h"
+#include "testing/recording_game_host.h"
+#include "testing/scripted_keys.h"
 
 namespace quenby::testing {
 

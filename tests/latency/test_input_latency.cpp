@@ -24,6 +24,8 @@
 #include "platform/key_state.h"
 #include "platform/registry.h"
 #include "platform/sound_device.h"
+#include "testing/fake_clock.h"
+#include "testing/memory_registry.h"
 #include "ui/qt/main_window.h"
 #include "ui/system.h"
 #include "ui/translator.h"

@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "net/computer_id.h"
-#include "net_harness.h"
+#include "support/net_harness.h"
+#include "testing/fixed_guid_generator.h"
+#include "testing/memory_registry.h"
 
 namespace quenby {
 namespace {

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <set>
 
-#include "net_harness.h"
+#include "support/net_harness.h"
 #include "platform/curl/curl_http_transport.h"
 #include "platform/guid.h"
 #include "platform/system_info.h"

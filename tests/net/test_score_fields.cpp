@@ -5,7 +5,8 @@
 
 #include "net/net_settings.h"
 #include "net/score_fields.h"
-#include "net_harness.h"
+#include "support/net_harness.h"
+#include "testing/fixed_system_info.h"
 
 namespace quenby {
 namespace {

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "net/score_registration.h"
-#include "net_harness.h"
+#include "support/net_harness.h"
+#include "testing/memory_registry.h"
 
 namespace quenby {
 namespace {

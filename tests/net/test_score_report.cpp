@@ -5,7 +5,8 @@
 
 #include "net/score_fields.h"
 #include "net/score_report.h"
-#include "net_harness.h"
+#include "support/net_harness.h"
+#include "testing/memory_registry.h"
 
 namespace quenby {
 namespace {

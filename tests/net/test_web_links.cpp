@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "net/web_links.h"
-#include "net_harness.h"
+#include "support/net_harness.h"
+#include "testing/recording_url_opener.h"
 
 namespace quenby {
 namespace {

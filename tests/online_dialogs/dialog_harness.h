@@ -7,7 +7,8 @@
 
 #include "app/online_services.h"
 #include "app/settings.h"
-#include "net_harness.h"
+#include "support/net_harness.h"
+#include "testing/memory_registry.h"
 #include "ui/translator.h"
 
 namespace quenby::testing {

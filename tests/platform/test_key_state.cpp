@@ -2,6 +2,8 @@
 
 #include "platform/clock.h"
 #include "platform/key_state.h"
+#include "testing/fake_clock.h"
+#include "testing/scripted_keys.h"
 
 namespace quenby {
 namespace {

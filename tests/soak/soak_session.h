@@ -13,6 +13,8 @@
 #include "platform/clock.h"
 #include "platform/key_state.h"
 #include "runner/autopilot.h"
+#include "testing/fake_clock.h"
+#include "testing/scripted_keys.h"
 
 namespace quenby {
 

@@ -12,7 +12,7 @@
 #include "platform/embedded_resources.h"
 #include "platform/key_state.h"
 #include "platform/sound_device.h"
-#include "qt_application.h"
+#include "support/qt_application.h"
 #include "ui/qt/caption_button.h"
 #include "ui/qt/main_window.h"
 #include "ui/system.h"

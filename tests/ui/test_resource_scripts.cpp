@@ -72,7 +72,10 @@ INSTANTIATE_TEST_SUITE_P(Embedded, DialogResources,
                          ::testing::Values(DialogCase{129, 277, 169, 2, false},
                                            DialogCase{131, 236, 170, 8, false},
                                            DialogCase{135, 182, 85, 3, true},
-                                           DialogCase{380, 186, 167, 7, true}));
+                                           DialogCase{380, 186, 167, 7, true}),
+                         [](const ::testing::TestParamInfo<DialogCase>& info) {
+                             return "Dialog" + std::to_string(info.param.id);
+                         });
 
 TEST(DialogResources, ControlsKeepTheirPlacesAndFlags) {
     auto dialog = parseDialog(*embeddedResources().find(ResourceType::Dialog, 131));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -136,7 +137,15 @@ INSTANTIATE_TEST_SUITE_P(
                       Lookup{"strings_sv", "[mnu_settings]", "Inst\xE4llningar"},
                       Lookup{"strings_en", "[bgrp_send]", "Send the game\nto a friend"},
                       Lookup{"strings_en", "[game_over_score]", "Game Over. Your score: "},
-                      Lookup{"strings_en", "[mnu_help_zentivo_head]", "[translation missing]"}));
+                      Lookup{"strings_en", "[mnu_help_zentivo_head]", "[translation missing]"}),
+    [](const ::testing::TestParamInfo<Lookup>& info) {
+        // "strings_sv" and "[ok]" make "sv_ok".
+        std::string name = std::string(info.param.table).substr(8) + "_";
+        for (const char* c = info.param.key; *c; ++c) {
+            if (std::isalnum(static_cast<unsigned char>(*c)) || *c == '_') name += *c;
+        }
+        return name;
+    });
 
 TEST(StringTables, LongTextsReadAsTheyShould) {
     Translator swedish;

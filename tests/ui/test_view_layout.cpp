@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "ui/view_layout.h"
 
 namespace quenby {
@@ -27,7 +29,11 @@ INSTANTIATE_TEST_SUITE_P(Screens, FullScreenLayouts,
                                            FullScreenCase{800, 580, 1, 80, 69},
                                            FullScreenCase{1920, 1055, 2, 320, 85},
                                            FullScreenCase{3840, 2130, 4, 640, 181},
-                                           FullScreenCase{320, 200, 1, -160, -121}));
+                                           FullScreenCase{320, 200, 1, -160, -121}),
+                         [](const ::testing::TestParamInfo<FullScreenCase>& info) {
+                             return std::to_string(info.param.widgetWidth) + "x" +
+                                    std::to_string(info.param.widgetHeight);
+                         });
 
 TEST(ViewLayoutMapping, WidgetPixelsMapBackToVirtualPixels) {
     ViewLayout layout = ViewLayout::fullScreen(1920, 1055);

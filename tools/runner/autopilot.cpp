@@ -33,6 +33,7 @@
 #include "gfx/image_list.h"
 #include "gfx/surface.h"
 #include "platform/key_state.h"
+#include "testing/scripted_keys.h"
 
 namespace quenby {
 

@@ -3,6 +3,8 @@
 #include <memory>
 #include <unordered_map>
 
+#include "testing/scripted_keys.h"
+
 namespace quenby {
 
 class Game;

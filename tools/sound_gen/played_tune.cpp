@@ -1,6 +1,7 @@
 #include "sound_gen/played_tune.h"
 
 #include "audio/music_player.h"
+#include "testing/recording_midi_device.h"
 
 namespace quenby {
 

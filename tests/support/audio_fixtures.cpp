@@ -1,4 +1,4 @@
-#include "audio/audio_fixtures.h"
+#include "support/audio_fixtures.h"
 
 #include <cmath>
 

@@ -5,9 +5,13 @@
 #include <filesystem>
 #include <string>
 
-#include "local_http_server.h"
+#include "support/local_http_server.h"
 #include "net/net_context.h"
 #include "platform/curl/curl_http_transport.h"
+#include "testing/fixed_guid_generator.h"
+#include "testing/fixed_system_info.h"
+#include "testing/memory_registry.h"
+#include "testing/recording_url_opener.h"
 
 namespace quenby::testing {
 
