@@ -6,6 +6,7 @@
 #include "app/player_settings.h"
 #include "app/settings.h"
 #include "platform/registry.h"
+#include "testing/memory_registry.h"
 
 namespace quenby {
 namespace {
