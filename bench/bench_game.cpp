@@ -17,19 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/keyboard_controller.h"
-#include "engine/mouse_controller.h"
 #include "game/car.h"
 #include "game/game.h"
 #include "gfx/screen_surface.h"
-#include "platform/clock.h"
+#include "harness/headless_game.h"
 #include "platform/embedded_resources.h"
-#include "platform/key_state.h"
 #include "runner/autopilot.h"
 #include "runner/play_session.h"
-#include "testing/fake_clock.h"
-#include "testing/recording_game_host.h"
-#include "testing/scripted_keys.h"
 
 namespace quenby::bench {
 namespace {
@@ -50,85 +44,53 @@ double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// The state that outlives games, as at program start, so that every game
-// played here is the same game.
-void freshProgram() {
-    Game::trackMemory() = {};
-    idleShakeUp = false;
-    endSequenceTicks = 0;
+// Answers as the runner does: no music, no sounds, the bonus page seen.
+void quiet(RecordingGameHost& host) {
+    host.music = false;
+    host.sounds = false;
+    host.bonus = true;
 }
 
-// The devices a game runs on here: the fake clock and scripted keys.
-struct Devices {
-    FakeClock clock;
-    ScriptedKeys keys;
-    bool foreground = true;
-    KeyboardController keyboard{keys, foreground};
-    MouseController mouse;
-    // Answers as the runner does: no music, no sounds, the bonus page seen.
-    RecordingGameHost host = quietHost();
-
-    static RecordingGameHost quietHost() {
-        RecordingGameHost quiet;
-        quiet.music = false;
-        quiet.sounds = false;
-        quiet.bonus = true;
-        return quiet;
-    }
-
-    LoopDevices loop() { return {clock, keyboard, mouse, screen()}; }
-};
-
 // The game under the autopilot one tick at a time, the main loop's part
-// included, as the runner's play session drives it; only the game's own
-// frame (its tick and the draw) is timed.
+// included, as the runner's play session drives it; the harness's tick (the
+// game's frame, its tick and the draw, and the main loop's part) is timed.
 class Drive {
 public:
-    explicit Drive(std::uint32_t seed) {
-        freshProgram();
-        screen().resize(kScreenWidth, kScreenHeight);
-        game_ = std::make_unique<Game>(devices_.host, devices_.loop());
-        game_->seedRandom(seed);
+    explicit Drive(std::uint32_t seed) : headless_(HeadlessOptions{.seed = seed}) {
+        quiet(headless_.host);
     }
 
-    // The seconds the game's frame took.
+    // The seconds the tick took.
     double tick() {
-        pilot_.steer(*game_);
-        devices_.clock.advance(GameLoop::kDefaultTickMs);
+        pilot_.steer(game());
         auto start = Clock::now();
-        game_->runFrame();
-        double seconds = secondsSince(start);
-        devices_.keys.clearQueries();
-        if (devices_.host.takeCommand() == kStartCommand && game_->startAllowed) {
-            game_->resyncClock();
-            game_->startRequested = true;
-        }
-        return seconds;
+        headless_.tick();
+        return secondsSince(start);
     }
 
-    Game& game() { return *game_; }
+    Game& game() { return headless_.game(); }
 
     // On the first level, at the tick the view starts to scroll.
     void toStretch() {
-        while (!(game_->currentWorld() == &game_->playWorld() && game_->car() &&
-                 game_->car()->position().x >= 70)) {
+        Game& g = game();
+        while (!(g.currentWorld() == &g.playWorld() && g.car() && g.car()->position().x >= 70)) {
             tick();
         }
     }
 
 private:
-    Devices devices_;
-    std::unique_ptr<Game> game_;
-    Autopilot pilot_{devices_.keys};
+    HeadlessGame headless_;
+    Autopilot pilot_{headless_.keys};
 };
 
+// The whole harness is built each time; the game's construction is nearly
+// all of it.
 void BM_GameConstruction(benchmark::State& state) {
-    Devices devices;
     for (auto _ : state) {
         auto start = Clock::now();
-        auto game = std::make_unique<Game>(devices.host, devices.loop());
+        auto headless = std::make_unique<HeadlessGame>();
         state.SetIterationTime(secondsSince(start));
-        benchmark::DoNotOptimize(game.get());
+        benchmark::DoNotOptimize(headless.get());
     }
     state.counters["of_target"] =
         benchmark::Counter(double(state.iterations()) * kConstructionTarget,
@@ -171,7 +133,6 @@ void BM_FullGame(benchmark::State& state) {
         options.levelEnds = kGameLevels;
         options.quiet = true;
         options.draw = kDraw;
-        freshProgram();
         auto start = Clock::now();
         PlaySession session(options);
         PlaySummary summary = session.run();

@@ -7,19 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/keyboard_controller.h"
-#include "engine/mouse_controller.h"
 #include "game/car.h"
 #include "game/game.h"
 #include "gfx/data_stream.h"
-#include "gfx/screen_surface.h"
-#include "platform/clock.h"
+#include "harness/headless_game.h"
 #include "platform/embedded_resources.h"
-#include "platform/key_state.h"
 #include "runner/autopilot.h"
-#include "testing/fake_clock.h"
-#include "testing/recording_game_host.h"
-#include "testing/scripted_keys.h"
 #include "writers/zip_writer.h"
 
 namespace quenby {
@@ -58,15 +51,15 @@ public:
         for (int id = 271; id <= 275; ++id) keep(ResourceType::RawData, id);
         for (int id : {397, 398, 399, 400, 401, 402, 406}) keep(ResourceType::Wave, id);
         table_ = ResourceTable(std::move(entries));
-        setModuleResources(&table_);
     }
     ~DamagedResources() { setModuleResources(nullptr); }
+
+    const ResourceTable& table() const { return table_; }
 
 private:
     Bytes archive_;
     ResourceTable table_;
 };
-
 
 // What a session of play showed.
 struct Played {
@@ -75,28 +68,16 @@ struct Played {
     bool carBlank = false;
 };
 
-// The autopilot plays for the given ticks, taking the game's start command
-// as the main loop does.
-Played play(int ticks) {
-    FakeClock clock;
-    ScriptedKeys keys;
-    bool foreground = true;
-    KeyboardController keyboard{keys, foreground};
-    MouseController mouse;
-    RecordingGameHost host;
-    Game game(host, LoopDevices{clock, keyboard, mouse, screen()});
-    game.seedRandom(5);
-    Autopilot pilot(keys);
+// The autopilot plays for the given ticks on the given resources.
+Played play(const DamagedResources& resources, int ticks) {
+    HeadlessGame headless(HeadlessOptions{.seed = 5, .resources = &resources.table()});
+    Game& game = headless.game();
+    Autopilot pilot(headless.keys);
     Played played;
     bool inPlay = false;
     for (int i = 0; i < ticks; ++i) {
         pilot.steer(game);
-        clock.advance(GameLoop::kDefaultTickMs);
-        game.runFrame();
-        if (host.takeCommand() == kStartCommand && game.startAllowed) {
-            game.resyncClock();
-            game.startRequested = true;
-        }
+        headless.tick();
         bool nowInPlay = game.currentWorld() == &game.playWorld();
         if (nowInPlay && !inPlay) ++played.levelsStarted;
         inPlay = nowInPlay;
@@ -143,7 +124,7 @@ TEST_P(MemberDamageTest, EveryMemberInTurnAndTheGameStillPlays) {
                 break;
         }
         DamagedResources resources(archiveOf(members));
-        Played played = play(300);
+        Played played = play(resources, 300);
         EXPECT_GE(played.ticks, 300u) << name;
         EXPECT_GE(played.levelsStarted, 1) << name;
         if (name == "bilen.ani" && GetParam() == Damage::Missing) {
@@ -194,7 +175,7 @@ TEST(AssetFaultTest, AnArchiveWhoseWalkEndsHalfWay) {
     ASSERT_NE(at, 0u);
     archive[at + 8] = 8;
     DamagedResources resources(archive);
-    Played played = play(1500);
+    Played played = play(resources, 1500);
     EXPECT_GE(played.ticks, 1500u);
     EXPECT_GE(played.levelsStarted, 1);
 }

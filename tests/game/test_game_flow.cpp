@@ -65,6 +65,7 @@ TEST_F(GameFlowTest, ConstructionShowsTheTitle) {
 }
 
 TEST_F(GameFlowTest, SpacePostsStartAndTheLevelIsBuiltAfterTheCommand) {
+    headless.executeCommands = false;
     tick(3);
     keys.hold(vk::kSpace);
     tick(5);  // held: a press is posted once
@@ -158,7 +159,6 @@ TEST_F(GameFlowTest, GameOverShowsTheScoreAndTheBonusPageOpensOnce) {
         EXPECT_TRUE(host.bonus);
         tick();
         EXPECT_EQ(game->currentWorld(), &game->introWorld());
-        host.commands.clear();
     }
 }
 

@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "fresh_program.h"
 #include "runner/play_session.h"
 #include "track_passage.h"
 
@@ -21,7 +20,6 @@ struct PlayedGame {
 };
 
 PlayedGame playGame(std::uint32_t seed, int levelEnds, std::uint32_t maxTicks = 25 * 60 * 15) {
-    freshProgram();
     PlayedGame played{seed, {}, {}};
     PlayOptions options;
     options.seed = seed;

@@ -6,7 +6,6 @@
 
 #include "engine/guarded_counter.h"
 #include "engine/sprite.h"
-#include "fresh_program.h"
 #include "runner/play_session.h"
 #include "track_passage.h"
 
@@ -44,7 +43,6 @@ Blocks operator+(Blocks a, const Blocks& b) {
 class TrackPassageTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        freshProgram();
         PlayOptions options;
         options.quiet = true;
         options.draw = false;

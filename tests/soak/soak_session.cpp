@@ -7,7 +7,6 @@
 #include <fstream>
 
 #include "engine/world.h"
-#include "gfx/screen_surface.h"
 
 namespace quenby {
 
@@ -32,30 +31,18 @@ std::uint64_t residentKb() {
     return resident * std::uint64_t(::sysconf(_SC_PAGESIZE)) / 1024;
 }
 
-SoakSession::SoakSession(std::uint32_t seed) {
-    screen().resize(kScreenWidth, kScreenHeight);
-    game_ = std::make_unique<Game>(static_cast<GameHost&>(*this),
-                                   LoopDevices{clock_, keyboard_, mouse_, screen()});
-    game_->seedRandom(seed);
-    lastLives_ = game_->lives();
+SoakSession::SoakSession(std::uint32_t seed) : headless_(HeadlessOptions{.seed = seed}) {
+    // Music and sounds on, the bonus page already seen.
+    headless_.host.bonus = true;
+    lastLives_ = game().lives();
 }
 
 SoakSession::~SoakSession() = default;
 
 void SoakSession::tick(SoakMinute& minute) {
-    Game& g = *game_;
+    Game& g = game();
     autopilot_.steer(g);
-    clock_.advance(GameLoop::kDefaultTickMs);
-    g.runFrame();
-    // The scripted keys write down every query; an hour's worth would be
-    // memory of the harness's own.
-    keys_.clearQueries();
-    // The main loop's part: the start command, then the request.
-    if (pendingCommand_ == kStartCommand && g.startAllowed) {
-        g.resyncClock();
-        g.startRequested = true;
-    }
-    pendingCommand_ = 0;
+    headless_.tick();
 
     bool playing = g.currentWorld() == &g.playWorld();
     if (playing && !wasPlaying_) ++minute.levelsStarted;
@@ -76,7 +63,7 @@ void SoakSession::run(int minutes, const std::function<void(const SoakMinute&)>&
         SoakMinute minute;
         minute.minute = m;
         for (std::uint32_t t = 0; t < kTicksPerMinute; ++t) tick(minute);
-        minute.ticks = game_->tickCount();
+        minute.ticks = game().tickCount();
         minute.wallSeconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
         minute.residentKb = residentKb();

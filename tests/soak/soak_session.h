@@ -6,15 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/keyboard_controller.h"
-#include "engine/mouse_controller.h"
 #include "game/game.h"
-#include "game/game_host.h"
-#include "platform/clock.h"
-#include "platform/key_state.h"
+#include "harness/headless_game.h"
 #include "runner/autopilot.h"
-#include "testing/fake_clock.h"
-#include "testing/scripted_keys.h"
 
 namespace quenby {
 
@@ -42,37 +36,23 @@ struct SoakMinute {
 // The real game at full speed on a fake clock, driven by the headless
 // runner's autopilot for as long as asked, through every screen and game
 // after game over, as the main loop would run it.
-class SoakSession : private GameHost {
+class SoakSession {
 public:
     static constexpr std::uint32_t kTicksPerMinute = 1500;
 
     explicit SoakSession(std::uint32_t seed);
-    ~SoakSession() override;
+    ~SoakSession();
 
     // Plays minutes game minutes, calling report after each.
     void run(int minutes, const std::function<void(const SoakMinute&)>& report);
 
-    Game& game() { return *game_; }
+    Game& game() { return headless_.game(); }
 
 private:
-    void postCommand(int commandId) override { pendingCommand_ = commandId; }
-    std::string translate(std::string_view key) override { return std::string(key); }
-    bool bonusShown() override { return true; }
-    void setBonusShown() override {}
-    void openBonusPage() override {}
-    bool musicEnabled() override { return true; }
-    bool soundEffectsEnabled() override { return true; }
-
     void tick(SoakMinute& minute);
 
-    FakeClock clock_;
-    ScriptedKeys keys_;
-    bool foreground_ = true;
-    KeyboardController keyboard_{keys_, foreground_};
-    MouseController mouse_;
-    Autopilot autopilot_{keys_};
-    std::unique_ptr<Game> game_;
-    int pendingCommand_ = 0;
+    HeadlessGame headless_;
+    Autopilot autopilot_{headless_.keys};
     bool wasPlaying_ = false;
     bool wasGameOver_ = true;
     int lastLives_ = 0;

@@ -30,7 +30,6 @@ constexpr int kMostActors[3] = {40, 400, 40};
 constexpr std::uint64_t kFlatKb = 2048;
 
 TEST(SoakTest, GameMinutesKeepActorsAndMemoryBounded) {
-    setModuleResources(&embeddedResources());
     std::vector<SoakMinute> minutes;
     {
         SoakSession session(7);

@@ -87,20 +87,21 @@ bool parseInputScript(const std::string& text, std::vector<ScriptedKey>& out, st
     return true;
 }
 
-PlaySession::PlaySession(PlayOptions options) : options_(std::move(options)) {
-    screen().resize(kScreenWidth, kScreenHeight);
-    LoopDevices devices{options_.realTime ? systemClock() : static_cast<Clock&>(fakeClock_),
-                        keyboard_, mouse_, screen()};
-    game_ = std::make_unique<Game>(static_cast<GameHost&>(*this), devices);
-    game_->seedRandom(options_.seed);
-    if (!options_.draw) screen().resize(1, 1);
+PlaySession::PlaySession(PlayOptions options)
+    : options_(std::move(options)),
+      headless_(HeadlessOptions{
+          .seed = options_.seed, .realTime = options_.realTime, .draw = options_.draw}) {
+    // The window's texts; no music, no sounds, the bonus page already seen.
+    RecordingGameHost& host = headless_.host;
+    for (const std::string& key : swedishTexts().keys()) {
+        host.texts[key] = swedishTexts().translate(key);
+    }
+    host.music = false;
+    host.sounds = false;
+    host.bonus = true;
 }
 
 PlaySession::~PlaySession() = default;
-
-std::string PlaySession::translate(std::string_view key) {
-    return swedishTexts().translate(key);
-}
 
 void PlaySession::report(const std::string& line) {
     if (!options_.quiet) std::printf("tick %6u  %s\n", summary_.ticks, line.c_str());
@@ -110,11 +111,11 @@ void PlaySession::applyScript(std::uint32_t tick) {
     for (const ScriptedKey& k : options_.script) {
         if (k.tick != tick) continue;
         if (k.action == "down")
-            keys_.hold(k.key);
+            headless_.keys.hold(k.key);
         else if (k.action == "up")
-            keys_.release(k.key);
+            headless_.keys.release(k.key);
         else
-            keys_.tap(k.key);
+            headless_.keys.tap(k.key);
     }
 }
 
@@ -124,11 +125,11 @@ void PlaySession::endLevel(LevelRecord::End end) {
     LevelRecord& record = summary_.levels.back();
     record.end = end;
     record.endedAt = summary_.ticks;
-    record.carX = game_->car() ? game_->car()->position().x : 0;
+    record.carX = game().car() ? game().car()->position().x : 0;
 }
 
 void PlaySession::watchEvents() {
-    Game& g = *game_;
+    Game& g = game();
     if (Car* car = g.car()) {
         if (car->position().x < lastCarX_ - 200) {
             ++summary_.levelsBuilt;
@@ -177,7 +178,7 @@ void PlaySession::writeFrame(std::uint32_t tick) {
 }
 
 PlaySummary PlaySession::run() {
-    Game& g = *game_;
+    Game& g = game();
     lastLives_ = g.lives();
     for (std::uint32_t tick = 0; tick < options_.maxTicks; ++tick) {
         summary_.ticks = tick;
@@ -189,17 +190,7 @@ PlaySummary PlaySession::run() {
         } else {
             applyScript(tick);
         }
-        if (!options_.realTime) fakeClock_.advance(GameLoop::kDefaultTickMs);
-        std::uint32_t before = g.tickCount();
-        while (g.tickCount() == before)
-            g.runFrame();  // the real clock sleeps until the tick is due
-        if (pendingCommand_ == kStartCommand && g.startAllowed) {
-            g.resyncClock();
-            g.startRequested = true;
-        }
-        pendingCommand_ = 0;
-        // The scripted keys note every query; a long session would pile them up.
-        keys_.clearQueries();
+        headless_.tick();
         watchEvents();
         bool wanted = (options_.frameEvery > 0 && tick % std::uint32_t(options_.frameEvery) == 0);
         for (std::uint32_t at : options_.frameAt) wanted = wanted || at == tick;

@@ -6,15 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/keyboard_controller.h"
-#include "engine/mouse_controller.h"
 #include "game/game.h"
-#include "game/game_host.h"
-#include "platform/clock.h"
-#include "platform/key_state.h"
+#include "harness/headless_game.h"
 #include "runner/autopilot.h"
-#include "testing/fake_clock.h"
-#include "testing/scripted_keys.h"
 
 namespace quenby {
 
@@ -72,25 +66,17 @@ struct PlaySummary {
     double pilotSeconds = 0;  // wall time the autopilot took to choose its keys
 };
 
-// Runs the real game on the fake (or the real) clock, playing the part of
-// the main loop: it executes the start command the game posts.
-class PlaySession : private GameHost {
+// Runs the real game without a window on the fake (or the real) clock,
+// driven by a script or the autopilot, and reports what happens.
+class PlaySession {
 public:
     explicit PlaySession(PlayOptions options);
-    ~PlaySession() override;
+    ~PlaySession();
 
     PlaySummary run();
-    Game& game() { return *game_; }
+    Game& game() { return headless_.game(); }
 
 private:
-    void postCommand(int commandId) override { pendingCommand_ = commandId; }
-    std::string translate(std::string_view key) override;
-    bool bonusShown() override { return true; }
-    void setBonusShown() override {}
-    void openBonusPage() override {}
-    bool musicEnabled() override { return false; }
-    bool soundEffectsEnabled() override { return false; }
-
     void applyScript(std::uint32_t tick);
     void watchEvents();
     void report(const std::string& line);
@@ -98,14 +84,8 @@ private:
     void endLevel(LevelRecord::End end);
 
     PlayOptions options_;
-    FakeClock fakeClock_;
-    ScriptedKeys keys_;
-    bool foreground_ = true;
-    KeyboardController keyboard_{keys_, foreground_};
-    MouseController mouse_;
-    Autopilot autopilot_{keys_};
-    std::unique_ptr<Game> game_;
-    int pendingCommand_ = 0;
+    HeadlessGame headless_;
+    Autopilot autopilot_{headless_.keys};
     PlaySummary summary_;
     // What the previous tick showed, to notice events.
     float lastCarX_ = 1e9f;
