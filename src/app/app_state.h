@@ -47,6 +47,12 @@ constexpr int kMusicOff = 40033;
 constexpr int kSoundOn = 40034;
 constexpr int kSoundOff = 40035;
 constexpr int kSponsorPage = 40039;
+// The player's settings in the Inställningar menu: the language, and the
+// music and effects volumes, one item per step of kVolumeSteps.
+constexpr int kLanguageSwedish = 40101;
+constexpr int kLanguageEnglish = 40102;
+constexpr int kMusicVolumeFirst = 40110;
+constexpr int kEffectsVolumeFirst = 40120;
 }  // namespace command
 
 }  // namespace quenby

@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QTranslator>
 #include <QWindow>
 #include <cstdio>
 #include <cstdlib>
@@ -52,19 +54,29 @@ constexpr ButtonSpec kButtons[] = {
     {"[bgrp_clientwww2]", command::kSponsorPage, 48},
 };
 
-std::string_view swedishTable() {
-    auto bytes = moduleResources().find(ResourceType::RawData, "strings_sv");
+std::string_view stringTable(Language language) {
+    auto bytes = moduleResources().find(ResourceType::RawData, language == Language::English
+                                                                   ? "strings_en"
+                                                                   : "strings_sv");
     if (!bytes) return {};
     return {reinterpret_cast<const char*>(bytes->data()), bytes->size()};
+}
+
+int volumeStepIndex(int percent) {
+    for (std::size_t i = 0; i < kVolumeSteps.size(); ++i) {
+        if (kVolumeSteps[i] == percent) return int(i);
+    }
+    return -1;
 }
 
 }  // namespace
 
 Application::Application(System& system, Settings& settings, LoopDevices devices)
-    : system_(system), settings_(settings), devices_(devices) {}
+    : system_(system), settings_(settings), player_(settings), devices_(devices) {}
 
 Application::~Application() {
     if (window_ || game_) shutdown();
+    if (toolkitTexts_) QCoreApplication::removeTranslator(toolkitTexts_.get());
 }
 
 int Application::run() {
@@ -77,13 +89,15 @@ int Application::run() {
 void Application::start() {
     // Decoded while start-up goes on (see the game below).
     std::future<QImage> icon = std::async([] { return iconPicture(kIconId); });
-    musicEnabled = true;
-    soundEffectsEnabled = true;
     infoBoxRequested = false;
     scorePromptRequested = false;
     registerRequested = false;
 
     settings_.open(settingsKeyPath(kTitle));
+    player_.load();
+    if (auto chosen = languageFromEnvironment()) player_.setLanguage(*chosen);
+    musicEnabled = player_.musicOn();
+    soundEffectsEnabled = player_.effectsOn();
 
     // An Enter press that launched the program must not reach the game. The
     // key state only learns of keys from the window's events, so before the
@@ -104,6 +118,8 @@ void Application::start() {
     // it is made.
     std::optional<SoundOpener> ownSound;
     SoundOpener& sound = soundOpener_ ? *soundOpener_ : ownSound.emplace();
+    system_.sound.setMusicVolume(player_.musicVolume());
+    system_.sound.setEffectsVolume(player_.effectsVolume());
     sound.attachTo(system_.sound);
     setFatalMessageHandler(showFatalMessageBox);
     gameHost_ = std::make_unique<DesktopGameHost>(system_.translator, settings_, onlineServices());
@@ -124,7 +140,9 @@ void Application::start() {
 
     system_.translator.attachWindow(window_.get());
     system_.translator.setButtonBar(&bar);
-    system_.translator.loadTable(swedishTable());
+    showLanguage(player_.language());
+    showPlayerSettings();
+    onlineServices().setTranslator(&system_.translator);
 
     game_ = loading.get();
     soundOpened_ = sound.finish();
@@ -168,6 +186,7 @@ void Application::runPass() {
 }
 
 void Application::shutdown() {
+    onlineServices().setTranslator(nullptr);
     signals_.reset();
     settings_.writeInt("time", playTimeTotal + storedPlayTime);
     mainWindowCommands = nullptr;
@@ -179,6 +198,10 @@ void Application::shutdown() {
 }
 
 void Application::executeCommand(int commandId) {
+    if (choosePlayerSetting(commandId)) {
+        showPlayerSettings();
+        return;
+    }
     switch (commandId) {
         case command::kNewGame: game_->newGame(); break;
         case command::kStartGame:
@@ -211,11 +234,75 @@ void Application::executeCommand(int commandId) {
         case command::kSponsorPage:
             onlineServices().links().openRedirectPage(RedirectButton::Tarvo);
             break;
-        case command::kMusicOn: musicEnabled = true; break;
-        case command::kMusicOff: musicEnabled = false; break;
-        case command::kSoundOn: soundEffectsEnabled = true; break;
-        case command::kSoundOff: soundEffectsEnabled = false; break;
         default: break;
+    }
+}
+
+bool Application::choosePlayerSetting(int commandId) {
+    using namespace command;
+    const int steps = int(kVolumeSteps.size());
+    switch (commandId) {
+        case kMusicOn:
+        case kMusicOff:
+            musicEnabled = commandId == kMusicOn;
+            player_.setMusicOn(musicEnabled);
+            return true;
+        case kSoundOn:
+        case kSoundOff:
+            soundEffectsEnabled = commandId == kSoundOn;
+            player_.setEffectsOn(soundEffectsEnabled);
+            return true;
+        case kLanguageSwedish:
+        case kLanguageEnglish: {
+            Language language = commandId == kLanguageEnglish ? Language::English : Language::Swedish;
+            player_.setLanguage(language);
+            showLanguage(language);
+            return true;
+        }
+        default: break;
+    }
+    if (commandId >= kMusicVolumeFirst && commandId < kMusicVolumeFirst + steps) {
+        player_.setMusicVolume(kVolumeSteps[std::size_t(commandId - kMusicVolumeFirst)]);
+        return true;
+    }
+    if (commandId >= kEffectsVolumeFirst && commandId < kEffectsVolumeFirst + steps) {
+        player_.setEffectsVolume(kVolumeSteps[std::size_t(commandId - kEffectsVolumeFirst)]);
+        return true;
+    }
+    return false;
+}
+
+void Application::showLanguage(Language language) {
+    system_.translator.loadTable(stringTable(language));
+    if (language == Language::Swedish && !toolkitTexts_) {
+        auto texts = std::make_unique<QTranslator>();
+        if (texts->load(QStringLiteral("qt_sv"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+            QCoreApplication::installTranslator(texts.get())) {
+            toolkitTexts_ = std::move(texts);
+        }
+    } else if (language == Language::English && toolkitTexts_) {
+        QCoreApplication::removeTranslator(toolkitTexts_.get());
+        toolkitTexts_.reset();
+    }
+}
+
+void Application::showPlayerSettings() {
+    using namespace command;
+    system_.sound.setMusicVolume(player_.musicVolume());
+    system_.sound.setEffectsVolume(player_.effectsVolume());
+    if (!window_) return;
+    window_->setMenuChecked(kMusicOn, musicEnabled);
+    window_->setMenuChecked(kMusicOff, !musicEnabled);
+    window_->setMenuChecked(kSoundOn, soundEffectsEnabled);
+    window_->setMenuChecked(kSoundOff, !soundEffectsEnabled);
+    window_->setMenuChecked(kLanguageSwedish, player_.language() == Language::Swedish);
+    window_->setMenuChecked(kLanguageEnglish, player_.language() == Language::English);
+    const int music = volumeStepIndex(player_.musicVolume());
+    const int effects = volumeStepIndex(player_.effectsVolume());
+    for (int i = 0; i < int(kVolumeSteps.size()); ++i) {
+        window_->setMenuChecked(kMusicVolumeFirst + i, i == music);
+        window_->setMenuChecked(kEffectsVolumeFirst + i, i == effects);
     }
 }
 

@@ -4,6 +4,9 @@
 #include <string_view>
 
 #include "app/game_loop.h"
+#include "app/player_settings.h"
+
+class QTranslator;
 
 namespace quenby {
 
@@ -51,8 +54,17 @@ public:
     Game* game() const { return game_.get(); }
     // Whether the sound device could be opened with the window.
     bool soundOpened() const { return soundOpened_; }
+    const PlayerSettings& playerSettings() const { return player_; }
 
 private:
+    // Loads the language's table into the translator (menu, buttons and
+    // every text looked up after) and the toolkit's own texts in it.
+    void showLanguage(Language language);
+    // The player's choices as check marks in the menu, and the volumes on
+    // the sound device.
+    void showPlayerSettings();
+    // A command of the player's settings; false for any other command.
+    bool choosePlayerSetting(int commandId);
     void checkScore();
     void reportFirstFrame();
     void showInfo(std::string_view headKey, std::string_view bodyKey);
@@ -65,6 +77,10 @@ private:
 
     System& system_;
     Settings& settings_;
+    PlayerSettings player_;
+    // The toolkit's own Swedish texts (context menus of the text fields),
+    // installed while the program is in Swedish.
+    std::unique_ptr<QTranslator> toolkitTexts_;
     LoopDevices devices_;
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<DesktopGameHost> gameHost_;

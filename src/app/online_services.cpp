@@ -1,10 +1,12 @@
 #include "app/online_services.h"
 
-#include <QMessageBox>
 
 #include "app/settings.h"
 #include "engine/guarded_counter.h"
 #include "platform/curl/curl_http_transport.h"
+#include "ui/qt/message_box.h"
+#include "ui/qt/qt_text.h"
+#include "ui/translator.h"
 
 namespace quenby {
 
@@ -19,7 +21,7 @@ NetContext& withCurlTransport(NetContext& net) {
 
 OnlineServices::OnlineServices(NetContext& net, ScoreReport& report)
     : net_(net), report_(report), links_(net) {
-    links_.setBrowserFailureHandler(showBrowserError);
+    links_.setBrowserFailureHandler([this] { showBrowserError(translator_); });
 }
 
 void OnlineServices::prepare(Settings& settings, GuardedCounter& bestScore) {
@@ -43,10 +45,14 @@ OnlineServices& onlineServices() {
     return instance;
 }
 
-void showBrowserError() {
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("error"),
-                    QStringLiteral("Unable to open web browser window"), QMessageBox::Ok);
-    box.exec();
+void showBrowserError(const Translator* translator) {
+    QString title = QStringLiteral("error");
+    QString text = QStringLiteral("Unable to open web browser window");
+    if (translator) {
+        title = fromWindows1252(translator->translate("[browser_error_head]"));
+        text = fromWindows1252(translator->translate("[browser_error_body]"));
+    }
+    runMessageBox(nullptr, title, text, QMessageBox::Ok, translator);
 }
 
 }  // namespace quenby

@@ -11,13 +11,14 @@ namespace quenby {
 
 class GuardedCounter;
 class Settings;
+class Translator;
 
 // A yes/no (or OK/Cancel) question to the player: text, title; true for yes.
 using DialogQuestion = std::function<bool(const QString& text, const QString& title)>;
 
 // The program's online services: the score record, the web links and the
 // network context they run on. A page that no browser can show brings up
-// the box "Unable to open web browser window".
+// the browser error box, in the language of the translator it was given.
 class OnlineServices {
 public:
     explicit OnlineServices(NetContext& net, ScoreReport& report = scoreReport());
@@ -31,17 +32,22 @@ public:
     NetContext& net() { return net_; }
     ScoreReport& report() { return report_; }
     WebLinks& links() { return links_; }
+    // The texts of the browser error box; without one it is in English.
+    void setTranslator(const Translator* translator) { translator_ = translator; }
 
 private:
     NetContext& net_;
     ScoreReport& report_;
     WebLinks links_;
+    const Translator* translator_ = nullptr;
 };
 
 // The program's services, on the system context with the libcurl transport.
 OnlineServices& onlineServices();
 
-// The browser error: a box without owner, title "error", OK.
-void showBrowserError();
+// The browser error: a box without owner with OK, titled "error" and
+// saying "Unable to open web browser window", or the translator's texts of
+// "[browser_error_head]" and "[browser_error_body]".
+void showBrowserError(const Translator* translator);
 
 }  // namespace quenby

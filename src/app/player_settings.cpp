@@ -1,17 +1,48 @@
 #include "app/player_settings.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
 #include "app/settings.h"
 
 namespace quenby {
 
 namespace {
+
 constexpr std::string_view kZoomName = "zoom";
 constexpr std::string_view kAutoPauseName = "autoPause";
+constexpr std::string_view kLanguageName = "language";
+constexpr std::string_view kMusicOnName = "musicOn";
+constexpr std::string_view kEffectsOnName = "effectsOn";
+constexpr std::string_view kMusicVolumeName = "musicVolume";
+constexpr std::string_view kEffectsVolumeName = "effectsVolume";
+
+bool isVolumeStep(int percent) {
+    return std::find(kVolumeSteps.begin(), kVolumeSteps.end(), percent) != kVolumeSteps.end();
+}
+
 }  // namespace
+
+std::string_view languageCode(Language language) {
+    return language == Language::English ? "en" : "sv";
+}
+
+std::optional<Language> languageFromCode(std::string_view code) {
+    if (code == "sv") return Language::Swedish;
+    if (code == "en") return Language::English;
+    return std::nullopt;
+}
 
 void PlayerSettings::load() {
     zoom_ = readChoice(kZoomName, kMinZoom, kMaxZoom, kZoomUnset);
     autoPause_ = readChoice(kAutoPauseName, 0, 1, 1) == 1;
+    auto code = settings_.readString(kLanguageName);
+    language_ = code ? languageFromCode(*code).value_or(Language::Swedish) : Language::Swedish;
+    musicOn_ = readChoice(kMusicOnName, 0, 1, 1) == 1;
+    effectsOn_ = readChoice(kEffectsOnName, 0, 1, 1) == 1;
+    musicVolume_ = readVolume(kMusicVolumeName);
+    effectsVolume_ = readVolume(kEffectsVolumeName);
 }
 
 int PlayerSettings::readChoice(std::string_view name, int minimum, int maximum, int fallback) {
@@ -20,6 +51,11 @@ int PlayerSettings::readChoice(std::string_view name, int minimum, int maximum, 
         return fallback;
     }
     return int(*stored);
+}
+
+int PlayerSettings::readVolume(std::string_view name) {
+    int percent = readChoice(name, 0, 100, 100);
+    return isVolumeStep(percent) ? percent : 100;
 }
 
 bool PlayerSettings::setZoom(int factor) {
@@ -31,6 +67,46 @@ bool PlayerSettings::setZoom(int factor) {
 bool PlayerSettings::setAutoPause(bool on) {
     autoPause_ = on;
     return settings_.writeInt(kAutoPauseName, on ? 1 : 0);
+}
+
+bool PlayerSettings::setLanguage(Language language) {
+    language_ = language;
+    return settings_.writeString(kLanguageName, languageCode(language));
+}
+
+bool PlayerSettings::setMusicOn(bool on) {
+    musicOn_ = on;
+    return settings_.writeInt(kMusicOnName, on ? 1 : 0);
+}
+
+bool PlayerSettings::setEffectsOn(bool on) {
+    effectsOn_ = on;
+    return settings_.writeInt(kEffectsOnName, on ? 1 : 0);
+}
+
+bool PlayerSettings::setMusicVolume(int percent) {
+    if (!isVolumeStep(percent)) return false;
+    musicVolume_ = percent;
+    return settings_.writeInt(kMusicVolumeName, std::uint32_t(percent));
+}
+
+bool PlayerSettings::setEffectsVolume(int percent) {
+    if (!isVolumeStep(percent)) return false;
+    effectsVolume_ = percent;
+    return settings_.writeInt(kEffectsVolumeName, std::uint32_t(percent));
+}
+
+std::optional<Language> languageFromEnvironment() {
+    const char* value = std::getenv("QUENBY_LANG");
+    if (!value || !*value) return std::nullopt;
+    auto language = languageFromCode(value);
+    static bool told = false;
+    if (!language && !told) {
+        told = true;
+        std::fprintf(stderr, "quenby: QUENBY_LANG must be \"en\" or \"sv\"; \"%.20s\" is ignored\n",
+                     value);
+    }
+    return language;
 }
 
 }  // namespace quenby

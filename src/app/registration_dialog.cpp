@@ -3,12 +3,12 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 
 #include "app/app_state.h"
 #include "app/game_loop.h"
 #include "app/settings.h"
+#include "ui/qt/message_box.h"
 #include "ui/qt/qt_text.h"
 #include "ui/translator.h"
 
@@ -16,9 +16,10 @@ namespace quenby {
 
 namespace {
 
-bool askOkCancel(QWidget* owner, const QString& text, const QString& title) {
-    QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok | QMessageBox::Cancel, owner);
-    return box.exec() == QMessageBox::Ok;
+bool askOkCancel(QWidget* owner, const QString& text, const QString& title,
+                 const Translator& translator) {
+    return runMessageBox(owner, title, text, QMessageBox::Ok | QMessageBox::Cancel, &translator) ==
+           QMessageBox::Ok;
 }
 
 }  // namespace
@@ -32,7 +33,7 @@ RegistrationDialog::RegistrationDialog(const DialogTemplate& layout, MainWindow*
       settings_(settings),
       registration_(online.report(), online.net(), online.links(), *this),
       confirm_([this](const QString& text, const QString& title) {
-          return askOkCancel(this, text, title);
+          return askOkCancel(this, text, title, translator_);
       }),
       user_(controlAs<QLineEdit>(kUserId)),
       password_(controlAs<QLineEdit>(kPasswordId)),

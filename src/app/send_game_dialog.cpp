@@ -3,9 +3,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 
+#include "ui/qt/message_box.h"
 #include "ui/qt/qt_text.h"
 #include "ui/translator.h"
 
@@ -13,9 +13,10 @@ namespace quenby {
 
 namespace {
 
-bool askYesNo(QWidget* owner, const QString& text, const QString& title) {
-    QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Yes | QMessageBox::No, owner);
-    return box.exec() == QMessageBox::Yes;
+bool askYesNo(QWidget* owner, const QString& text, const QString& title,
+              const Translator& translator) {
+    return runMessageBox(owner, title, text, QMessageBox::Yes | QMessageBox::No, &translator) ==
+           QMessageBox::Yes;
 }
 
 }  // namespace
@@ -26,7 +27,7 @@ SendGameDialog::SendGameDialog(const DialogTemplate& layout, MainWindow* owner,
       translator_(translator),
       online_(online),
       ask_([this](const QString& text, const QString& title) {
-          return askYesNo(this, text, title);
+          return askYesNo(this, text, title, translator_);
       }),
       sender_(controlAs<QLineEdit>(kSenderId)),
       recipient_(controlAs<QLineEdit>(kRecipientId)),

@@ -99,6 +99,9 @@ private:
     void buildCameraAndTrack();
     void buildTitleAndInterlude();
 
+    // The current tune plays while the music is on and stops when it is
+    // off, on every screen.
+    void followMusicSwitch();
     void titleStep();
     void playTick();
     void levelEndStep();

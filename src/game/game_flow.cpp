@@ -53,8 +53,17 @@ void Game::blinkPrompt(TextBox& prompt) {
     prompt.visible = blinkCounter_ >= 7;
 }
 
+void Game::followMusicSwitch() {
+    if (!currentTune_) return;
+    if (host_.musicEnabled()) {
+        currentTune_->play();
+    } else {
+        currentTune_->stop();
+    }
+}
+
 void Game::titleStep() {
-    if (currentTune_) currentTune_->play();
+    followMusicSwitch();
     startAllowed = true;
     const KeyboardController& keys = devices.keyboard;
     if (keys.firePressed || keys.actionPressed) {
@@ -144,8 +153,8 @@ void Game::levelEndStep() {
     ++endSequenceTicks;
     if (endSequenceTicks > kVictoryTuneUntil) {
         if (currentTune_) currentTune_->stop();
-    } else if (endSequenceTicks > kVictoryTuneFrom && host_.musicEnabled()) {
-        if (currentTune_) currentTune_->play();
+    } else if (endSequenceTicks > kVictoryTuneFrom) {
+        followMusicSwitch();
     }
 }
 

@@ -67,11 +67,7 @@ void Game::moveCarAndPassengers(float dx, float dy, float dz, float passengerDx,
 }
 
 void Game::playTick() {
-    if (host_.musicEnabled()) {
-        if (currentTune_) currentTune_->play();
-    } else if (currentTune_) {
-        currentTune_->stop();
-    }
+    followMusicSwitch();
     if (restartLevel_) buildLevel();
 
     for (int* timer : {&pickupTimer_, &paperTimer_, &canTimer_}) {

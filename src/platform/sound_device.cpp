@@ -1,5 +1,8 @@
 #include "platform/sound_device.h"
 
+#include <algorithm>
+
+#include "platform/gain_ramp.h"
 #include "platform/sound_mixer.h"
 
 namespace quenby {
@@ -13,6 +16,20 @@ bool WaveFormat::isPlayablePcm() const {
 void SoundDevice::attach(std::unique_ptr<SoundOutput> output) {
     output_ = std::move(output);
     ready_ = output_ != nullptr;
+    if (output_) {
+        output_->setMusicGain(gainOfPercent(musicVolume_));
+        output_->setEffectsGain(gainOfPercent(effectsVolume_));
+    }
+}
+
+void SoundDevice::setMusicVolume(int percent) {
+    musicVolume_ = std::clamp(percent, 0, 100);
+    if (output_) output_->setMusicGain(gainOfPercent(musicVolume_));
+}
+
+void SoundDevice::setEffectsVolume(int percent) {
+    effectsVolume_ = std::clamp(percent, 0, 100);
+    if (output_) output_->setEffectsGain(gainOfPercent(effectsVolume_));
 }
 
 void SoundDevice::release() {

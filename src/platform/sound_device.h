@@ -67,6 +67,10 @@ class SoundOutput {
     virtual std::unique_ptr<SoundBuffer> duplicateBuffer(const SoundBuffer& original) = 0;
     // The synthesizer that plays MIDI streams through this output, if any.
     virtual MidiDevice* midiDevice() { return nullptr; }
+    // The gains of the music and of the effects, 0 to 1; an output reaches
+    // a new gain smoothly, so that the change does not click.
+    virtual void setMusicGain(float gain) = 0;
+    virtual void setEffectsGain(float gain) = 0;
 };
 
 // The sound device of the program: the sound object (none until the
@@ -89,6 +93,13 @@ class SoundDevice {
     SoundOutput* output() const { return output_.get(); }
     bool ready() const { return ready_; }
 
+    // The volumes in percent (0 to 100, default 100), kept for an output
+    // attached later and given to the output as gains (gainOfPercent).
+    void setMusicVolume(int percent);
+    void setEffectsVolume(int percent);
+    int musicVolume() const { return musicVolume_; }
+    int effectsVolume() const { return effectsVolume_; }
+
     // The simple asynchronous sound call that effects use without a ready
     // sound object. This platform has no sound path besides the sound
     // object, so nothing is installed and the call is silent unless a test
@@ -101,6 +112,8 @@ class SoundDevice {
   private:
     std::unique_ptr<SoundOutput> output_;
     bool ready_ = false;
+    int musicVolume_ = 100;
+    int effectsVolume_ = 100;
     SystemSoundCall systemSound_;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/sound_mixer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <mutex>
 
@@ -33,8 +34,11 @@ struct Voice {
 }  // namespace
 
 struct SoundMixer::Shared {
+    explicit Shared(std::uint32_t rampFrames) : gain(rampFrames) {}
+
     std::mutex mutex;
     std::vector<Voice*> playing;
+    GainRamp gain;  // its ramp is moved on under the mutex
 };
 
 class SoundMixer::Buffer : public SoundBuffer {
@@ -96,7 +100,8 @@ class SoundMixer::Buffer : public SoundBuffer {
     Voice voice_;  // guarded by the shared mutex
 };
 
-SoundMixer::SoundMixer() : shared_(std::make_shared<Shared>()) {}
+SoundMixer::SoundMixer(std::uint32_t rampFrames)
+    : shared_(std::make_shared<Shared>(rampFrames)) {}
 
 SoundMixer::~SoundMixer() = default;
 
@@ -114,26 +119,44 @@ std::unique_ptr<SoundBuffer> SoundMixer::duplicateBuffer(const SoundBuffer& orig
 void SoundMixer::mixInto(float* out, std::size_t frames) {
     std::lock_guard lock(shared_->mutex);
     auto& playing = shared_->playing;
-    for (std::size_t i = 0; i < playing.size();) {
-        Voice& voice = *playing[i];
-        const std::vector<float>& samples = *voice.samples;
-        std::size_t total = samples.size() / 2;
-        std::size_t count = std::min(frames, total - std::min(voice.position, total));
-        const float* from = samples.data() + 2 * voice.position;
-        for (std::size_t f = 0; f < count; ++f) {
-            out[2 * f] += from[2 * f] * voice.left;
-            out[2 * f + 1] += from[2 * f + 1] * voice.right;
-        }
-        voice.position += count;
-        if (voice.position >= total) {
-            voice.playing = false;
-            voice.position = 0;
-            playing[i] = playing.back();
-            playing.pop_back();
-        } else {
-            ++i;
-        }
+    if (playing.empty()) {
+        shared_->gain.settle();
+        return;
     }
+    // The voices are summed a chunk at a time on the stack, and the sum goes
+    // into out through the gain.
+    constexpr std::size_t kChunkFrames = 256;
+    std::array<float, 2 * kChunkFrames> sum;
+    for (std::size_t done = 0; done < frames;) {
+        std::size_t chunk = std::min(frames - done, kChunkFrames);
+        std::fill_n(sum.begin(), 2 * chunk, 0.0f);
+        for (std::size_t i = 0; i < playing.size();) {
+            Voice& voice = *playing[i];
+            const std::vector<float>& samples = *voice.samples;
+            std::size_t total = samples.size() / 2;
+            std::size_t count = std::min(chunk, total - std::min(voice.position, total));
+            const float* from = samples.data() + 2 * voice.position;
+            for (std::size_t f = 0; f < count; ++f) {
+                sum[2 * f] += from[2 * f] * voice.left;
+                sum[2 * f + 1] += from[2 * f + 1] * voice.right;
+            }
+            voice.position += count;
+            if (voice.position >= total) {
+                voice.playing = false;
+                voice.position = 0;
+                playing[i] = playing.back();
+                playing.pop_back();
+            } else {
+                ++i;
+            }
+        }
+        shared_->gain.addScaled(sum.data(), out + 2 * done, chunk);
+        done += chunk;
+    }
+}
+
+void SoundMixer::setGain(float gain) {
+    shared_->gain.setTarget(gain);
 }
 
 std::size_t SoundMixer::playingCount() const {

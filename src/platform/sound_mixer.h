@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/gain_ramp.h"
 #include "platform/sound_device.h"
 
 namespace quenby {
@@ -23,7 +24,8 @@ float gainOfVolume(std::int32_t volume);
 // small lock for a few instructions, and a mix holds it for one block.
 class SoundMixer {
   public:
-    SoundMixer();
+    // A mixer whose gain takes rampFrames frames to reach a new value.
+    explicit SoundMixer(std::uint32_t rampFrames = gainRampFrames(44100));
     ~SoundMixer();
 
     SoundMixer(const SoundMixer&) = delete;
@@ -35,8 +37,12 @@ class SoundMixer {
     // pan; null when original was not made by this mixer.
     std::unique_ptr<SoundBuffer> duplicateBuffer(const SoundBuffer& original);
 
-    // Adds every playing buffer into out (frames stereo frames).
+    // Adds every playing buffer, times the mixer's gain, into out (frames
+    // stereo frames).
     void mixInto(float* out, std::size_t frames);
+    // The gain of everything the mixer plays (the effects' volume), reached
+    // by a ramp so that a change does not click.
+    void setGain(float gain);
 
     std::size_t playingCount() const;
 

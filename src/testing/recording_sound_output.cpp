@@ -66,7 +66,7 @@ class RecordingSoundOutput::Buffer : public SoundBuffer {
 
 RecordingSoundOutput::RecordingSoundOutput(std::uint32_t sampleRate)
     : sampleRate_(sampleRate),
-      mixer_(std::make_unique<SoundMixer>()),
+      mixer_(std::make_unique<SoundMixer>(gainRampFrames(sampleRate))),
       recorder_(std::make_shared<Recorder>()) {}
 
 RecordingSoundOutput::~RecordingSoundOutput() = default;
@@ -114,6 +114,10 @@ std::unique_ptr<SoundBuffer> RecordingSoundOutput::duplicateBuffer(const SoundBu
     auto buffer = wrap(mixer_->duplicateBuffer(recorded->inner()));
     recorder_->record(int(recorder_->states.size()) - 1, Op::Duplicate, recorded->index());
     return buffer;
+}
+
+void RecordingSoundOutput::setEffectsGain(float gain) {
+    mixer_->setGain(gain);
 }
 
 std::vector<float> RecordingSoundOutput::render(std::size_t frames) {

@@ -31,6 +31,11 @@ class RecordingSoundOutput : public SoundOutput {
                                               std::span<const std::uint8_t> samples) override;
     std::unique_ptr<SoundBuffer> duplicateBuffer(const SoundBuffer& original) override;
     MidiDevice* midiDevice() override { return midi_; }
+    // The effects' gain goes to the mixer; the music's is kept, since the
+    // music plays on the MIDI device of the test.
+    void setMusicGain(float gain) override { musicGain_ = gain; }
+    void setEffectsGain(float gain) override;
+    float musicGain() const { return musicGain_; }
 
     // Mixes the next frames of output and returns them (stereo floats).
     std::vector<float> render(std::size_t frames);
@@ -61,6 +66,7 @@ class RecordingSoundOutput : public SoundOutput {
     bool refuseCreate_ = false;
     int duplicatesLeft_ = -1;
     MidiDevice* midi_ = nullptr;
+    float musicGain_ = 1.0f;
 };
 
 }  // namespace quenby

@@ -38,4 +38,12 @@ std::optional<Menu> parseMenu(std::span<const std::uint8_t> bytes) {
     return menu;
 }
 
+MenuItem* findMenuItem(Menu& menu, int commandId) {
+    MenuItem* found = nullptr;
+    forEachMenuItem(menu.items, [&](MenuItem& item, int) {
+        if (!found && !item.popup && item.id == commandId) found = &item;
+    });
+    return found;
+}
+
 }  // namespace quenby

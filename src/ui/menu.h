@@ -14,6 +14,7 @@ struct MenuItem {
     int id = 0;
     std::string text;
     bool enabled = true;
+    bool checked = false;  // shows a check mark
     bool separator = false;
     std::vector<MenuItem> items;  // a popup's entries
     bool popup = false;
@@ -31,5 +32,20 @@ struct Menu {
 std::optional<Menu> parseMenu(std::span<const std::uint8_t> bytes);
 
 constexpr int kMaxMenuDepth = 4;
+
+// Calls visit(item, depth) for every item but separators, each popup before
+// its own items (depth 0 for the bar's items), in menu order. The
+// translator and the window walk the menu in this one order.
+template <typename Items, typename Visit>
+void forEachMenuItem(Items& items, Visit&& visit, int depth = 0) {
+    for (auto& item : items) {
+        if (item.separator) continue;
+        visit(item, depth);
+        forEachMenuItem(item.items, visit, depth + 1);
+    }
+}
+
+// The command item with this id, null when there is none.
+MenuItem* findMenuItem(Menu& menu, int commandId);
 
 }  // namespace quenby

@@ -16,19 +16,6 @@ const std::string& missingText() {
     return text;
 }
 
-// Calls visit(item, topLevel) for every item the translator rewrites: each
-// top-level item, then the items of its popup, in menu order.
-template <typename Visit>
-void walkMenu(Menu& menu, Visit&& visit) {
-    for (MenuItem& item : menu.items) {
-        if (item.separator) continue;
-        visit(item, true);
-        for (MenuItem& sub : item.items) {
-            if (!sub.separator) visit(sub, false);
-        }
-    }
-}
-
 }  // namespace
 
 Translator::~Translator() {
@@ -89,10 +76,10 @@ void Translator::parse(std::string_view table) {
 void Translator::translateMenu() {
     if (!menu_) return;
     restoreMenu();
-    walkMenu(*menu_, [this](MenuItem& item, bool topLevel) {
+    forEachMenuItem(menu_->items, [this](MenuItem& item, int depth) {
         std::string text = item.text.substr(0, kMaxMenuText);
         savedMenuTexts_.push_back(text);
-        if (!(topLevel && text == " ")) item.text = translate(text);
+        if (!(depth == 0 && text == " ")) item.text = translate(text);
     });
 }
 
@@ -110,7 +97,7 @@ void Translator::translateButtons() {
 void Translator::restoreMenu() {
     if (menu_ && !savedMenuTexts_.empty() && !shuttingDown_) {
         std::size_t next = 0;
-        walkMenu(*menu_, [this, &next](MenuItem& item, bool) {
+        forEachMenuItem(menu_->items, [this, &next](MenuItem& item, int) {
             if (next < savedMenuTexts_.size()) item.text = savedMenuTexts_[next++];
         });
     }

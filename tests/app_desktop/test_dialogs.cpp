@@ -1,15 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "app/app_state.h"
 #include "app/info_box.h"
+#include "app/online_services.h"
 #include "app/score_prompt.h"
 #include "platform/embedded_resources.h"
 #include "support/qt_application.h"
+#include "ui/qt/message_box.h"
 #include "ui/qt/qt_text.h"
 #include "ui/translator.h"
 
@@ -109,6 +115,87 @@ TEST(TemplateDialogs, TheOtherTemplatesBuildTheirControls) {
     EXPECT_EQ(password->echoMode(), QLineEdit::Password);
     EXPECT_TRUE(dialog.controlAs<QPushButton>(1)->isDefault());
     EXPECT_EQ(dialog.control(4242), nullptr);
+}
+
+// What a message box showed: its title, text and button captions.
+struct ShownBox {
+    QString title;
+    QString text;
+    QStringList buttons;
+};
+
+class MessageBoxTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::qtApplication();
+        setModuleResources(&embeddedResources());
+    }
+    void load(const char* table) {
+        auto bytes = embeddedResources().find(ResourceType::RawData, table);
+        ASSERT_TRUE(bytes);
+        translator_.loadTable({reinterpret_cast<const char*>(bytes->data()), bytes->size()});
+    }
+    // Runs the box through `show` while a timer reads it and clicks answer.
+    template <typename Show>
+    ShownBox run(QMessageBox::StandardButton answer, Show&& show) {
+        ShownBox seen;
+        QTimer::singleShot(0, [&seen, answer] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            seen.title = box->windowTitle();
+            seen.text = box->text();
+            for (QAbstractButton* button : box->buttons()) seen.buttons << button->text();
+            seen.buttons.sort();
+            if (QAbstractButton* button = box->button(answer)) button->click();
+        });
+        show();
+        return seen;
+    }
+
+    Translator translator_;
+};
+
+TEST_F(MessageBoxTest, ButtonsSpeakTheLoadedLanguage) {
+    struct Case {
+        const char* table;
+        QMessageBox::StandardButtons buttons;
+        QMessageBox::StandardButton answer;
+        QStringList captions;
+    };
+    for (const Case& c :
+         {Case{"strings_sv", QMessageBox::Yes | QMessageBox::No, QMessageBox::No, {"Ja", "Nej"}},
+          Case{"strings_en", QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, {"No", "Yes"}},
+          Case{"strings_sv", QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel,
+               {"Avbryt", "OK"}},
+          Case{"strings_en", QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok,
+               {"Cancel", "OK"}}}) {
+        load(c.table);
+        QMessageBox::StandardButton clicked = QMessageBox::NoButton;
+        ShownBox seen = run(c.answer, [&] {
+            clicked = runMessageBox(nullptr, "t", "x", c.buttons, &translator_);
+        });
+        EXPECT_EQ(seen.buttons, c.captions) << c.table;
+        EXPECT_EQ(clicked, c.answer) << c.table;
+    }
+}
+
+TEST_F(MessageBoxTest, TheBrowserErrorIsInTheLoadedLanguage) {
+    struct Case {
+        const char* table;
+        const char* title;
+        const char* text;
+    };
+    for (Case c : {Case{"strings_sv", "Fel", "Det gick inte att öppna webbläsarens fönster"},
+                   Case{"strings_en", "error", "Unable to open web browser window"}}) {
+        load(c.table);
+        ShownBox seen = run(QMessageBox::Ok, [this] { showBrowserError(&translator_); });
+        EXPECT_EQ(seen.title, QString::fromUtf8(c.title));
+        EXPECT_EQ(seen.text, QString::fromUtf8(c.text));
+        EXPECT_EQ(seen.buttons, QStringList{"OK"});
+    }
+    ShownBox plain = run(QMessageBox::Ok, [] { showBrowserError(nullptr); });
+    EXPECT_EQ(plain.title, "error");
+    EXPECT_EQ(plain.text, "Unable to open web browser window");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -86,6 +87,134 @@ TEST(PlayerSettings, WithoutAKeyTheChoicesStillHoldForThisRun) {
     EXPECT_EQ(player.zoom(), 3);
     EXPECT_FALSE(player.setAutoPause(false));
     EXPECT_FALSE(player.autoPause());
+}
+
+// The language and the sound choices.
+class PlayerSettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(settings_.open(kKey)); }
+
+    void store(const char* name, RegistryType type, std::string bytes) {
+        registry_.createKey(kKey)->set(
+            name, type, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+    }
+
+    MemoryRegistry registry_;
+    Settings settings_{registry_};
+};
+
+TEST_F(PlayerSettingsTest, AFirstStartIsSwedishWithMusicAndEffectsOnAtFullVolume) {
+    PlayerSettings player(settings_);
+    player.load();
+    EXPECT_EQ(player.language(), Language::Swedish);
+    EXPECT_TRUE(player.musicOn());
+    EXPECT_TRUE(player.effectsOn());
+    EXPECT_EQ(player.musicVolume(), 100);
+    EXPECT_EQ(player.effectsVolume(), 100);
+}
+
+TEST_F(PlayerSettingsTest, ChoicesAreWrittenAtOnceAndReadByTheNextRun) {
+    PlayerSettings player(settings_);
+    player.load();
+    EXPECT_TRUE(player.setLanguage(Language::English));
+    EXPECT_TRUE(player.setMusicOn(false));
+    EXPECT_TRUE(player.setEffectsOn(false));
+    EXPECT_TRUE(player.setMusicVolume(0));
+    EXPECT_TRUE(player.setEffectsVolume(25));
+
+    const auto& values = *registry_.values(kKey);
+    EXPECT_EQ(values.at("language").type, RegistryType::String);
+    EXPECT_EQ(std::string(values.at("language").data.begin(), values.at("language").data.end()),
+              "en");
+    EXPECT_EQ(values.at("musicVolume").type, RegistryType::Dword);
+
+    Settings nextRun(registry_);
+    ASSERT_TRUE(nextRun.open(kKey));
+    PlayerSettings next(nextRun);
+    next.load();
+    EXPECT_EQ(next.language(), Language::English);
+    EXPECT_FALSE(next.musicOn());
+    EXPECT_FALSE(next.effectsOn());
+    EXPECT_EQ(next.musicVolume(), 0);  // a stored 0 is not taken for a missing value
+    EXPECT_EQ(next.effectsVolume(), 25);
+}
+
+struct BadValue {
+    const char* label;
+    const char* name;
+    RegistryType type;
+    std::string bytes;
+};
+
+class PlayerSettingsBadValues : public PlayerSettingsTest,
+                                public ::testing::WithParamInterface<BadValue> {};
+
+TEST_P(PlayerSettingsBadValues, GiveTheDefault) {
+    const BadValue& bad = GetParam();
+    store(bad.name, bad.type, bad.bytes);
+    PlayerSettings player(settings_);
+    player.load();
+    EXPECT_EQ(player.language(), Language::Swedish);
+    EXPECT_TRUE(player.musicOn());
+    EXPECT_TRUE(player.effectsOn());
+    EXPECT_EQ(player.musicVolume(), 100);
+    EXPECT_EQ(player.effectsVolume(), 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stored, PlayerSettingsBadValues,
+    ::testing::Values(
+        BadValue{"finnish", "language", RegistryType::String, "fi"},
+        BadValue{"empty_language", "language", RegistryType::String, ""},
+        BadValue{"language_in_capitals", "language", RegistryType::String, "EN"},
+        BadValue{"music_switch_of_two", "musicOn", RegistryType::Dword, std::string("\2\0\0\0", 4)},
+        BadValue{"effects_switch_all_ones", "effectsOn", RegistryType::Dword, "\xFF\xFF\xFF\xFF"},
+        BadValue{"volume_between_steps", "musicVolume", RegistryType::Dword,
+                 std::string("\x28\0\0\0", 4)},
+        BadValue{"volume_above_100", "effectsVolume", RegistryType::Dword,
+                 std::string("\x65\0\0\0", 4)},
+        BadValue{"negative_volume", "musicVolume", RegistryType::Dword, "\xE7\xFF\xFF\xFF"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(PlayerSettingsTest, AVolumeBetweenTheStepsIsRefused) {
+    PlayerSettings player(settings_);
+    player.load();
+    for (int percent : {-25, 30, 101}) {
+        EXPECT_FALSE(player.setMusicVolume(percent)) << percent;
+        EXPECT_FALSE(player.setEffectsVolume(percent)) << percent;
+    }
+    EXPECT_EQ(player.musicVolume(), 100);
+    EXPECT_EQ(player.effectsVolume(), 100);
+    EXPECT_FALSE(registry_.values(kKey)->contains("musicVolume"));
+}
+
+TEST(PlayerSettingsWithoutKey, ChoicesHoldForTheRunThoughTheyCannotBeStored) {
+    MemoryRegistry registry;
+    Settings settings(registry);  // never opened
+    PlayerSettings player(settings);
+    player.load();
+    EXPECT_FALSE(player.setLanguage(Language::English));
+    EXPECT_FALSE(player.setMusicVolume(50));
+    EXPECT_EQ(player.language(), Language::English);
+    EXPECT_EQ(player.musicVolume(), 50);
+}
+
+TEST(LanguageFromEnvironment, TakesEnOrSvAndIgnoresTheRest) {
+    struct Case {
+        const char* value;
+        std::optional<Language> expected;
+    };
+    for (Case c : {Case{"en", Language::English}, Case{"sv", Language::Swedish},
+                   Case{"", std::nullopt}, Case{"de", std::nullopt}, Case{"english", std::nullopt},
+                   Case{nullptr, std::nullopt}}) {
+        if (c.value) {
+            ::setenv("QUENBY_LANG", c.value, 1);
+        } else {
+            ::unsetenv("QUENBY_LANG");
+        }
+        EXPECT_EQ(languageFromEnvironment(), c.expected) << (c.value ? c.value : "unset");
+    }
+    ::unsetenv("QUENBY_LANG");
 }
 
 }  // namespace

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <memory>
+
+#include "testing/recording_sound_output.h"
+
 namespace quenby {
 namespace {
 
@@ -112,6 +117,57 @@ TEST(SoundMixer, BuffersOfAnotherMixerAreNotDuplicated) {
     auto buffer = one.createBuffer(constant(4, 0.5f, 0.5f));
     EXPECT_FALSE(other.duplicateBuffer(*buffer));
     EXPECT_FALSE(one.createBuffer(nullptr));
+}
+
+TEST(SoundMixer, ItsGainRampsTheEffectsWithoutAJump) {
+    constexpr std::uint32_t kRamp = 64;
+    SoundMixer mixer(kRamp);
+    auto buffer = mixer.createBuffer(constant(4000, 0.8f, 0.8f));
+    buffer->play();
+    std::vector<float> before = mix(mixer, 100);
+    EXPECT_FLOAT_EQ(before[198], 0.8f);
+    mixer.setGain(0.25f);
+    std::vector<float> after = mix(mixer, 300);
+    EXPECT_FLOAT_EQ(after[0], 0.8f);
+    for (std::size_t f = 1; f < 300; ++f) {
+        ASSERT_LE(std::fabs(after[2 * f] - after[2 * f - 2]), 0.8f * 0.75f / kRamp * 1.001f) << f;
+        ASSERT_EQ(after[2 * f], after[2 * f + 1]);
+    }
+    EXPECT_FLOAT_EQ(after[2 * 299], 0.8f * 0.25f);
+}
+
+TEST(SoundMixer, AGainOfZeroSilencesAndMusicAlreadyInTheOutputStays) {
+    SoundMixer mixer(8);
+    mixer.setGain(0.0f);
+    mix(mixer, 16);  // nothing plays: the gain is there at once
+    auto buffer = mixer.createBuffer(constant(100, 0.5f, 0.5f));
+    buffer->play();
+    std::vector<float> out(2 * 50, 0.125f);
+    mixer.mixInto(out.data(), 50);
+    for (float sample : out) ASSERT_EQ(sample, 0.125f);
+}
+
+TEST(SoundDeviceVolumes, ReachTheOutputAsGainsAlsoWhenSetBeforeItIsAttached) {
+    SoundDevice device;
+    device.setMusicVolume(50);
+    device.setEffectsVolume(150);  // clamped
+    EXPECT_EQ(device.effectsVolume(), 100);
+    auto owned = std::make_unique<RecordingSoundOutput>(22050);
+    RecordingSoundOutput& output = *owned;
+    device.attach(std::move(owned));
+    EXPECT_FLOAT_EQ(output.musicGain(), 0.25f);
+    device.setMusicVolume(0);
+    EXPECT_FLOAT_EQ(output.musicGain(), 0.0f);
+
+    device.setEffectsVolume(50);
+    WaveFormat format{1, 1, 22050, 44100, 2, 16};
+    std::vector<std::uint8_t> samples(2 * 4000);
+    for (std::size_t i = 0; i < 4000; ++i) samples[2 * i + 1] = 0x40;  // 0.5 of full scale
+    auto buffer = output.createBuffer(format, samples);
+    ASSERT_TRUE(buffer);
+    buffer->play();
+    std::vector<float> out = output.render(2000);
+    EXPECT_FLOAT_EQ(out[2 * 1999], 0.5f * 0.25f);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "support/audio_fixtures.h"
@@ -153,6 +154,43 @@ TEST(AudioEngine, TheGameEffectsLoadAtTheirFormats) {
         buffer.reset();
     }
     setModuleResources(nullptr);
+}
+
+// A synthesizer that writes a constant level on both sides.
+class ConstantSynth : public MidiSynth {
+public:
+    explicit ConstantSynth(float level) : level_(level) {}
+    void shortMessage(std::uint32_t) override {}
+    void allNotesOff() override {}
+    void render(float* out, std::size_t frames) override {
+        std::fill(out, out + 2 * frames, level_);
+    }
+
+private:
+    float level_;
+};
+
+TEST(AudioEngine, TheMusicGainRampsTheSynthesizerWithoutAClickAndLeavesTheEffects) {
+    AudioEngine engine(std::make_unique<ConstantSynth>(0.5f));
+    std::vector<float> full = render(engine, 2048);
+    EXPECT_FLOAT_EQ(full.back(), 0.5f);
+    engine.setMusicGain(0.0f);
+    std::vector<float> out = render(engine, 4096);
+    const std::size_t ramp = gainRampFrames(AudioEngine::kSampleRate);
+    EXPECT_FLOAT_EQ(out[0], 0.5f);
+    for (std::size_t f = 1; f < 4096; ++f) {
+        ASSERT_LE(std::fabs(out[2 * f] - out[2 * f - 2]), 0.5f / float(ramp) * 1.001f) << f;
+    }
+    EXPECT_NEAR(out[2 * (ramp / 2)], 0.25f, 0.001f);
+    EXPECT_EQ(out[2 * ramp], 0.0f);
+    EXPECT_EQ(out.back(), 0.0f);
+
+    // The effects keep their own gain.
+    std::vector<std::int16_t> tone = testing::sine(44100, 441.0, 4410, 0.5);
+    auto buffer = engine.createBuffer(pcmFormat(1, 44100, 16), littleEndian(tone));
+    ASSERT_TRUE(buffer);
+    buffer->play();
+    EXPECT_NEAR(testing::peakOf(render(engine, 4410)), 0.5f, 0.02f);
 }
 
 }  // namespace

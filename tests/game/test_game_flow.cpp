@@ -3,7 +3,12 @@
 #include "engine/text_box.h"
 #include "engine/tile_map.h"
 #include "game/car.h"
+#include "audio/music_player.h"
 #include "game_fixture.h"
+#include "platform/midi_stream.h"
+#include "platform/sound_device.h"
+#include "testing/recording_midi_device.h"
+#include "testing/recording_sound_output.h"
 
 namespace quenby {
 namespace {
@@ -191,6 +196,53 @@ TEST_F(GameFlowTest, InterludeOverlayAfterThirtyTicksAndBlinkingPrompt) {
     for (size_t i = 1; i < visible.size(); ++i) changes += visible[i] != visible[i - 1];
     EXPECT_GE(changes, 4);  // a 16-tick cycle: 9 on, 7 off
     EXPECT_LE(changes, 5);
+}
+
+// The game's tunes on a recording MIDI device, so that their state shows.
+class GameMusicTest : public GameFlowTest {
+protected:
+    void SetUp() override {
+        auto output = std::make_unique<RecordingSoundOutput>(22050);
+        output->setMidiDevice(&midi);
+        soundDevice().attach(std::move(output));
+        GameFlowTest::SetUp();
+    }
+    void TearDown() override {
+        GameFlowTest::TearDown();
+        soundDevice().release();
+    }
+
+    RecordingMidiDevice midi;
+};
+
+TEST_F(GameMusicTest, MusicOffSilencesTheTitleTuneAndOnStartsItAgain) {
+    tick(2);
+    ASSERT_EQ(game->currentTune(), &game->tune(3));
+    EXPECT_EQ(game->currentTune()->state(), MusicPlayer::State::Playing);
+    EXPECT_TRUE(midi.running());
+    host.music = false;
+    tick(10);
+    EXPECT_EQ(game->currentTune()->state(), MusicPlayer::State::Stopped);
+    EXPECT_FALSE(midi.streamOpen());
+    host.music = true;
+    tick();
+    EXPECT_EQ(game->currentTune()->state(), MusicPlayer::State::Playing);
+    EXPECT_TRUE(midi.running());
+}
+
+TEST_F(GameMusicTest, MusicOffKeepsTheLevelAndVictoryTunesSilent) {
+    host.music = false;
+    startGame();
+    tick(10);
+    ASSERT_NE(game->currentTune(), nullptr);
+    EXPECT_NE(game->currentTune()->state(), MusicPlayer::State::Playing);
+    finishLevel(7, 3);
+    ASSERT_EQ(game->currentTune(), &game->victoryTune());
+    for (int i = 0; i < 200; ++i) {
+        tick();
+        ASSERT_NE(game->victoryTune().state(), MusicPlayer::State::Playing) << i;
+    }
+    EXPECT_TRUE(midi.callsOf(RecordingMidiDevice::Op::Open).empty());
 }
 
 }  // namespace

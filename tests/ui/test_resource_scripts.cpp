@@ -21,7 +21,9 @@ TEST(MenuResource, Menu128HasTheFourMenusAndTheBlankItem) {
     ASSERT_TRUE(menu);
     ASSERT_EQ(menu->items.size(), 5u);
     const char* titles[] = {"[mnu_game]", "[mnu_info]", "[mnu_inet]", "[mnu_settings]"};
-    const std::size_t counts[] = {3, 3, 5, 4};
+    // Inställningar: music on, off, its volume; a line; effects on, off,
+    // their volume; a line; the language.
+    const std::size_t counts[] = {3, 3, 5, 9};
     for (int i = 0; i < 4; ++i) {
         EXPECT_TRUE(menu->items[i].popup);
         EXPECT_EQ(menu->items[i].text, titles[i]);
@@ -29,6 +31,25 @@ TEST(MenuResource, Menu128HasTheFourMenusAndTheBlankItem) {
     }
     EXPECT_EQ(menu->items[0].items[1].id, 40028);
     EXPECT_EQ(menu->items[2].items[4].id, 40039);
+    const std::vector<MenuItem>& settings = menu->items[3].items;
+    EXPECT_TRUE(settings[3].separator);
+    EXPECT_TRUE(settings[7].separator);
+    struct Choice {
+        std::size_t at;
+        const char* title;
+        std::vector<int> ids;
+    };
+    for (const Choice& choice :
+         {Choice{2, "[mnu_settings_mus_volume]", {40110, 40111, 40112, 40113, 40114}},
+          Choice{6, "[mnu_settings_sfx_volume]", {40120, 40121, 40122, 40123, 40124}},
+          Choice{8, "[mnu_settings_lang]", {40101, 40102}}}) {
+        const MenuItem& popup = settings[choice.at];
+        EXPECT_TRUE(popup.popup) << choice.title;
+        EXPECT_EQ(popup.text, choice.title);
+        std::vector<int> ids;
+        for (const MenuItem& item : popup.items) ids.push_back(item.id);
+        EXPECT_EQ(ids, choice.ids) << choice.title;
+    }
     const MenuItem& blank = menu->items[4];
     EXPECT_EQ(blank.id, 65535);
     EXPECT_EQ(blank.text, " ");

@@ -6,6 +6,7 @@
 
 #include "platform/embedded_resources.h"
 #include "ui/button_bar.h"
+#include "ui/menu.h"
 #include "ui/translator.h"
 
 namespace quenby {
@@ -88,6 +89,19 @@ const std::vector<std::string> kSwedishKeys = {"[txt_info_gamerules_head]",
                                                "[space_continue]",
                                                "[game_over_score]"};
 
+// Both tables end with the keys of the player's settings and the browser
+// error, in this order.
+const std::vector<std::string> kSettingsKeys = {
+    "[mnu_settings_mus_volume]", "[mnu_settings_sfx_volume]", "[mnu_settings_volume_0]",
+    "[mnu_settings_volume_25]",  "[mnu_settings_volume_50]",  "[mnu_settings_volume_75]",
+    "[mnu_settings_volume_100]", "[mnu_settings_lang]",       "[mnu_settings_lang_swe]",
+    "[mnu_settings_lang_eng]",   "[browser_error_head]",      "[browser_error_body]"};
+
+std::vector<std::string> withSettingsKeys(std::vector<std::string> keys) {
+    keys.insert(keys.end(), kSettingsKeys.begin(), kSettingsKeys.end());
+    return keys;
+}
+
 std::vector<std::string> englishKeys() {
     std::vector<std::string> keys;
     for (const std::string& key : kSwedishKeys) {
@@ -97,17 +111,17 @@ std::vector<std::string> englishKeys() {
         if (key == "[txt_info_gamerules_body]")
             keys.push_back("[txt_info_gamerules_body_stripped]");
     }
-    return keys;
+    return withSettingsKeys(keys);
 }
 
 TEST(StringTables, HoldTheKeysInOrder) {
     Translator swedish;
     swedish.loadTable(embeddedTable("strings_sv"));
-    EXPECT_EQ(swedish.keys(), kSwedishKeys);
+    EXPECT_EQ(swedish.keys(), withSettingsKeys(kSwedishKeys));
     Translator english;
     english.loadTable(embeddedTable("strings_en"));
     EXPECT_EQ(english.keys(), englishKeys());
-    EXPECT_EQ(english.keys().size(), 68u);
+    EXPECT_EQ(english.keys().size(), 68u + kSettingsKeys.size());
 }
 
 struct Lookup {
@@ -277,6 +291,47 @@ TEST(TranslatorMenus, SecondLoadStartsAgainFromTheKeys) {
     EXPECT_EQ(window.menu_.items[2].text, " ");
     EXPECT_EQ(bar.buttons()[0]->caption(), "Send the game\nto a friend");
     EXPECT_EQ(bar.buttons()[1]->caption(), "");  // empty captions are not translated
+}
+
+// The program's own menu, popups within popups included: every item has a
+// text of its own in each language, and a switch rewrites all of them.
+TEST(TranslatorMenus, EveryItemOfTheProgramMenuIsTranslatedInBothLanguages) {
+    auto bytes = embeddedResources().find(ResourceType::Menu, 128);
+    ASSERT_TRUE(bytes);
+    MenuWindow window;
+    window.menu_ = *parseMenu(*bytes);
+    Translator translator;
+    translator.attachWindow(&window);
+    auto texts = [&window] {
+        std::vector<std::string> all;
+        forEachMenuItem(window.menu_.items, [&all](const MenuItem& item, int) {
+            all.push_back(item.text);
+        });
+        return all;
+    };
+    translator.loadTable(embeddedTable("strings_sv"));
+    std::vector<std::string> swedish = texts();
+    translator.loadTable(embeddedTable("strings_en"));
+    std::vector<std::string> english = texts();
+    ASSERT_EQ(swedish.size(), english.size());
+    for (const auto* shown : {&swedish, &english}) {
+        for (const std::string& text : *shown) {
+            EXPECT_NE(text, Translator::kMissing);
+            EXPECT_NE(text.front(), '[') << text;
+        }
+    }
+    const MenuItem& settings = window.menu_.items[3];
+    EXPECT_EQ(settings.text, "Settings");
+    EXPECT_EQ(settings.items[2].text, "Music volume");
+    EXPECT_EQ(settings.items[2].items[2].text, "50%");
+    EXPECT_EQ(settings.items[8].text, "Spr\xE5k / Language");
+    EXPECT_EQ(settings.items[8].items[0].text, "Svenska");
+    EXPECT_EQ(settings.items[8].items[1].text, "English");
+
+    translator.loadTable(embeddedTable("strings_sv"));
+    EXPECT_EQ(texts(), swedish);
+    EXPECT_EQ(settings.items[2].text, "Musikvolym");
+    EXPECT_EQ(settings.items[6].items[4].text, "100 %");
 }
 
 TEST(TranslatorMenus, DestructionLeavesTheTranslatedTexts) {

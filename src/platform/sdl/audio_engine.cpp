@@ -71,6 +71,7 @@ std::unique_ptr<SoundBuffer> AudioEngine::duplicateBuffer(const SoundBuffer& ori
 void AudioEngine::render(float* out, std::size_t frames) {
     if (sequencer_) {
         sequencer_->render(out, frames);
+        musicGain_.apply(out, frames);
     } else {
         std::memset(out, 0, frames * 2 * sizeof(float));
     }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/gain_ramp.h"
 #include "platform/sdl/midi_sequencer.h"
 #include "platform/sound_device.h"
 #include "platform/sound_mixer.h"
@@ -30,6 +31,10 @@ class AudioEngine : public SoundOutput {
                                               std::span<const std::uint8_t> samples) override;
     std::unique_ptr<SoundBuffer> duplicateBuffer(const SoundBuffer& original) override;
     MidiDevice* midiDevice() override { return sequencer_.get(); }
+    // The music's gain applies to the synthesizer's output, the effects'
+    // gain in the mixer; both ramp over kGainRampMs.
+    void setMusicGain(float gain) override { musicGain_.setTarget(gain); }
+    void setEffectsGain(float gain) override { mixer_.setGain(gain); }
 
     // Writes frames interleaved stereo float frames.
     void render(float* out, std::size_t frames);
@@ -38,7 +43,8 @@ class AudioEngine : public SoundOutput {
     MidiSequencer* sequencer() { return sequencer_.get(); }
 
   private:
-    SoundMixer mixer_;
+    SoundMixer mixer_{gainRampFrames(kSampleRate)};
+    GainRamp musicGain_{gainRampFrames(kSampleRate)};
     std::unique_ptr<MidiSequencer> sequencer_;
 };
 

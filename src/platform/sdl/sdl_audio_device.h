@@ -38,6 +38,8 @@ class SdlAudioDevice : public SoundOutput {
         return engine_->duplicateBuffer(original);
     }
     MidiDevice* midiDevice() override { return engine_->midiDevice(); }
+    void setMusicGain(float gain) override { engine_->setMusicGain(gain); }
+    void setEffectsGain(float gain) override { engine_->setEffectsGain(gain); }
 
     AudioEngine& engine() { return *engine_; }
 

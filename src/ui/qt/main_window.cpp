@@ -105,17 +105,22 @@ QWidget* MainWindow::clientArea() const {
 
 QAction* MainWindow::menuAction(int commandId) const {
     std::size_t next = 0;
-    for (const MenuItem& item : menu_.items) {
-        if (item.separator) continue;
-        if (!item.popup && item.id == commandId) return menuActions_[next];
+    QAction* found = nullptr;
+    forEachMenuItem(menu_.items, [&](const MenuItem& item, int) {
+        if (!found && !item.popup && item.id == commandId) found = menuActions_[next];
         ++next;
-        for (const MenuItem& sub : item.items) {
-            if (sub.separator) continue;
-            if (sub.id == commandId) return menuActions_[next];
-            ++next;
-        }
+    });
+    return found;
+}
+
+void MainWindow::setMenuChecked(int commandId, bool checked) {
+    MenuItem* item = findMenuItem(menu_, commandId);
+    if (!item) return;
+    item->checked = checked;
+    if (QAction* action = menuAction(commandId)) {
+        action->setCheckable(true);
+        action->setChecked(checked);
     }
-    return nullptr;
 }
 
 void MainWindow::create() {
@@ -160,32 +165,34 @@ void MainWindow::setFixedLayout(bool fixed) {
 
 void MainWindow::buildMenuBar() {
     menuActions_.clear();
-    for (const MenuItem& item : menu_.items) {
+    addMenuItems(menu_.items, menuBar_, nullptr);
+}
+
+void MainWindow::addMenuItems(const std::vector<MenuItem>& items, QMenuBar* bar, QMenu* popup) {
+    for (const MenuItem& item : items) {
         if (item.separator) {
-            menuBar_->addSeparator();
+            if (bar) bar->addSeparator();
+            if (popup) popup->addSeparator();
             continue;
         }
         QAction* action = nullptr;
+        QString text = fromWindows1252(item.text);
         if (item.popup) {
-            QMenu* popup = menuBar_->addMenu(fromWindows1252(item.text));
-            action = popup->menuAction();
+            QMenu* sub = bar ? bar->addMenu(text) : popup->addMenu(text);
+            action = sub->menuAction();
             menuActions_.push_back(action);
-            for (const MenuItem& sub : item.items) {
-                if (sub.separator) {
-                    popup->addSeparator();
-                    continue;
-                }
-                QAction* subAction = popup->addAction(fromWindows1252(sub.text));
-                subAction->setEnabled(sub.enabled);
-                int id = sub.id;
-                connect(subAction, &QAction::triggered, this,
-                        [this, id] { onCommand(nullptr, id); });
-                menuActions_.push_back(subAction);
-            }
+            addMenuItems(item.items, nullptr, sub);
         } else {
-            action = menuBar_->addAction(fromWindows1252(item.text));
+            action = bar ? bar->addAction(text) : popup->addAction(text);
             int id = item.id;
-            connect(action, &QAction::triggered, this, [this, id] { onCommand(nullptr, id); });
+            // A checkable action flips its own mark when triggered; the mark
+            // shows the program's state, which the command then sets.
+            connect(action, &QAction::triggered, this, [this, action, id] {
+                if (const MenuItem* shown = findMenuItem(menu_, id)) {
+                    action->setChecked(shown->checked);
+                }
+                onCommand(nullptr, id);
+            });
             menuActions_.push_back(action);
         }
         action->setEnabled(item.enabled);
@@ -195,13 +202,9 @@ void MainWindow::buildMenuBar() {
 void MainWindow::redrawMenuBar() {
     if (!menuBar_) return;
     std::size_t next = 0;
-    for (const MenuItem& item : menu_.items) {
-        if (item.separator) continue;
+    forEachMenuItem(menu_.items, [&](const MenuItem& item, int) {
         menuActions_[next++]->setText(fromWindows1252(item.text));
-        for (const MenuItem& sub : item.items) {
-            if (!sub.separator) menuActions_[next++]->setText(fromWindows1252(sub.text));
-        }
-    }
+    });
     menuBar_->update();
 }
 

@@ -15,6 +15,7 @@
 #include "ui/view_layout.h"
 
 class QAction;
+class QMenu;
 class QMenuBar;
 
 namespace quenby {
@@ -65,6 +66,8 @@ public:
     QMenuBar* menuBar() const { return menuBar_; }
     // The toolkit action of a menu item, by command id.
     QAction* menuAction(int commandId) const;
+    // Shows or clears the check mark of a menu item.
+    void setMenuChecked(int commandId, bool checked);
 
     bool wantFullScreen() const { return wantFullScreen_; }
     bool fullScreenActive() const { return fullScreenActive_; }
@@ -93,6 +96,8 @@ private:
     // A command from a menu item (control null) or a button.
     void onCommand(const ButtonWindow* control, int menuId);
     void buildMenuBar();
+    // Adds the items to the bar or to a popup, popups with their own items.
+    void addMenuItems(const std::vector<MenuItem>& items, QMenuBar* bar, QMenu* popup);
     void enterFullScreen();
     void leaveFullScreen();
     void setFixedLayout(bool fixed);
