@@ -1,7 +1,7 @@
 // Writes the program's icon resource as the PNG files of the hicolor icon
-// theme: OUT/<size>x<size>/apps/NAME.png for each size. Each size is the
-// icon's own image of that size when it has one, else its largest image
-// scaled without smoothing.
+// theme: OUT/<size>x<size>/apps/NAME.png for each of the theme's fixed
+// sizes. Each size is the icon's own image of that size when it has one,
+// else its largest image scaled without smoothing.
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     for (const QImage& image : images) {
         if (image.width() > largest->width()) largest = &image;
     }
-    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+    for (int size : {16, 22, 24, 32, 36, 48, 64, 72, 96, 128, 192, 256, 512}) {
         QImage chosen;
         for (const QImage& image : images) {
             if (image.width() == size && image.height() == size) chosen = image;

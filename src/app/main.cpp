@@ -1,12 +1,17 @@
-// The desktop program: one window, one main loop. Arguments are ignored.
+// The desktop program: one window, one main loop. --help and --version
+// print and end; every other argument is ignored.
 #include <dlfcn.h>
 
 #include <QApplication>
+#include <cstdio>
 #include <future>
+#include <string>
 
 #include "app/application.h"
+#include "app/command_line.h"
 #include "app/settings.h"
 #include "platform/embedded_resources.h"
+#include "platform/registry.h"
 #include "platform/sdl/sound_opener.h"
 #include "ui/system.h"
 
@@ -22,9 +27,25 @@ void readFontConfiguration() {
     if (auto init = reinterpret_cast<int (*)()>(::dlsym(library, "FcInit"))) init();
 }
 
+// Prints text whole; false when standard output refused it.
+bool print(const std::string& text) {
+    return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
+           std::fflush(stdout) == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    switch (quenby::readCommandLine(argc, argv)) {
+        case quenby::StartRequest::ShowHelp:
+            return print(quenby::usageText(quenby::settingsFiles(quenby::defaultRegistryRoot())))
+                       ? 0
+                       : 1;
+        case quenby::StartRequest::ShowVersion:
+            return print(quenby::versionText()) ? 0 : 1;
+        case quenby::StartRequest::Play:
+            break;
+    }
     std::future<void> fonts = std::async(readFontConfiguration);
     // The sound device and the soundfont load while the toolkit starts.
     quenby::SoundOpener sound;
@@ -32,6 +53,8 @@ int main(int argc, char** argv) {
     // first asks the session bus for a global menu, which costs start-up
     // milliseconds (and a dbus-launch where there is no session bus).
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
+    // The desktop groups the window with the launcher of this id.
+    QGuiApplication::setDesktopFileName(QUENBY_APP_ID);
     QApplication toolkit(argc, argv);
     toolkit.setQuitOnLastWindowClosed(false);
     quenby::setModuleResources(&quenby::embeddedResources());

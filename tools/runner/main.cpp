@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,11 +46,13 @@ void usage() {
         "                     [--sheet OUT.png] [--frame MEMBER:INDEX]... [--out PREFIX]\n"
         "       quenby_runner --play [--seed N] [--levels N] [--ticks N] [--script FILE]\n"
         "                     [--every N] [--at TICK]... [--out PREFIX] [--realtime] [--quiet]\n"
+        "                     [--screenshots FOLDER]\n"
         "Without --play: loads the archive (default: the program's own) and writes a\n"
         "contact sheet of every frame, or the chosen frames as PREFIX-MEMBER-INDEX.png.\n"
         "With --play: plays the game (autopilot unless a script of \"TICK down|up|tap KEY\"\n"
         "lines is given) until N level ends or game over, printing each event, and\n"
-        "writes every Nth tick or the chosen ticks as PREFIX-TICK.png.\n");
+        "writes every Nth tick or the chosen ticks as PREFIX-TICK.png; --screenshots writes\n"
+        "title.png, play.png and school.png into FOLDER, at twice the size.\n");
 }
 
 bool parse(int argc, char** argv, Options& options) {
@@ -82,6 +85,8 @@ bool parse(int argc, char** argv, Options& options) {
             options.game.frameEvery = std::atoi(v);
         } else if (arg == "--at" && (v = value())) {
             options.game.frameAt.push_back(std::uint32_t(std::strtoul(v, nullptr, 10)));
+        } else if (arg == "--screenshots" && (v = value())) {
+            options.game.screenshotFolder = v;
         } else if (arg == "--realtime") {
             options.game.realTime = true;
         } else if (arg == "--quiet") {
@@ -114,6 +119,10 @@ int play(Options& options) {
             return 2;
         }
     }
+    if (!options.game.screenshotFolder.empty()) {
+        std::error_code error;
+        std::filesystem::create_directories(options.game.screenshotFolder, error);
+    }
     PlaySession session(options.game);
     PlaySummary s = session.run();
     std::printf(
@@ -121,6 +130,13 @@ int play(Options& options) {
         "score %d%s, %d frames written\n",
         s.ticks, s.levelsBuilt, s.levelsWon, s.levelsFailed, s.crashes, s.girlsCharmed, s.score,
         s.gameOver ? ", game over" : "", s.framesWritten);
+    if (!options.game.screenshotFolder.empty() && s.screenshotsWritten != 3) {
+        std::fprintf(stderr,
+                     "quenby_runner: %d of the 3 screenshots written (the game ended before a "
+                     "level ended at the school, or a file could not be written)\n",
+                     s.screenshotsWritten);
+        return 1;
+    }
     return 0;
 }
 

@@ -14,6 +14,11 @@
 namespace quenby {
 namespace {
 
+// When the screenshots are taken: a while into a level, with the road
+// full; and once the band and the girls stand in front of the school.
+constexpr std::uint32_t kPlayShotTicks = 340;
+constexpr std::uint32_t kSchoolShotTicks = 170;
+
 const struct {
     const char* name;
     int code;
@@ -177,6 +182,24 @@ void PlaySession::writeFrame(std::uint32_t tick) {
     if (savePng(screen(), options_.outPrefix + name)) ++summary_.framesWritten;
 }
 
+void PlaySession::takeScreenshots(std::uint32_t tick) {
+    const char* name = nullptr;
+    if (tick == 0) name = "title.png";
+    for (const LevelRecord& level : summary_.levels) {
+        bool playing = level.end == LevelRecord::End::Unfinished;
+        bool endedAtSchool =
+            level.end == LevelRecord::End::Won || level.end == LevelRecord::End::Failed;
+        if (playing && tick == level.builtAt + kPlayShotTicks && !playShot_) {
+            name = "play.png";
+            playShot_ = true;
+        } else if (endedAtSchool && tick == level.endedAt + kSchoolShotTicks && !schoolShot_) {
+            name = "school.png";
+            schoolShot_ = true;
+        }
+    }
+    if (name && savePng(screen(), options_.screenshotFolder + "/" + name, 2)) ++summary_.screenshotsWritten;
+}
+
 PlaySummary PlaySession::run() {
     Game& g = game();
     lastLives_ = g.lives();
@@ -195,6 +218,7 @@ PlaySummary PlaySession::run() {
         bool wanted = (options_.frameEvery > 0 && tick % std::uint32_t(options_.frameEvery) == 0);
         for (std::uint32_t at : options_.frameAt) wanted = wanted || at == tick;
         if (wanted && options_.draw) writeFrame(tick);
+        if (!options_.screenshotFolder.empty() && options_.draw) takeScreenshots(tick);
         // Stop once the interlude after game over or after the last wanted
         // level end is on screen.
         bool enough =

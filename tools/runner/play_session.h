@@ -32,6 +32,10 @@ struct PlayOptions {
     int frameEvery = 0;               // write every Nth tick; 0: none
     std::vector<std::uint32_t> frameAt;
     std::string outPrefix = "frame";
+    // Not empty: the folder for three pictures that show the game, at twice
+    // the size: title.png (the title screen), play.png (a level being played)
+    // and school.png (the school at the first level end).
+    std::string screenshotFolder;
     bool quiet = false;
     // false: the screen shrinks to a single pixel, so that the drawing pass
     // each tick ends with does no pixel work (and no frames are written).
@@ -62,6 +66,7 @@ struct PlaySummary {
     bool gameOver = false;
     int score = 0;
     int framesWritten = 0;
+    int screenshotsWritten = 0;
     std::vector<LevelRecord> levels;
     double pilotSeconds = 0;  // wall time the autopilot took to choose its keys
 };
@@ -81,6 +86,7 @@ private:
     void watchEvents();
     void report(const std::string& line);
     void writeFrame(std::uint32_t tick);
+    void takeScreenshots(std::uint32_t tick);
     void endLevel(LevelRecord::End end);
 
     PlayOptions options_;
@@ -93,6 +99,8 @@ private:
     int lastCharmed_ = 0;
     bool lastEnding_ = false;
     bool lastGameOver_ = true;
+    bool playShot_ = false;
+    bool schoolShot_ = false;
 };
 
 }  // namespace quenby

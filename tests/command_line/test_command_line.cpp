@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/settings.h"
+#include "app_desktop/temp_folder.h"
+#include "net/computer_id.h"
+#include "net/net_settings.h"
+#include "platform/guid.h"
+#include "platform/registry.h"
+
+namespace quenby {
+namespace {
+
+struct ArgumentCase {
+    const char* name;
+    std::vector<const char*> arguments;  // after the program's name
+    StartRequest expected;
+};
+
+void PrintTo(const ArgumentCase& c, std::ostream* os) { *os << c.name; }
+
+class ReadCommandLine : public ::testing::TestWithParam<ArgumentCase> {};
+
+TEST_P(ReadCommandLine, AsksForHelpOrVersionOnlyByTheirOwnNames) {
+    std::vector<const char*> argv{"quenby_cruise"};
+    argv.insert(argv.end(), GetParam().arguments.begin(), GetParam().arguments.end());
+    EXPECT_EQ(readCommandLine(int(argv.size()), argv.data()), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, ReadCommandLine,
+    ::testing::Values(ArgumentCase{"None", {}, StartRequest::Play},
+                      ArgumentCase{"Help", {"--help"}, StartRequest::ShowHelp},
+                      ArgumentCase{"ShortHelp", {"-h"}, StartRequest::ShowHelp},
+                      ArgumentCase{"Version", {"--version"}, StartRequest::ShowVersion},
+                      ArgumentCase{"OthersIgnored", {"--fullscreen", "level3", "-v"},
+                                   StartRequest::Play},
+                      ArgumentCase{"NamesMustMatchWhole", {"--helpme", "--version=2", "help"},
+                                   StartRequest::Play},
+                      ArgumentCase{"AfterOthers", {"x", "--version"}, StartRequest::ShowVersion},
+                      ArgumentCase{"FirstWins", {"--version", "--help"}, StartRequest::ShowVersion},
+                      ArgumentCase{"FirstWinsTheOtherWay", {"-h", "--version"},
+                                   StartRequest::ShowHelp}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(VersionText, NamesTheProgramAndTheBuiltVersion) {
+    EXPECT_EQ(versionText(), std::string("quenby_cruise ") + QUENBY_EXPECTED_VERSION + "\n");
+}
+
+// The files the usage names are the ones the registry really writes.
+TEST(SettingsFiles, AreWhereTheRegistryKeepsTheSettingsAndTheIdentity) {
+    test::TempFolder root;
+    FileRegistry registry(root.path());
+    Settings settings(registry);
+    ASSERT_TRUE(settings.open(settingsKeyPath("Quenby Cruise (Tarvo Edition)")));
+    ASSERT_TRUE(settings.writeInt("time", 5));
+    ComputerId id;
+    RandomGuidGenerator guids;
+    id.ensure(registry, guids);
+
+    SettingsFiles files = settingsFiles(root.path());
+    EXPECT_EQ(files.settings, root.path() / "zentivo" / "Quenby_Cruise_(Tarvo_Edition)");
+    EXPECT_TRUE(std::filesystem::is_regular_file(files.settings));
+    EXPECT_TRUE(std::filesystem::is_regular_file(files.computerId));
+}
+
+// Every variable the online settings read, in the usage and in the manual.
+std::vector<std::string> onlineVariables() {
+    std::vector<std::string> names;
+    NetSettings::fromLookup([&](const char* name) -> std::optional<std::string> {
+        names.push_back(name);
+        return std::nullopt;
+    });
+    return names;
+}
+
+TEST(Usage, NamesEveryVariableReadAndTheDefaultsCompiledIn) {
+    std::string usage = usageText(settingsFiles("/config"));
+    std::vector<std::string> names = onlineVariables();
+    ASSERT_FALSE(names.empty());
+    names.push_back("QUENBY_SOUNDFONT");
+    names.push_back("XDG_CONFIG_HOME");
+    for (const std::string& name : names) {
+        EXPECT_NE(usage.find("  " + name + " "), std::string::npos) << name;
+    }
+    NetSettings defaults = NetSettings::defaults();
+    EXPECT_NE(usage.find("(default " + defaults.scoreServer.host + ":" +
+                         std::to_string(defaults.scoreServer.port) + ")"),
+              std::string::npos);
+    EXPECT_NE(usage.find("(default " + defaults.redirectHost + ")"), std::string::npos);
+}
+
+TEST(Usage, NamesTheKeysAndTheFilesItIsGiven) {
+    std::string usage = usageText(settingsFiles("/home/player/.config"));
+    for (const char* key : {"Space", "Return", "Arrow keys", "W A S D", "F1", "F11"}) {
+        EXPECT_NE(usage.find(key), std::string::npos) << key;
+    }
+    EXPECT_NE(usage.find("\n  /home/player/.config/zentivo/Quenby_Cruise_(Tarvo_Edition)\n"),
+              std::string::npos)
+        << usage;
+    EXPECT_NE(usage.find("\n  /home/player/.config/zen-tivo/ComputerID\n"), std::string::npos);
+    EXPECT_EQ(usage.rfind("Usage: quenby_cruise [--help | --version]\n", 0), 0u);
+}
+
+// The first column of the usage's tables (options, keys, variables).
+std::set<std::string> usageItems(const std::string& usage) {
+    std::set<std::string> items;
+    std::size_t at = 0;
+    while ((at = usage.find("\n  ", at)) != std::string::npos) {
+        at += 3;
+        std::size_t end = usage.find("  ", at);
+        std::size_t lineEnd = usage.find('\n', at);
+        if (end < lineEnd) items.insert(usage.substr(at, end - at));
+    }
+    return items;
+}
+
+// In roff a minus sign is written "\-".
+std::string asRoff(std::string text) {
+    for (std::size_t at = 0; (at = text.find('-', at)) != std::string::npos; at += 2)
+        text.replace(at, 1, "\\-");
+    return text;
+}
+
+TEST(ManualPage, SaysWhatTheUsageSays) {
+    std::string page = manualPage("2026-03-04");
+    std::set<std::string> items = usageItems(usageText(settingsFiles("/c")));
+    ASSERT_GE(items.size(), 12u);
+    for (const std::string& item : items) {
+        EXPECT_NE(page.find("\n.B " + asRoff(item) + "\n"), std::string::npos) << item;
+    }
+    EXPECT_NE(page.find("$XDG_CONFIG_HOME/zentivo/Quenby_Cruise_(Tarvo_Edition)"),
+              std::string::npos);
+    EXPECT_NE(page.find("ignored"), std::string::npos);
+}
+
+TEST(ManualPage, IsOfSectionSixWithItsDateAndVersion) {
+    std::string page = manualPage("2026-03-04");
+    EXPECT_EQ(page.rfind(".TH quenby_cruise 6 \"2026-03-04\" \"quenby_cruise " +
+                             asRoff(QUENBY_EXPECTED_VERSION) + "\"",
+                         0),
+              0u)
+        << page.substr(0, 80);
+    for (const char* section : {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "KEYS",
+                                "ENVIRONMENT", "FILES"}) {
+        EXPECT_NE(page.find(std::string("\n.SH ") + section + "\n"), std::string::npos)
+            << section;
+    }
+    // No text line starts with a dot or a quote, which roff would take for a request.
+    std::size_t at = 0;
+    while ((at = page.find('\n', at)) != std::string::npos && ++at < page.size()) {
+        char first = page[at];
+        if (first == '.') {
+            std::string request = page.substr(at, page.find_first_of(" \n", at) - at);
+            EXPECT_TRUE(request == ".TH" || request == ".SH" || request == ".TP" ||
+                        request == ".B" || request == ".I" || request == ".PP")
+                << request;
+        }
+        EXPECT_NE(first, '\'');
+    }
+}
+
+}  // namespace
+}  // namespace quenby
