@@ -7,7 +7,7 @@
 
 #include "app/command_line.h"
 #include "app/settings.h"
-#include "app_desktop/temp_folder.h"
+#include "support/temp_folder.h"
 #include "net/computer_id.h"
 #include "net/net_settings.h"
 #include "platform/guid.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/command_line.h"
-#include "app_desktop/temp_folder.h"
+#include "support/temp_folder.h"
 #include "faults/child_process.h"
 
 namespace quenby {

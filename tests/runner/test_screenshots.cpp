@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app_desktop/temp_folder.h"
+#include "support/temp_folder.h"
 #include "fresh_program.h"
 #include "runner/play_session.h"
 
