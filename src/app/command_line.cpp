@@ -47,7 +47,8 @@ const std::vector<Entry>& keys() {
 
 std::vector<Entry> variables() {
     NetSettings defaults = NetSettings::defaults();
-    std::string server = defaults.scoreServer.host + ":" + std::to_string(defaults.scoreServer.port);
+    std::string server =
+        defaults.scoreServer.host + ":" + std::to_string(defaults.scoreServer.port);
     return {
         {"QUENBY_SCORE_SERVER", "score server host[:port] (default " + server + ")"},
         {"QUENBY_PORTAL_HOST", "portal host[:port] (default " + defaults.portalHost + ")"},
@@ -105,7 +106,9 @@ StartRequest readCommandLine(int argc, const char* const* argv) {
     return StartRequest::Play;
 }
 
-std::string_view programVersion() { return QUENBY_VERSION; }
+std::string_view programVersion() {
+    return QUENBY_VERSION;
+}
 
 std::string versionText() {
     return std::string(kProgramName) + " " + std::string(programVersion()) + "\n";

@@ -7,11 +7,11 @@
 
 #include "app/command_line.h"
 #include "app/settings.h"
-#include "support/temp_folder.h"
 #include "net/computer_id.h"
 #include "net/net_settings.h"
 #include "platform/guid.h"
 #include "platform/registry.h"
+#include "support/temp_folder.h"
 
 namespace quenby {
 namespace {
@@ -22,7 +22,9 @@ struct ArgumentCase {
     StartRequest expected;
 };
 
-void PrintTo(const ArgumentCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ArgumentCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ReadCommandLine : public ::testing::TestWithParam<ArgumentCase> {};
 
@@ -34,18 +36,17 @@ TEST_P(ReadCommandLine, AsksForHelpOrVersionOnlyByTheirOwnNames) {
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, ReadCommandLine,
-    ::testing::Values(ArgumentCase{"None", {}, StartRequest::Play},
-                      ArgumentCase{"Help", {"--help"}, StartRequest::ShowHelp},
-                      ArgumentCase{"ShortHelp", {"-h"}, StartRequest::ShowHelp},
-                      ArgumentCase{"Version", {"--version"}, StartRequest::ShowVersion},
-                      ArgumentCase{"OthersIgnored", {"--fullscreen", "level3", "-v"},
-                                   StartRequest::Play},
-                      ArgumentCase{"NamesMustMatchWhole", {"--helpme", "--version=2", "help"},
-                                   StartRequest::Play},
-                      ArgumentCase{"AfterOthers", {"x", "--version"}, StartRequest::ShowVersion},
-                      ArgumentCase{"FirstWins", {"--version", "--help"}, StartRequest::ShowVersion},
-                      ArgumentCase{"FirstWinsTheOtherWay", {"-h", "--version"},
-                                   StartRequest::ShowHelp}),
+    ::testing::Values(
+        ArgumentCase{"None", {}, StartRequest::Play},
+        ArgumentCase{"Help", {"--help"}, StartRequest::ShowHelp},
+        ArgumentCase{"ShortHelp", {"-h"}, StartRequest::ShowHelp},
+        ArgumentCase{"Version", {"--version"}, StartRequest::ShowVersion},
+        ArgumentCase{"OthersIgnored", {"--fullscreen", "level3", "-v"}, StartRequest::Play},
+        ArgumentCase{
+            "NamesMustMatchWhole", {"--helpme", "--version=2", "help"}, StartRequest::Play},
+        ArgumentCase{"AfterOthers", {"x", "--version"}, StartRequest::ShowVersion},
+        ArgumentCase{"FirstWins", {"--version", "--help"}, StartRequest::ShowVersion},
+        ArgumentCase{"FirstWinsTheOtherWay", {"-h", "--version"}, StartRequest::ShowHelp}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(VersionText, NamesTheProgramAndTheBuiltVersion) {
@@ -146,10 +147,9 @@ TEST(ManualPage, IsOfSectionSixWithItsDateAndVersion) {
                          0),
               0u)
         << page.substr(0, 80);
-    for (const char* section : {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "KEYS",
-                                "ENVIRONMENT", "FILES"}) {
-        EXPECT_NE(page.find(std::string("\n.SH ") + section + "\n"), std::string::npos)
-            << section;
+    for (const char* section :
+         {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "KEYS", "ENVIRONMENT", "FILES"}) {
+        EXPECT_NE(page.find(std::string("\n.SH ") + section + "\n"), std::string::npos) << section;
     }
     // No text line starts with a dot or a quote, which roff would take for a request.
     std::size_t at = 0;

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "app/command_line.h"
-#include "support/temp_folder.h"
 #include "faults/child_process.h"
+#include "support/temp_folder.h"
 
 namespace quenby {
 namespace {

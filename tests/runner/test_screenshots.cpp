@@ -4,9 +4,8 @@
 #include <filesystem>
 #include <string>
 
-#include "support/temp_folder.h"
-#include "fresh_program.h"
 #include "runner/play_session.h"
+#include "support/temp_folder.h"
 
 namespace quenby {
 namespace {
@@ -15,7 +14,6 @@ namespace {
 // game gives the title screen, the road and the school, each at twice the
 // picture's size.
 TEST(Screenshots, APlayedLevelGivesTheTitleTheRoadAndTheSchool) {
-    freshProgram();
     test::TempFolder folder;
     PlayOptions options;
     options.seed = 7;
@@ -41,7 +39,6 @@ TEST(Screenshots, APlayedLevelGivesTheTitleTheRoadAndTheSchool) {
 
 // Without a level end at the school there is no school picture.
 TEST(Screenshots, AGameStoppedBeforeTheSchoolLacksItsPicture) {
-    freshProgram();
     test::TempFolder folder;
     PlayOptions options;
     options.seed = 7;

@@ -197,7 +197,8 @@ void PlaySession::takeScreenshots(std::uint32_t tick) {
             schoolShot_ = true;
         }
     }
-    if (name && savePng(screen(), options_.screenshotFolder + "/" + name, 2)) ++summary_.screenshotsWritten;
+    if (name && savePng(screen(), options_.screenshotFolder + "/" + name, 2))
+        ++summary_.screenshotsWritten;
 }
 
 PlaySummary PlaySession::run() {
