@@ -4,6 +4,7 @@
 #include "engine/guarded_counter.h"
 #include "engine/sprite.h"
 #include "game/game_constants.h"
+#include "game/play_rules.h"
 
 namespace quenby {
 
@@ -19,7 +20,7 @@ void Encounter::think() {
     if (!nerd || !girl || !heart) return;
     if (nerd->wasHit && !served) {
         nerd->wasHit = false;
-        awardPoints(score_, kNerdServedPoints);
+        awardPoints(score_, rules::kNerdServedPoints);
         nerd->setFrame(1);
         nerd->setAnimating(true);
     }
@@ -27,8 +28,8 @@ void Encounter::think() {
         done = true;
         girl->dead = true;
         heart->dead = true;
-        nerd->setLifetime(kNerdStaysTicks);
-        awardPoints(score_, kGirlCharmedPoints);
+        nerd->setLifetime(rules::kNerdStaysTicks);
+        awardPoints(score_, rules::kGirlCharmedPoints);
         dead = true;
         return;
     }

@@ -22,11 +22,6 @@ public:
     bool served = false;
     bool done = false;
 
-    static constexpr int kNerdServedPoints = 20;
-    static constexpr int kGirlCharmedPoints = 50;
-    // The nerd stays this many ticks after his girl has left.
-    static constexpr int kNerdStaysTicks = 300;
-
 private:
     CounterDisplay& score_;
 };

@@ -15,8 +15,6 @@ bool idleShakeUp = false;
 
 namespace {
 
-constexpr int kArchiveResource = 247;
-constexpr int kFontResource = 248;
 constexpr int kFirstTuneResource = 271;
 constexpr int kVictoryTuneResource = 275;
 constexpr int kSoundResources[kSoundCount] = {397, 398, 399, 400, 401, 402, 406};
@@ -63,47 +61,19 @@ Game::~Game() {
 
 void Game::loadAssets() {
     openArchive(kArchiveResource);
-    introWorld_.palette.load("intro.pal");
-    playWorld_.palette.load("game.pal");
-    adWorld_.palette.load("ad1.pal");
-
-    introWorld_.palette.apply();
-    introImages_.load("intro.ani");
-
-    playWorld_.palette.apply();
-    asphaltImages_.load("asfalt.ani");
-    girlImages_.load("bitch.ani");
-    nerdImages_.load("guy.ani");
-    teacherImages_.load("slips.ani");
-    teacherMasks_.load("slips_mask.ani");
-    tileSource_.load("spelplan.ani");
-    tileMasks_.load("spelplan.ani");
-    hudImages_.load("font.ani");
-    canImages_.load("beercan.ani");
-    carImages_.load("bilen.ani");
-    carMasks_.load("bilen_mask.ani");
-    bystanderImages_.load("statist.ani");
-    const char* passengerFiles[4] = {"orvel.ani", "pemko.ani", "ruzzo.ani", "damli.ani"};
-    for (int i = 0; i < 4; ++i) passengerImages_[i].load(passengerFiles[i]);
-    obstacleImages_.load("hinder.ani");
-    obstacleMasks_.load("hinder_mask.ani");
-    heartImages_.load("heart.ani");
-    lifeImages_.load("liv.ani");
-    splashImages_.load("splash.ani");
-    schoolImages_.load("school.ani");
-    paradeGirlImages_.load("t_girls.ani");
-    schoolSignImages_.load("school_skylt.ani");
-    logoImages_.load("quenby.ani");
-    bandImages_.load("bm_boys.ani");
-
-    adWorld_.palette.apply();
-    adImages_[0].load("annons1.ani");
-    adWorld_.palette.load("ad2.pal");
-    adWorld_.palette.apply();
-    adImages_[1].load("annons2.ani");
-    adWorld_.palette.load("ad4.pal");
-    adWorld_.palette.apply();
-    adImages_[2].load("annons4.ani");
+    // Each list is converted with its palette as it loads; a world keeps the
+    // last palette loaded for it.
+    std::string_view applied;
+    for (const SpriteAsset& asset : kSpriteAssets) {
+        if (asset.palette != applied) {
+            Palette& palette = worldOfPalette(asset.palette).palette;
+            palette.load(asset.palette);
+            palette.apply();
+            applied = asset.palette;
+        }
+        sprites_[asset.file].load(asset.member);
+        if (asset.file == SpriteTrackTiles) tileMasks_.load(asset.member);
+    }
 
     closeArchive();
     textFont_.load(kFontResource);
@@ -115,35 +85,41 @@ void Game::loadAssets() {
     }
 }
 
+World& Game::worldOfPalette(std::string_view palette) {
+    if (palette == kSpriteAssets[SpriteIntro].palette) return introWorld_;
+    if (palette == kSpriteAssets[SpriteCar].palette) return playWorld_;
+    return adWorld_;
+}
+
 void Game::buildImages() {
-    obstacleImages_.copyMasksFrom(obstacleMasks_);
-    carImages_.copyMasksFrom(carMasks_);
-    for (int i = 0; i < 2 && i < teacherImages_.count() && i < teacherMasks_.count(); ++i) {
-        teacherImages_.frame(i)->copyMasksFrom(*teacherMasks_.frame(i));
+    sprites_[SpriteObstacle].copyMasksFrom(sprites_[SpriteObstacleMask]);
+    sprites_[SpriteCar].copyMasksFrom(sprites_[SpriteCarMask]);
+    for (int i = 0; i < 2 && i < sprites_[SpriteTeacher].count() && i < sprites_[SpriteTeacherMask].count(); ++i) {
+        sprites_[SpriteTeacher].frame(i)->copyMasksFrom(*sprites_[SpriteTeacherMask].frame(i));
     }
-    if (bystanderImages_.count() > 4) {
-        bystanderImages_.frame(0)->copyMasksFrom(*bystanderImages_.frame(4));
+    if (sprites_[SpriteBystander].count() > 4) {
+        sprites_[SpriteBystander].frame(0)->copyMasksFrom(*sprites_[SpriteBystander].frame(4));
     }
 
     // The knocked-over teacher: frame 1 turned a quarter clockwise.
-    Surface* fallen = teacherImages_.appendNew(65, 65);
-    if (teacherImages_.count() > 2) fallen->draw(frameOf(teacherImages_, 1), 20, 0);
+    Surface* fallen = sprites_[SpriteTeacher].appendNew(65, 65);
+    if (sprites_[SpriteTeacher].count() > 2) fallen->draw(frameOf(sprites_[SpriteTeacher], 1), 20, 0);
     fallen->rotate90();
     fallen->scanTransparency();
     fallen->buildMasks();
 
     // Track tiles: asphalt under each border picture, then six road tiles.
-    for (int i = 0; i < tileSource_.count(); ++i) {
+    for (int i = 0; i < sprites_[SpriteTrackTiles].count(); ++i) {
         Surface* tile = tileImages_.appendNew(kTileWidth, kTileHeight);
-        tile->draw(frameOf(asphaltImages_, 0), 0, 0);
-        tile->draw(frameOf(tileSource_, i), 0, 0);
+        tile->draw(frameOf(sprites_[SpriteAsphalt], 0), 0, 0);
+        tile->draw(frameOf(sprites_[SpriteTrackTiles], i), 0, 0);
     }
     const int roadMarks[6] = {-1, 1, 2, 3, 4, 5};
     for (int mark : roadMarks) {
         Surface* tile = tileImages_.appendNew(kTileWidth, kTileHeight);
-        tile->draw(frameOf(asphaltImages_, 0), 0, 0);
-        if (mark >= 0 && mark < asphaltImages_.count())
-            tile->draw(frameOf(asphaltImages_, mark), 0, 0);
+        tile->draw(frameOf(sprites_[SpriteAsphalt], 0), 0, 0);
+        if (mark >= 0 && mark < sprites_[SpriteAsphalt].count())
+            tile->draw(frameOf(sprites_[SpriteAsphalt], mark), 0, 0);
         tileMasks_.appendNew(kTileWidth, kTileHeight)->fill(kDrivable);
     }
     for (int i = 0; i < tileImages_.count(); ++i) tileImages_.frame(i)->scanTransparency();
@@ -153,8 +129,8 @@ void Game::buildImages() {
     appendFilled(pickupImages_, 30, 10, 0x00000000, false);
 
     // Two more can frames, turned a quarter.
-    for (int i = 0; i < 2 && canImages_.count() >= 2; ++i) {
-        Surface* turned = canImages_.appendCopy(frameOf(canImages_, i));
+    for (int i = 0; i < 2 && sprites_[SpriteCan].count() >= 2; ++i) {
+        Surface* turned = sprites_[SpriteCan].appendCopy(frameOf(sprites_[SpriteCan], i));
         turned->rotate90();
         turned->buildMasks();
         turned->buildRuns();
@@ -162,10 +138,10 @@ void Game::buildImages() {
 }
 
 void Game::buildHud() {
-    scoreLabel_ = &playWorld_.createKept<Sprite>(frameOf(hudImages_, 10));
+    scoreLabel_ = &playWorld_.createKept<Sprite>(frameOf(sprites_[SpriteHud], 10));
     scoreLabel_->setPosition(90, 291, -1000);
 
-    scoreCounter_ = &playWorld_.createKept<CounterDisplay>(hudImages_);
+    scoreCounter_ = &playWorld_.createKept<CounterDisplay>(sprites_[SpriteHud]);
     scoreCounter_->spacing = 1;
     scoreCounter_->alignment = CounterDisplay::kLeftEdge;
     scoreCounter_->setPosition(90 + 30, 291 - 6, -1000 - 1);
@@ -173,25 +149,25 @@ void Game::buildHud() {
     lifeFaceOffset_ = random() % 4;
     for (int i = 0; i < 4; ++i) {
         lifeIcons_[i] =
-            &playWorld_.createKept<Sprite>(frameOf(lifeImages_, (lifeFaceOffset_ + i) % 4));
+            &playWorld_.createKept<Sprite>(frameOf(sprites_[SpriteLife], (lifeFaceOffset_ + i) % 4));
         lifeIcons_[i]->setPosition(float(14 * i + 10), 291, -1001);
     }
 
-    levelCounter_ = std::make_unique<CounterDisplay>(hudImages_);
-    livesCounter_ = &playWorld_.createKept<CounterDisplay>(hudImages_);
+    levelCounter_ = std::make_unique<CounterDisplay>(sprites_[SpriteHud]);
+    livesCounter_ = &playWorld_.createKept<CounterDisplay>(sprites_[SpriteHud]);
     livesCounter_->setPosition(-500, -500, 1000);
 
-    Surface& bar = frameOf(hudImages_, 12);
+    Surface& bar = frameOf(sprites_[SpriteHud], 12);
     bar.fadeAlpha(128);
     bar.buildRuns();
     hudBar_ = &playWorld_.createKept<Sprite>(bar);
     hudBar_->setPosition(210, 291, -1000);
-    Sprite& schoolEnd = playWorld_.createKept<Sprite>(frameOf(hudImages_, 13));
+    Sprite& schoolEnd = playWorld_.createKept<Sprite>(frameOf(sprites_[SpriteHud], 13));
     schoolEnd.setPosition(210 + 190, 291, -1000 - 1);
-    Sprite& startEnd = playWorld_.createKept<Sprite>(frameOf(hudImages_, 14));
+    Sprite& startEnd = playWorld_.createKept<Sprite>(frameOf(sprites_[SpriteHud], 14));
     startEnd.setPosition(210 - 30, 291, -1000 - 1);
 
-    Surface& marker = frameOf(hudImages_, 11);
+    Surface& marker = frameOf(sprites_[SpriteHud], 11);
     marker.fadeAlpha(64);
     marker.buildRuns();
     progressMarker_ = &playWorld_.createKept<Sprite>(marker);
@@ -215,17 +191,17 @@ void Game::buildCameraAndTrack() {
 }
 
 void Game::buildTitleAndInterlude() {
-    introWorld_.create<PictureActor>(frameOf(introImages_, 0));
+    introWorld_.create<PictureActor>(frameOf(sprites_[SpriteIntro], 0));
     introWorld_.create<TextBox>().setFont(&textFont_);
 
     buildLevel();  // no lives yet: returns at once
     adIndex_ = random() % 3;
 
     for (int i = 0; i < 3; ++i) {
-        PictureActor& overlay = adWorld_.create<PictureActor>(frameOf(adImages_[i], 1));
+        PictureActor& overlay = adWorld_.create<PictureActor>(frameOf(sprites_[SpriteAd1 + i], 1));
         overlay.group = i + 5;
         overlay.setPosition(-1000, -1000, 500);
-        PictureActor& base = adWorld_.create<PictureActor>(frameOf(adImages_[i], 0));
+        PictureActor& base = adWorld_.create<PictureActor>(frameOf(sprites_[SpriteAd1 + i], 0));
         base.group = i;
         base.setPosition(-1000, -1000, 500);
     }

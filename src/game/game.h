@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <random>
+#include <string_view>
 
 #include "app/game_loop.h"
 #include "audio/music_player.h"
@@ -12,6 +13,7 @@
 #include "engine/sprite.h"
 #include "engine/world.h"
 #include "game/game_constants.h"
+#include "game/sprite_assets.h"
 #include "gfx/image_list.h"
 
 namespace quenby {
@@ -57,8 +59,8 @@ public:
     MusicPlayer& victoryTune() { return victoryTune_; }
     ImageList& tileImages() { return tileImages_; }
     IndexedImageList& tileMasks() { return tileMasks_; }
-    ImageList& teacherImages() { return teacherImages_; }
-    ImageList& canImages() { return canImages_; }
+    ImageList& teacherImages() { return sprites_[SpriteTeacher]; }
+    ImageList& canImages() { return sprites_[SpriteCan]; }
     const SoundEffect& soundEffect(int index) const { return soundEffects_[index]; }
     // A sound effect could not get its buffers: the program shows the fatal
     // message and ends.
@@ -94,6 +96,8 @@ public:
 
 private:
     void loadAssets();
+    // The world whose pictures a palette of the asset set is for.
+    World& worldOfPalette(std::string_view palette);
     void buildImages();
     void buildHud();
     void buildCameraAndTrack();
@@ -174,14 +178,9 @@ private:
     CounterDisplay* scoreCounter_ = nullptr;
     int blinkCounter_ = 0;
 
-    ImageList introImages_, asphaltImages_, girlImages_, nerdImages_, teacherImages_, teacherMasks_;
-    ImageList tileSource_;
+    // Every sprite file of the asset set, by its SpriteFile.
+    std::array<ImageList, kSpriteFileCount> sprites_;
     IndexedImageList tileMasks_;
-    ImageList hudImages_, canImages_, carImages_, carMasks_, bystanderImages_;
-    std::array<ImageList, 4> passengerImages_;
-    ImageList obstacleImages_, obstacleMasks_, heartImages_, lifeImages_, splashImages_;
-    ImageList schoolImages_, paradeGirlImages_, schoolSignImages_, logoImages_, bandImages_;
-    std::array<ImageList, 3> adImages_;
     ImageList textFont_;
     ImageList tileImages_, paperImages_, pickupImages_;
     Surface blank_{0, 0};

@@ -9,6 +9,7 @@
 #include "game/car.h"
 #include "game/game.h"
 #include "game/game_host.h"
+#include "game/play_rules.h"
 #include "platform/sound_device.h"
 
 namespace quenby {
@@ -25,8 +26,6 @@ constexpr int kWonSequenceEnd = 260;
 constexpr int kVictoryTuneFrom = 90;
 constexpr int kVictoryTuneUntil = 244;
 constexpr int kParadeOffsets[8] = {0, 100, -16, 116, -32, 132, -48, 148};
-constexpr int kParadeGirlPoints = 15;
-constexpr int kLogoPoints = 100;
 
 }  // namespace
 
@@ -94,13 +93,14 @@ void Game::showLevelTitle() {
 void Game::startLevelEnd() {
     ++adIndex_;
     levelEnding_ = true;
-    if (charmPercentage() <= 40) return;
+    if (!rules::levelWon(charmPercentage())) return;
     for (Sprite* passenger : passengers_) {
         if (passenger) passenger->dead = true;
     }
-    Sprite& band = playWorld_.create<Sprite>(bandImages_);
+    Sprite& band = playWorld_.create<Sprite>(sprites_[SpriteBand]);
     band.setReference(trackMap_);
-    band.setPosition(float((trackColumns_ - 2) * kTileWidth - 70), 180, 0);
+    band.setPosition(float((trackColumns_ - 2) * kTileWidth - rules::kLevelEndDistance),
+                     float(rules::kApproachY), 0);
     passengers_[0] = &band;
     emptyCar_->visible = true;
     cameraTarget_->velocity.x = 0;
@@ -110,7 +110,7 @@ void Game::startLevelEnd() {
 }
 
 void Game::levelEndStep() {
-    if (charmPercentage() <= 40) {
+    if (!rules::levelWon(charmPercentage())) {
         if (!isOnScreen(*car_)) {
             endSequenceTicks = 0;
             setWorld(&adWorld_);
@@ -134,17 +134,17 @@ void Game::levelEndStep() {
     } else if (t <= kParadeEnd) {
         int i = t / 10 - 8;
         if (t % 10 == 0 && i >= 0 && i < 8 && (i + 1) * 12 < charmPercentage()) {
-            Sprite& girl = playWorld_.create<Sprite>(frameOf(paradeGirlImages_, random() % 4));
+            Sprite& girl = playWorld_.create<Sprite>(frameOf(sprites_[SpriteParadeGirl], random() % 4));
             girl.setReference(trackMap_);
             girl.setPosition(float(trackColumns_ * kTileWidth - 296 + kParadeOffsets[i]), 106, 0);
-            award(kParadeGirlPoints);
+            award(rules::kParadeGirlPoints);
         }
     } else if (t == kLogoTick) {
         band->setFrame(1);
-        Sprite& logo = playWorld_.create<Sprite>(frameOf(logoImages_, 0));
+        Sprite& logo = playWorld_.create<Sprite>(frameOf(sprites_[SpriteLogo], 0));
         logo.setReference(trackMap_);
         logo.setPosition(float((trackColumns_ - 2) * kTileWidth - 34), 19, 0);
-        award(kLogoPoints);
+        award(rules::kLogoPoints);
     } else if (t > kWonSequenceEnd) {
         endSequenceTicks = 0;
         setWorld(&adWorld_);

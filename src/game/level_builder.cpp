@@ -57,16 +57,16 @@ void Game::buildLevel() {
 
     // Created in the order the world takes them in: splash, car, riders,
     // pick-up zone, heart, boost picture, empty car.
-    splash_ = &addTrackSprite(frameOf(splashImages_, 0));
+    splash_ = &addTrackSprite(frameOf(sprites_[SpriteSplash], 0));
     splash_->setPosition(-100, -100, -500);
 
-    car_ = &playWorld_.create<Car>(frameOf(carImages_, 0), devices.keyboard);
+    car_ = &playWorld_.create<Car>(frameOf(sprites_[SpriteCar], 0), devices.keyboard);
     car_->setReference(trackMap_);
     car_->setPosition(-150, 125, -125);
     car_->velocity.x = float(speed_);
 
     for (int i = 0; i < 4; ++i) {
-        passengers_[i] = &addTrackSprite(passengerImages_[i]);
+        passengers_[i] = &addTrackSprite(sprites_[SpritePassenger1 + i]);
         passengers_[i]->setPosition(-200, -200, -126);
         car_->attach(*passengers_[i], Vec3{0, 0, -1});
     }
@@ -79,14 +79,14 @@ void Game::buildLevel() {
 
     scoreAtLevelStart_ = score();
 
-    heartIcon_ = &addTrackSprite(heartImages_);
+    heartIcon_ = &addTrackSprite(sprites_[SpriteHeart]);
     heartIcon_->group = GroupHeart;
     car_->attach(*heartIcon_, Vec3{-25, -30, -20});
     heartIcon_->visible = false;
 
-    boostImage_ = &addTrackSprite(frameOf(carImages_, 1));
+    boostImage_ = &addTrackSprite(frameOf(sprites_[SpriteCar], 1));
     car_->attach(*boostImage_, Vec3{-10, 0, 0});
-    emptyCar_ = &addTrackSprite(frameOf(carImages_, 2));
+    emptyCar_ = &addTrackSprite(frameOf(sprites_[SpriteCar], 2));
     emptyCar_->visible = false;
     car_->attach(*emptyCar_, Vec3{0, 0, -1});
 
@@ -110,7 +110,7 @@ void Game::buildLevel() {
 }
 
 void Game::placeCrossingObstacle(int column) {
-    Sprite& obstacle = addTrackSprite(obstacleImages_);
+    Sprite& obstacle = addTrackSprite(sprites_[SpriteObstacle]);
     obstacle.group = GroupCrossingObstacle;
     obstacle.setPixelCollision(true);
     obstacle.setFrameDelay(4);
@@ -177,9 +177,9 @@ void Game::buildTrack() {
 
     int levelIndex = level();
     int width = trackColumns_ * kTileWidth;
-    Sprite& school = addTrackSprite(frameOf(schoolImages_, levelIndex % 4));
+    Sprite& school = addTrackSprite(frameOf(sprites_[SpriteSchool], levelIndex % 4));
     school.setPosition(float(width - 210), 80, 100);
-    Sprite& sign = addTrackSprite(frameOf(schoolSignImages_, levelIndex % 4));
+    Sprite& sign = addTrackSprite(frameOf(sprites_[SpriteSchoolSign], levelIndex % 4));
     sign.setPosition(float(width - 244), 17, 99);
 }
 
@@ -192,7 +192,7 @@ void Game::placeEncounterOrTeacher(int type, int c) {
         memory.lastEncounterColumn = c;
         Encounter& encounter = playWorld_.create<Encounter>(*scoreCounter_);
 
-        Sprite& nerd = addTrackSprite(nerdImages_);
+        Sprite& nerd = addTrackSprite(sprites_[SpriteNerd]);
         nerd.group = GroupNerd;
         nerd.setPixelCollision(true);
         nerd.setPosition(float(kTileWidth * c + 20), 260, -260);
@@ -202,7 +202,7 @@ void Game::placeEncounterOrTeacher(int type, int c) {
         nerd.setFrame(0);
         encounter.nerd = &nerd;
 
-        Sprite& girl = addTrackSprite(girlImages_);
+        Sprite& girl = addTrackSprite(sprites_[SpriteGirl]);
         girl.group = GroupGirl;
         girl.setPixelCollision(true);
         encounter.girlFrame = random() % 2;
@@ -210,7 +210,7 @@ void Game::placeEncounterOrTeacher(int type, int c) {
         girl.setPosition(float(kTileWidth * c - 25), 260, -260);
         encounter.girl = &girl;
 
-        Sprite& heart = addTrackSprite(heartImages_);
+        Sprite& heart = addTrackSprite(sprites_[SpriteHeart]);
         heart.setFrameRange(0, 1);
         heart.setFrameDelay(6);
         heart.setAnimating(true);
@@ -236,7 +236,7 @@ void Game::placeEncounterOrTeacher(int type, int c) {
     if (!spacedEnough(c, memory.lastTeacherColumn, 4)) return;
     memory.lastTeacherColumn = c;
     int r = random() % 2;
-    Sprite& teacher = addTrackSprite(teacherImages_);
+    Sprite& teacher = addTrackSprite(sprites_[SpriteTeacher]);
     teacher.group = GroupTeacher;
     teacher.setPixelCollision(true);
     float y = float(75 * r + 80);
@@ -257,7 +257,7 @@ void Game::placeDecoration(int type, int c) {
         s.setPixelCollision(true);
     };
     if (k == 0 || k == 3) {
-        Sprite& bystander = addTrackSprite(frameOf(bystanderImages_, k));
+        Sprite& bystander = addTrackSprite(frameOf(sprites_[SpriteBystander], k));
         decorate(bystander, GroupBystander);
         bystander.setPosition(float(kTileWidth * c + 50), 280, -280);
     } else if (k == 1 || k == 2) {
@@ -265,17 +265,17 @@ void Game::placeDecoration(int type, int c) {
             if (!spacedEnough(c, memory.lastBystanderColumn, 4)) return;
             memory.lastBystanderColumn = c;
         }
-        Sprite& lying = addTrackSprite(frameOf(bystanderImages_, k));
+        Sprite& lying = addTrackSprite(frameOf(sprites_[SpriteBystander], k));
         decorate(lying, GroupBystander);
         lying.setPosition(float(kTileWidth * c), float(80 + random() % 200), 250);
     } else {
         if (!spacedEnough(c, memory.lastFixedObstacleColumn, 2)) return;
         memory.lastFixedObstacleColumn = c;
         float y = float(80 + random() % 200);
-        Sprite& obstacle = addTrackSprite(frameOf(obstacleImages_, 4));
+        Sprite& obstacle = addTrackSprite(frameOf(sprites_[SpriteObstacle], 4));
         decorate(obstacle, GroupFixedObstacle);
         obstacle.setPosition(float(kTileWidth * c), y, -y);
-        Sprite& figure = addTrackSprite(frameOf(bystanderImages_, 0));
+        Sprite& figure = addTrackSprite(frameOf(sprites_[SpriteBystander], 0));
         decorate(figure, GroupFixedObstacle);
         float side = random() % 2 != 0 ? 60.0f : -60.0f;
         figure.setPosition(float(kTileWidth * c) + side, y, -y);

@@ -11,18 +11,12 @@
 #include "game/encounter.h"
 #include "game/game.h"
 #include "game/game_host.h"
+#include "game/play_rules.h"
 
 namespace quenby {
 namespace {
 
-constexpr int kRollInX = 70;
-constexpr int kForwardLimitX = 220;
-constexpr int kBackLimitX = 72;
-constexpr int kShakeLimitX = 218;
-constexpr int kApproachY = 180;
-constexpr int kMaxPapers = 3;
-constexpr int kMaxCans = 2;
-constexpr int kCrashFreezeTicks = 100;
+using namespace rules;
 
 // Width and height of the actor's current frame, halved.
 struct HalfSize {
@@ -52,9 +46,8 @@ bool Game::isLeftBehind(const Actor& actor) const {
 
 int Game::probeTrack() const {
     float x = car_->position().x, y = car_->position().y;
-    const float offsets[4][2] = {{40, 20}, {40, 0}, {-40, 20}, {-40, 0}};
     for (int i = 0; i < 4; ++i) {
-        int px = truncateToPixel(x + offsets[i][0]), py = truncateToPixel(y + offsets[i][1]);
+        int px = truncateToPixel(x + kProbes[i][0]), py = truncateToPixel(y + kProbes[i][1]);
         if (trackMap_->lookup(px, py) != kDrivable) return i + 1;
     }
     return 0;
@@ -103,15 +96,15 @@ void Game::playTick() {
     }
 
     int end = (trackColumns_ - 2) * kTileWidth;
-    if (car_->position().x > end - 70) {
+    if (car_->position().x > end - kLevelEndDistance) {
         startLevelEnd();
-    } else if (car_->position().x > end - 350) {
+    } else if (car_->position().x > end - kApproachDistance) {
         steerApproach(screenX);
     } else {
         steerByPlayer(screenX);
     }
 
-    if (!isOnScreen(*car_) && car_->position().x > 300) car_->wasHit = true;
+    if (!isOnScreen(*car_) && car_->position().x > kPushedOffAfterX) car_->wasHit = true;
     updateProgressMarker(int(car_->position().x * 100 / float(trackColumns_ * kTileWidth)));
     if (probeTrack() != 0) car_->wasHit = true;
 
@@ -152,8 +145,8 @@ void Game::steerApproach(int screenX) {
         car_->setPositionXY(car_->position().x, kApproachY);
     }
     if (screenX > kRollInX) car_->moveBy(-1, 0, 0);
-    if (playWorld_.count(CategorySprite, GroupGuardTeacher) == 0 && charmPercentage() <= 40) {
-        Sprite& guard = playWorld_.create<Sprite>(teacherImages_);
+    if (playWorld_.count(CategorySprite, GroupGuardTeacher) == 0 && !levelWon(charmPercentage())) {
+        Sprite& guard = playWorld_.create<Sprite>(sprites_[SpriteTeacher]);
         guard.setReference(trackMap_);
         guard.setFrameRange(0, 1);
         guard.setFrameDelay(10);
@@ -168,10 +161,10 @@ void Game::steerByPlayer(int screenX) {
     int lastScroll = trackColumns_ * kTileWidth - kScreenWidth;
     bool scrolling = mapX() < lastScroll;
     if (keys.dirX > 0 && screenX < kForwardLimitX && scrolling) {
-        moveCarAndPassengers(3, 0, 0, 2, 0, 0);
+        moveCarAndPassengers(kCarStep, 0, 0, kPassengerStep, 0, 0);
         boostImage_->visible = true;
     } else if (keys.dirX < 0 && screenX > kBackLimitX && scrolling) {
-        moveCarAndPassengers(-3, 0, 0, -2, 0, 0);
+        moveCarAndPassengers(-kCarStep, 0, 0, -kPassengerStep, 0, 0);
     } else if (screenX > kRollInX && keys.dirX <= 0) {
         car_->moveBy(-1, 0, 0);
     }
@@ -183,9 +176,9 @@ void Game::steerByPlayer(int screenX) {
     }
 
     if (keys.dirY > 0 && scrolling) {
-        moveCarAndPassengers(0, 3, -3, 0, 2, -3);
+        moveCarAndPassengers(0, kCarStep, -kCarStep, 0, kPassengerStep, -kCarStep);
     } else if (keys.dirY < 0 && scrolling) {
-        moveCarAndPassengers(0, -3, 3, 0, -2, 3);
+        moveCarAndPassengers(0, -kCarStep, kCarStep, 0, -kPassengerStep, kCarStep);
     }
 }
 
@@ -195,28 +188,28 @@ void Game::launchPaper() {
     ball.group = GroupPaper;
     ball.velocity.x = float(3 * speed_);
     ball.setPosition(car_->position());
-    ball.moveBy(-5, -14, -5);
+    ball.moveBy(kPaperDx, kPaperDy, kPaperDz);
     Sprite& ground = playWorld_.create<Sprite>(frameOf(paperImages_, 1));
     ground.setReference(trackMap_);
     ground.group = GroupPaperHit;
     ground.setPixelCollision(true);
     ground.dieOnHit = true;
     ground.visible = false;
-    ball.attach(ground, Vec3{0, 23, 0});
+    ball.attach(ground, Vec3{0, kGroundDy, 0});
     passengers_[1]->setFrame(1);
     paperTimer_ = 0;
     playSound(SoundPaperFired);
 }
 
 void Game::launchCan() {
-    Sprite& can = playWorld_.create<Sprite>(canImages_);
+    Sprite& can = playWorld_.create<Sprite>(sprites_[SpriteCan]);
     can.group = GroupCan;
     can.setFrameRange(0, 3);
     can.setFrameDelay(3);
     can.setAnimating(true);
     can.setPosition(-200, -200, -300);
     can.setPositionXY(car_->position().x, car_->position().y);
-    can.moveBy(0, 10, -10);
+    can.moveBy(0, kCanDy, -kCanDy);
     float vx = float(2 * speed_ + 2);
     can.velocity = Vec3{vx, vx / 3, -vx / 3};
     can.setReference(trackMap_);
@@ -233,7 +226,7 @@ void Game::updateTrackActors() {
         if (isLeftBehind(*teacher)) teacher->dead = true;
         if (!teacher->wasHit) continue;
         teacher->wasHit = false;
-        award(10);
+        award(kTeacherPoints);
         teacher->setFrame(2);
         teacher->setAnimating(false);
         float away = car_->position().y > teacher->position().y ? -1.0f : 1.0f;
@@ -248,7 +241,7 @@ void Game::updateTrackActors() {
             ground->dead = true;
         } else if (ground->dead && ground->wasHit) {
             if (ball) ball->dead = true;
-            award(3);
+            award(kPaperHitPoints);
             playSound(SoundPaperHit);
         }
     }
@@ -259,17 +252,17 @@ void Game::updateTrackActors() {
         if (can->wasHitBy(GroupNerd)) {
             playSound(SoundCanHitsNerd);
         } else if (can->wasHitBy(GroupCrossingObstacle)) {
-            award(3);
+            award(kCanCrosserPoints);
             playSound(SoundPaperHit);
         } else {
-            award(2);
+            award(kCanFixedPoints);
             playSound(SoundCanHitsFixedObstacle);
         }
     }
     for (Actor* a = playWorld_.first(CategorySprite, GroupCrossingObstacle); a;
          a = playWorld_.next()) {
         auto* obstacle = static_cast<Sprite*>(a);
-        if (isOnScreen(*obstacle) && obstacle->velocity.y == 0 && random() % 30 == 0) {
+        if (isOnScreen(*obstacle) && obstacle->velocity.y == 0 && random() % kCrossingStartOdds == 0) {
             float v = obstacle->position().y < 100 ? float(speed_) : float(-speed_);
             obstacle->setAnimating(true);
             obstacle->velocity.y = v;

@@ -2,27 +2,21 @@
 
 namespace quenby {
 
-namespace {
-bool valid(int code) {
-    return code >= 0 && code < KeyState::kKeyCount;
-}
-}  // namespace
-
 int KeyTable::query(int code) {
-    if (!valid(code)) return 0;
+    if (!isKeyCode(code)) return 0;
     int result = (down_[code] ? kDownBit : 0) | (pressed_[code] ? kPressedBit : 0);
     pressed_[code] = false;
     return result;
 }
 
 void KeyTable::press(int code) {
-    if (!valid(code) || down_[code]) return;
+    if (!isKeyCode(code) || down_[code]) return;
     down_[code] = true;
     pressed_[code] = true;
 }
 
 void KeyTable::release(int code) {
-    if (valid(code)) down_[code] = false;
+    if (isKeyCode(code)) down_[code] = false;
 }
 
 void KeyTable::releaseAll() {

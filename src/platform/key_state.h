@@ -28,6 +28,9 @@ public:
     // Nonzero when the key is down, or was pressed since the previous query of
     // the same key; codes outside 0..255 give 0.
     virtual int query(int code) = 0;
+
+    // Whether code is one of the 256 virtual-key codes.
+    static bool isKeyCode(int code) { return code >= 0 && code < kKeyCount; }
 };
 
 // The real key state, fed with the main window's key events.

@@ -47,6 +47,7 @@ public:
 
     std::optional<std::span<const std::uint8_t>> find(ResourceType type,
                                                       const ResourceName& name) const;
+    const std::vector<ResourceEntry>& entries() const { return entries_; }
 
 private:
     std::vector<ResourceEntry> entries_;

@@ -2,15 +2,9 @@
 
 namespace quenby {
 
-namespace {
-bool valid(int code) {
-    return code >= 0 && code < KeyState::kKeyCount;
-}
-}  // namespace
-
 int ScriptedKeys::query(int code) {
     queries_.push_back(code);
-    if (!valid(code)) return 0;
+    if (!isKeyCode(code)) return 0;
     int result = answer_[code];
     if (once_[code]) {
         answer_[code] = 0;
@@ -20,7 +14,7 @@ int ScriptedKeys::query(int code) {
 }
 
 void ScriptedKeys::tap(int code) {
-    if (!valid(code)) return;
+    if (!isKeyCode(code)) return;
     answer_[code] = kPressedBit;
     once_[code] = true;
 }
@@ -31,7 +25,7 @@ void ScriptedKeys::releaseAll() {
 }
 
 void ScriptedKeys::set(int code, int value) {
-    if (!valid(code)) return;
+    if (!isKeyCode(code)) return;
     answer_[code] = value;
     once_[code] = false;
 }

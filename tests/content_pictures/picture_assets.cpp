@@ -1,40 +1,32 @@
 #include "picture_assets.h"
 
+#include "game/sprite_assets.h"
 #include "gfx/data_stream.h"
 #include "platform/embedded_resources.h"
 
 namespace quenby::testing {
 
-const std::vector<AssetMember>& spriteMembers() {
-    static const std::vector<AssetMember> members = {
-        {"intro.ani", "intro.pal", 1},       {"asfalt.ani", "game.pal", 6},
-        {"bitch.ani", "game.pal", 4},        {"guy.ani", "game.pal", 4},
-        {"slips.ani", "game.pal", 2},        {"slips_mask.ani", "game.pal", 2},
-        {"spelplan.ani", "game.pal", 11},    {"font.ani", "game.pal", 15},
-        {"beercan.ani", "game.pal", 3},      {"bilen.ani", "game.pal", 3},
-        {"bilen_mask.ani", "game.pal", 1},   {"bilen_a.ani", "game.pal", 1},
-        {"statist.ani", "game.pal", 5},      {"orvel.ani", "game.pal", 3},
-        {"pemko.ani", "game.pal", 2},        {"ruzzo.ani", "game.pal", 2},
-        {"damli.ani", "game.pal", 1},        {"hinder.ani", "game.pal", 5},
-        {"hinder_mask.ani", "game.pal", 5},  {"heart.ani", "game.pal", 2},
-        {"liv.ani", "game.pal", 4},          {"splash.ani", "game.pal", 1},
-        {"school.ani", "game.pal", 4},       {"t_girls.ani", "game.pal", 4},
-        {"school_skylt.ani", "game.pal", 4}, {"quenby.ani", "game.pal", 1},
-        {"bm_boys.ani", "game.pal", 2},      {"annons1.ani", "ad1.pal", 2},
-        {"annons2.ani", "ad2.pal", 2},       {"annons4.ani", "ad4.pal", 2},
-    };
+std::vector<AssetMember> spriteMembers() {
+    std::vector<AssetMember> members;
+    for (const SpriteAsset& asset : kSpriteAssets) {
+        members.push_back({asset.member, asset.palette, asset.frames});
+        if (asset.alphaFrames > 0) {
+            std::string member = asset.member;
+            members.push_back({member.insert(member.size() - 4, "_a"), asset.palette,
+                               asset.alphaFrames});
+        }
+    }
     return members;
 }
 
-const std::vector<std::string>& paletteNames() {
-    static const std::vector<std::string> names = {"intro.pal", "game.pal", "ad1.pal", "ad2.pal",
-                                                   "ad4.pal"};
-    return names;
+std::vector<std::string> paletteNames() {
+    std::vector<std::string_view> palettes = paletteAssets();
+    return {palettes.begin(), palettes.end()};
 }
 
 OpenArchive::OpenArchive() {
     setModuleResources(&embeddedResources());
-    openArchive(247);
+    openArchive(kArchiveResource);
 }
 
 OpenArchive::~OpenArchive() {

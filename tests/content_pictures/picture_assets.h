@@ -12,15 +12,16 @@ namespace quenby::testing {
 
 // One member of the sprite archive as the game uses it.
 struct AssetMember {
-    const char* name;
-    const char* palette;
+    std::string name;
+    std::string palette;
     int frames;
 };
 
-// The sprite files of the game and the palette each is drawn with.
-const std::vector<AssetMember>& spriteMembers();
-// The five palettes.
-const std::vector<std::string>& paletteNames();
+// The sprite files of the game's asset set with their alpha companions, and
+// the palette each is drawn with.
+std::vector<AssetMember> spriteMembers();
+// The palettes of the asset set.
+std::vector<std::string> paletteNames();
 
 // Installs the embedded resources and opens the archive (resource 247) for
 // the life of the object; closes it again afterwards.

@@ -23,7 +23,8 @@ protected:
 
 TEST_F(AssetSet, ArchiveHoldsExactlyThePalettesAndSpriteFiles) {
     std::vector<std::string> names = archiveMemberNames();
-    std::set<std::string> expected(paletteNames().begin(), paletteNames().end());
+    std::vector<std::string> palettes = paletteNames();
+    std::set<std::string> expected(palettes.begin(), palettes.end());
     for (const AssetMember& m : spriteMembers()) expected.insert(m.name);
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), expected);
     EXPECT_EQ(names.size(), expected.size()) << "a member is stored twice";

@@ -7,6 +7,7 @@
 #include "engine/tile_map.h"
 #include "game/car.h"
 #include "game/game.h"
+#include "game/play_rules.h"
 
 namespace quenby {
 namespace {
@@ -68,10 +69,8 @@ TrackPassage::TrackPassage(Game& game) : game_(game) {
 // clear of every fixed obstacle, pixel by pixel.
 bool TrackPassage::free(Sprite& body, int x, int y) const {
     const TileMap& map = *game_.trackMap();
-    for (int dx : {-40, 40}) {
-        for (int dy : {0, 20}) {
-            if (map.lookup(x + dx, y + dy) != kDrivable) return false;
-        }
+    for (const auto& probe : rules::kProbes) {
+        if (map.lookup(x + int(probe[0]), y + int(probe[1])) != kDrivable) return false;
     }
     body.setPosition(float(x), float(y), 0);
     for (Sprite* obstacle : obstacles_) {

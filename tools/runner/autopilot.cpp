@@ -30,6 +30,7 @@
 #include "game/car.h"
 #include "game/encounter.h"
 #include "game/game.h"
+#include "game/play_rules.h"
 #include "gfx/image_list.h"
 #include "gfx/surface.h"
 #include "platform/key_state.h"
@@ -41,18 +42,10 @@ using Extent = Autopilot::Extent;
 
 namespace {
 
-// The play tick's rules, as the pilot predicts them.
-constexpr int kRollInX = 70;            // the car drifts back to this x in the view
-constexpr int kForwardLimitX = 220;     // right moves it on while it is left of this
-constexpr int kBackLimitX = 72;         // left holds it back while it is right of this
-constexpr float kCarStep = 3;           // pixels per tick of a held arrow key
-constexpr int kApproachDistance = 350;  // before the level end the game steers itself
-constexpr float kProbeDx = 40, kProbeDy = 20;
-constexpr float kCanDy = 10;                      // a can starts below the car
-constexpr float kPaperDx = -5, kPaperDy = -14;    // a paper ball starts above it,
-constexpr float kGroundDy = 23, kGroundHalf = 4;  // its 8 x 8 ground box below the ball
-constexpr int kMaxCans = 2, kMaxPapers = 3;
-constexpr float kWalkerStartChance = 1.0f / 30;  // per tick, once on screen
+// The play tick's rules, as the pilot predicts them: the game's own numbers.
+using namespace rules;
+constexpr float kGroundHalf = 4;  // the paper ball's ground box is 8 x 8
+constexpr float kWalkerStartChance = 1.0f / kCrossingStartOdds;  // per tick, once on screen
 constexpr int kNever = std::numeric_limits<int>::max();
 
 // The pilot's own choices.

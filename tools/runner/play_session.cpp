@@ -6,6 +6,7 @@
 
 #include "engine/sprite.h"
 #include "game/car.h"
+#include "game/play_rules.h"
 #include "gfx/screen_surface.h"
 #include "platform/resources.h"
 #include "runner/png_output.h"
@@ -94,8 +95,10 @@ bool parseInputScript(const std::string& text, std::vector<ScriptedKey>& out, st
 
 PlaySession::PlaySession(PlayOptions options)
     : options_(std::move(options)),
-      headless_(HeadlessOptions{
-          .seed = options_.seed, .realTime = options_.realTime, .draw = options_.draw}) {
+      headless_(HeadlessOptions{.seed = options_.seed,
+                                .resources = options_.resources,
+                                .realTime = options_.realTime,
+                                .draw = options_.draw}) {
     // The window's texts; no music, no sounds, the bonus page already seen.
     RecordingGameHost& host = headless_.host;
     for (const std::string& key : swedishTexts().keys()) {
@@ -162,7 +165,7 @@ void PlaySession::watchEvents() {
     }
     lastCharmed_ = g.girlsCharmed;
     if (g.levelEnding() && !lastEnding_) {
-        bool won = g.charmPercentage() > 40;
+        bool won = rules::levelWon(g.charmPercentage());
         ++(won ? summary_.levelsWon : summary_.levelsFailed);
         endLevel(won ? LevelRecord::End::Won : LevelRecord::End::Failed);
         report(std::string("level ") + (won ? "won" : "failed") + " with " +

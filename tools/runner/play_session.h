@@ -25,6 +25,8 @@ bool parseInputScript(const std::string& text, std::vector<ScriptedKey>& out, st
 
 struct PlayOptions {
     std::uint32_t seed = 1;
+    // The resources the game loads from; the program's own when null.
+    const ResourceTable* resources = nullptr;
     std::uint32_t maxTicks = 25 * 60 * 10;
     int levelEnds = 3;  // stop after this many level ends (or game over)
     bool realTime = false;
