@@ -188,6 +188,7 @@ void Application::runPass() {
 void Application::shutdown() {
     onlineServices().setTranslator(nullptr);
     signals_.reset();
+    onlineServices().finish();
     settings_.writeInt("time", playTimeTotal + storedPlayTime);
     mainWindowCommands = nullptr;
     gameScoreCounter = nullptr;

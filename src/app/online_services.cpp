@@ -1,5 +1,7 @@
 #include "app/online_services.h"
 
+#include <QTimer>
+#include <cstdio>
 
 #include "app/settings.h"
 #include "engine/guarded_counter.h"
@@ -17,14 +19,48 @@ NetContext& withCurlTransport(NetContext& net) {
     return net;
 }
 
+constexpr int kPollIntervalMs = 50;
+
 }  // namespace
+
+// Polls the web links while they have a page pending.
+class PagePoller {
+public:
+    explicit PagePoller(WebLinks& links) : links_(links) {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            links_.poll();
+            if (links_.idle()) timer_.stop();
+        });
+    }
+    void start() {
+        if (!timer_.isActive()) timer_.start(kPollIntervalMs);
+    }
+
+private:
+    WebLinks& links_;
+    QTimer timer_;
+};
 
 OnlineServices::OnlineServices(NetContext& net, ScoreReport& report)
     : net_(net), report_(report), links_(net) {
     links_.setBrowserFailureHandler([this] { showBrowserError(translator_); });
+    links_.setPendingHandler([this] {
+        if (!poller_) poller_ = std::make_unique<PagePoller>(links_);
+        poller_->start();
+    });
+}
+
+OnlineServices::~OnlineServices() = default;
+
+void OnlineServices::finish() {
+    links_.removePages();
+    poller_.reset();
 }
 
 void OnlineServices::prepare(Settings& settings, GuardedCounter& bestScore) {
+    for (const std::string& problem : net_.settings.problems) {
+        std::fprintf(stderr, "quenby_cruise: %s\n", problem.c_str());
+    }
     net_.computerId.ensure(net_.registry, net_.guids);
     // Clearing the record must not clear a counter that already lives in
     // it (a second start-up in one process): its copies would then disagree

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 
 #include "net/net_context.h"
 #include "net/score_report.h"
@@ -12,6 +13,7 @@ namespace quenby {
 class GuardedCounter;
 class Settings;
 class Translator;
+class PagePoller;
 
 // A yes/no (or OK/Cancel) question to the player: text, title; true for yes.
 using DialogQuestion = std::function<bool(const QString& text, const QString& title)>;
@@ -19,15 +21,21 @@ using DialogQuestion = std::function<bool(const QString& text, const QString& ti
 // The program's online services: the score record, the web links and the
 // network context they run on. A page that no browser can show brings up
 // the browser error box, in the language of the translator it was given.
+// While a page's opener runs, a timer of the event loop (which also runs in
+// modal dialogs) learns how it ended, so the window never waits for it.
 class OnlineServices {
 public:
     explicit OnlineServices(NetContext& net, ScoreReport& report = scoreReport());
+    ~OnlineServices();
     OnlineServices(const OnlineServices&) = delete;
     OnlineServices& operator=(const OnlineServices&) = delete;
 
-    // Start-up: the identity, a cleared record that holds the best score's
-    // two stored copies, the last login as the record's user name.
+    // Start-up: says on standard error which settings are invalid; the
+    // identity, a cleared record that holds the best score's two stored
+    // copies, the last login as the record's user name.
     void prepare(Settings& settings, GuardedCounter& bestScore);
+    // The program ends: the forwarding pages go, the timer stops.
+    void finish();
 
     NetContext& net() { return net_; }
     ScoreReport& report() { return report_; }
@@ -40,6 +48,7 @@ private:
     ScoreReport& report_;
     WebLinks links_;
     const Translator* translator_ = nullptr;
+    std::unique_ptr<PagePoller> poller_;
 };
 
 // The program's services, on the system context with the libcurl transport.

@@ -8,6 +8,7 @@
 #include "app/app_state.h"
 #include "app/game_loop.h"
 #include "app/settings.h"
+#include "platform/wipe.h"
 #include "ui/qt/message_box.h"
 #include "ui/qt/qt_text.h"
 #include "ui/translator.h"
@@ -52,10 +53,12 @@ RegistrationDialog::RegistrationDialog(const DialogTemplate& layout, MainWindow*
     }
     const ScoreReport& report = online_.report();
     if (user_) {
+        user_->setValidator(new Windows1252Validator(user_));
         user_->setMaxLength(int(ScoreRegistration::kMaxUserNameField));
         user_->setText(fromWindows1252(report.userName));
     }
     if (password_) {
+        password_->setValidator(new Windows1252Validator(password_));
         password_->setMaxLength(int(ScoreRegistration::kMaxPasswordField));
         password_->setText(fromWindows1252(report.password));
     }
@@ -82,7 +85,7 @@ RegistrationDialog::RegistrationDialog(const DialogTemplate& layout, MainWindow*
 
 void RegistrationDialog::send() {
     const std::string user = user_ ? toWindows1252(user_->text()) : std::string();
-    const std::string password = password_ ? toWindows1252(password_->text()) : std::string();
+    std::string password = password_ ? toWindows1252(password_->text()) : std::string();
     RegistrationInput input;
     input.userName = user;
     input.password = password;
@@ -93,7 +96,9 @@ void RegistrationDialog::send() {
     input.totalPlayTime = playTimeTotal + storedPlayTime;
     input.bestScoreTamperFlag = bestScoreTamperFlag;
     input.tamperFlag = tamperFlag;
-    if (registration_.submit(input) == SubmitOutcome::Closes) accept();
+    SubmitOutcome outcome = registration_.submit(input);
+    wipe(password);
+    if (outcome == SubmitOutcome::Closes) accept();
 }
 
 void RegistrationDialog::setOkCaption(OkCaption caption) {

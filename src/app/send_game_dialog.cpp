@@ -45,10 +45,14 @@ SendGameDialog::SendGameDialog(const DialogTemplate& layout, MainWindow* owner,
         group->setTitle(text("[sendgame_recipient]"));
     }
     if (sender_) {
+        sender_->setValidator(new Windows1252Validator(sender_));
         sender_->setMaxLength(kMaxAddress);
         sender_->setText(fromWindows1252(online_.report().userName));
     }
-    if (recipient_) recipient_->setMaxLength(kMaxAddress);
+    if (recipient_) {
+        recipient_->setValidator(new Windows1252Validator(recipient_));
+        recipient_->setMaxLength(kMaxAddress);
+    }
     if (send_) {
         send_->setText(text("[sendgame_send]"));
         connect(send_, &QPushButton::clicked, this, [this] { send(); });

@@ -8,6 +8,8 @@
 #include <array>
 #include <cerrno>
 
+#include "platform/quit_request.h"
+
 namespace quenby {
 
 namespace {
@@ -19,6 +21,8 @@ struct sigaction previousInt {};
 // Only async-signal-safe calls here.
 void onSignalArrived(int) {
     int saved = errno;
+    // A transfer that blocks the main thread sees this and gives up.
+    noteQuitRequest();
     char byte = 1;
     [[maybe_unused]] ssize_t n = ::write(pipeEnds[1], &byte, 1);
     errno = saved;
@@ -27,6 +31,7 @@ void onSignalArrived(int) {
 }  // namespace
 
 SignalWatcher::SignalWatcher(std::function<void()> onSignal) : onSignal_(std::move(onSignal)) {
+    clearQuitRequest();
     if (pipeEnds[0] >= 0 || ::pipe2(pipeEnds.data(), O_CLOEXEC | O_NONBLOCK) != 0) return;
     struct sigaction action {};
     action.sa_handler = onSignalArrived;
@@ -47,6 +52,7 @@ SignalWatcher::~SignalWatcher() {
     ::close(pipeEnds[0]);
     ::close(pipeEnds[1]);
     pipeEnds = {-1, -1};
+    clearQuitRequest();
 }
 
 void SignalWatcher::drain() {

@@ -19,8 +19,12 @@ void ResultRecord::store(std::int32_t code, std::string_view text) {
 
 bool HttpClient::open(ResultRecord& record) {
     open_ = false;
-    if (transport_ == nullptr) {
+    if (transport_ == nullptr || !transport_->available()) {
         record.store(kResultNoTransport, "Kunde inte hitta HTTP-biblioteket");
+        return false;
+    }
+    if (!settings_.scoreServerUsable) {
+        record.store(kResultUnusableServer, "ogiltig QUENBY_SCORE_SERVER");
         return false;
     }
     open_ = true;

@@ -21,6 +21,11 @@ inline constexpr std::int32_t kResultHttpStatusBase = -2000;
 // An answer longer than HttpClient::kMaxAnswer: the score server answers
 // two numbers and a short text, so this is not one of its answers.
 inline constexpr std::int32_t kResultAnswerTooLong = -3000;
+// A 2xx answer whose text does not start with a number (an error page, an
+// empty answer): not the score server's answer either.
+inline constexpr std::int32_t kResultNotAnAnswer = -3001;
+// The score server's setting was invalid: nothing was sent anywhere.
+inline constexpr std::int32_t kResultUnusableServer = -4000;
 
 // True for codes the transport made (-1 excluded): the request failed
 // before the server could answer it, or what came back was no answer.
@@ -50,7 +55,9 @@ public:
     HttpClient(HttpTransport* transport, const NetSettings& settings)
         : transport_(transport), settings_(settings) {}
 
-    // True when a transport is there; otherwise result -1 and its message.
+    // True when a transport with its library is there and the score
+    // server's setting is usable; otherwise result -1 (no HTTP library) or
+    // kResultUnusableServer, with a message.
     bool open(ResultRecord& record);
     void close() { open_ = false; }
     bool isOpen() const { return open_; }

@@ -44,14 +44,26 @@ constexpr ScrambleKey keyFromText(std::string_view text) {
 
 static_assert(validKeyText(QUENBY_SCRAMBLE_KEY), "QUENBY_SCRAMBLE_KEY needs 16 hex digits");
 
-bool validHostName(std::string_view name) {
-    if (name.empty() || name.size() > 253) return false;
-    for (char c : name) {
+bool validLabel(std::string_view label) {
+    if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') {
+        return false;
+    }
+    for (char c : label) {
         bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                  c == '-' || c == '.';
+                  c == '-';
         if (!ok) return false;
     }
     return true;
+}
+
+bool validHostName(std::string_view name) {
+    if (name.empty() || name.size() > 253) return false;
+    for (;;) {
+        std::size_t dot = name.find('.');
+        if (!validLabel(name.substr(0, dot))) return false;
+        if (dot == std::string_view::npos) return true;
+        name.remove_prefix(dot + 1);
+    }
 }
 
 std::optional<std::uint32_t> parseMilliseconds(std::string_view text) {
@@ -63,6 +75,25 @@ std::optional<std::uint32_t> parseMilliseconds(std::string_view text) {
     }
     if (value == 0) return std::nullopt;
     return value;
+}
+
+// The value as it can be shown on one line: control and non-ASCII bytes as
+// \xNN, at most 80 characters of it.
+std::string printable(std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (char c : text.substr(0, 80)) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte >= 0x7F || c == '"' || c == '\\') {
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0x0F];
+        } else {
+            out += c;
+        }
+    }
+    if (text.size() > 80) out += "...";
+    return out;
 }
 
 }  // namespace
@@ -100,21 +131,51 @@ NetSettings NetSettings::defaults() {
 NetSettings NetSettings::fromLookup(
     const std::function<std::optional<std::string>(const char*)>& lookup) {
     NetSettings settings = defaults();
+    auto refuse = [&settings](const char* name, const std::string& text, const char* outcome) {
+        settings.problems.push_back(std::string(name) + "=\"" + printable(text) +
+                                    "\" is not valid: " + outcome);
+    };
+    constexpr const char* kHostUnused = "not a host name with an optional port; nothing is sent there";
     if (auto text = lookup("QUENBY_SCORE_SERVER")) {
-        if (auto server = parseHostPort(*text)) settings.scoreServer = *server;
+        if (auto server = parseHostPort(*text)) {
+            settings.scoreServer = *server;
+        } else {
+            settings.scoreServerUsable = false;
+            refuse("QUENBY_SCORE_SERVER", *text, kHostUnused);
+        }
     }
-    if (auto text = lookup("QUENBY_PORTAL_HOST"); text && parseHostPort(*text)) {
-        settings.portalHost = *text;
+    if (auto text = lookup("QUENBY_PORTAL_HOST")) {
+        settings.portalHostUsable = parseHostPort(*text).has_value();
+        if (settings.portalHostUsable) {
+            settings.portalHost = *text;
+        } else {
+            refuse("QUENBY_PORTAL_HOST", *text, kHostUnused);
+        }
     }
-    if (auto text = lookup("QUENBY_REDIRECT_HOST"); text && parseHostPort(*text)) {
-        settings.redirectHost = *text;
+    if (auto text = lookup("QUENBY_REDIRECT_HOST")) {
+        settings.redirectHostUsable = parseHostPort(*text).has_value();
+        if (settings.redirectHostUsable) {
+            settings.redirectHost = *text;
+        } else {
+            refuse("QUENBY_REDIRECT_HOST", *text, kHostUnused);
+        }
     }
+    constexpr const char* kTimeoutKept = "not 1 to 999999999 milliseconds; the default is used";
     if (auto text = lookup("QUENBY_CONNECT_TIMEOUT_MS")) {
-        if (auto ms = parseMilliseconds(*text)) settings.connectTimeoutMs = *ms;
+        if (auto ms = parseMilliseconds(*text)) {
+            settings.connectTimeoutMs = *ms;
+        } else {
+            refuse("QUENBY_CONNECT_TIMEOUT_MS", *text, kTimeoutKept);
+        }
     }
     if (auto text = lookup("QUENBY_REQUEST_TIMEOUT_MS")) {
-        if (auto ms = parseMilliseconds(*text)) settings.requestTimeoutMs = *ms;
+        if (auto ms = parseMilliseconds(*text)) {
+            settings.requestTimeoutMs = *ms;
+        } else {
+            refuse("QUENBY_REQUEST_TIMEOUT_MS", *text, kTimeoutKept);
+        }
     }
+    if (auto text = lookup("XDG_RUNTIME_DIR")) settings.runtimeFolder = *text;
     return settings;
 }
 

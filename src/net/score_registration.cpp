@@ -1,5 +1,7 @@
 #include "net/score_registration.h"
 
+#include "platform/wipe.h"
+
 namespace quenby {
 
 SubmitOutcome ScoreRegistration::submit(const RegistrationInput& input) {
@@ -17,12 +19,18 @@ SubmitOutcome ScoreRegistration::submit(const RegistrationInput& input) {
     host_.setOkCaption(OkCaption::Sending);
     sendScore(report_, net_);
     report_.score = 0;
-    return handleAnswer();
+    SubmitOutcome outcome = handleAnswer();
+    // The request is made and the personal page written: the record needs
+    // the password no longer (the dialog's field still holds it for a retry).
+    wipe(report_.password);
+    return outcome;
 }
 
 SubmitOutcome ScoreRegistration::handleAnswer() {
     SubmitOutcome outcome = SubmitOutcome::StaysOpen;
-    if (report_.versionCode > 1) {
+    // The update code belongs to an answer of the server; a request that
+    // got none must not act on an earlier answer's code.
+    if (report_.versionCode > 1 && !isTransportFailure(report_.result)) {
         links_.openVersionPage(report_.versionCode);
         outcome = SubmitOutcome::Closes;
     }

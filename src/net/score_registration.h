@@ -57,7 +57,7 @@ public:
 
     // Takes the first 64 characters of the user name and 16 of the password
     // into the record; with both present sends the score and handles the
-    // answer (handleAnswer).
+    // answer (handleAnswer), then wipes the record's password.
     SubmitOutcome submit(const RegistrationInput& input);
 
     // The steps after sendScore: the update page for a versionCode above 1

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "net/score_fields.h"
+#include "platform/wipe.h"
 
 namespace quenby {
 
@@ -117,6 +118,17 @@ ScoreAnswer parseScoreAnswer(std::string_view answer) {
     return parsed;
 }
 
+bool startsWithNumber(std::string_view answer) {
+    // The same white space and sign as leadingNumber skips.
+    std::string_view text = answer.substr(0, answer.find('\0'));
+    std::size_t pos = 0;
+    while (pos < text.size() && (text[pos] == ' ' || (text[pos] >= '\t' && text[pos] <= '\r'))) {
+        ++pos;
+    }
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) ++pos;
+    return pos < text.size() && text[pos] >= '0' && text[pos] <= '9';
+}
+
 int sendScore(ScoreReport& report, NetContext& net) {
     net.computerId.ensure(net.registry, net.guids);
     HttpClient client(net.transport, net.settings);
@@ -131,7 +143,7 @@ int sendScore(ScoreReport& report, NetContext& net) {
     FileChecksum executable = fileChecksum(net.system.executablePath());
     measures.executableChecksum = executable.crc;
     measures.executableLength = executable.length;
-    const std::string body = buildScoreBody(report, measures, net.computerId.text(), kScrambleKey);
+    std::string body = buildScoreBody(report, measures, net.computerId.text(), kScrambleKey);
 
     if (auto answer = client.post(kScorePath, kFormHeader, body, report)) {
         if (client.answerCut()) {
@@ -139,6 +151,10 @@ int sendScore(ScoreReport& report, NetContext& net) {
             // not count as an accepted score.
             report.store(kResultAnswerTooLong,
                          "answer longer than " + std::to_string(HttpClient::kMaxAnswer) + " bytes");
+        } else if (!startsWithNumber(*answer)) {
+            // Some page of a web server, or nothing at all: reading it as
+            // result 0 would count a score that no score server accepted.
+            report.store(kResultNotAnAnswer, "answer does not start with a number");
         } else {
             ScoreAnswer parsed = parseScoreAnswer(*answer);
             report.store(parsed.result, parsed.message);
@@ -146,6 +162,8 @@ int sendScore(ScoreReport& report, NetContext& net) {
         }
     }
     client.close();
+    // The body carries the password, scrambled.
+    wipe(body);
     return report.result == 0 ? 0 : -2;
 }
 

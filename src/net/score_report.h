@@ -77,11 +77,17 @@ struct ScoreAnswer {
 // the first 255 characters. Numbers saturate at the 32-bit limits.
 ScoreAnswer parseScoreAnswer(std::string_view answer);
 
+// Whether the answer, read as parseScoreAnswer reads it, starts with a
+// number (an optional sign and a digit). Only such a text is the score
+// server's answer; an HTML error page or an empty body is not.
+bool startsWithNumber(std::string_view answer);
+
 // Measures the machine (blocking for the clock-call count), sends the score
 // to the server and reads its answer into result, versionCode and message.
 // 0 when the server answered 0; -1 when there is no transport; -2 otherwise
 // (any other answer, or a failed request with a transport code in result,
-// see http_client.h).
+// see http_client.h). An answer that does not start with a number is a
+// failed request (kResultNotAnAnswer) and leaves versionCode as it was.
 int sendScore(ScoreReport& report, NetContext& net);
 
 }  // namespace quenby

@@ -1,6 +1,9 @@
 #include "net/web_links.h"
 
 #include "net/http_client.h"
+#include "platform/wipe.h"
+
+#include <cstdio>
 
 namespace quenby {
 
@@ -24,8 +27,15 @@ std::string_view buttonName(RedirectButton button) {
     return "zentivo";
 }
 
-std::string onHost(std::string_view host, std::string_view pathAndQuery) {
+// The page on the portal or redirect host; empty (a URL that is never
+// opened) when that host's setting was invalid.
+std::string onHost(bool usable, std::string_view host, std::string_view pathAndQuery) {
+    if (!usable) return {};
     return "http://" + std::string(host) + std::string(pathAndQuery);
+}
+
+std::string onPortal(const NetSettings& settings, std::string_view pathAndQuery) {
+    return onHost(settings.portalHostUsable, settings.portalHost, pathAndQuery);
 }
 
 bool isLetterOrDigit(char c) {
@@ -52,26 +62,26 @@ std::string percentEncode(std::string_view value) {
 }
 
 std::string redirectPageUrl(const NetSettings& settings, RedirectButton button) {
-    return onHost(settings.redirectHost,
+    return onHost(settings.redirectHostUsable, settings.redirectHost,
                   "/redirect.asp?gameid=38&button=" + std::string(buttonName(button)));
 }
 
 std::string versionPageUrl(const NetSettings& settings, std::int32_t versionCode) {
-    return onHost(settings.portalHost, "/version.asp?gameid=" + std::to_string(versionCode));
+    return onPortal(settings, "/version.asp?gameid=" + std::to_string(versionCode));
 }
 
 std::string internetHelpPageUrl(const NetSettings& settings) {
-    return onHost(settings.portalHost, "/dll/");
+    return onPortal(settings, "/dll/");
 }
 
 std::string passwordPageUrl(const NetSettings& settings, std::string_view userName) {
-    return onHost(settings.portalHost, "/getpass.asp?mail=" + percentEncode(userName));
+    return onPortal(settings, "/getpass.asp?mail=" + percentEncode(userName));
 }
 
 std::string sendGamePageUrl(const NetSettings& settings, std::string_view identityText,
                             std::int32_t gameId, std::string_view sender,
                             std::string_view recipient) {
-    return onHost(settings.portalHost,
+    return onPortal(settings,
                   "/sendgamefromgame.asp?computerid=" + std::string(identityText) +
                       "&gameid=" + std::to_string(gameId) + "&from=" + percentEncode(sender) +
                       "&to=" + percentEncode(recipient));
@@ -80,7 +90,7 @@ std::string sendGamePageUrl(const NetSettings& settings, std::string_view identi
 std::string personalPageUrl(const NetSettings& settings, std::string_view identityText,
                             std::int32_t gameId, std::string_view userName,
                             std::string_view password) {
-    return onHost(settings.portalHost,
+    return onPortal(settings,
                   "/user/default.asp?computerid=" + std::string(identityText) + "&gameid=" +
                       std::to_string(gameId) + "&loginname=" + percentEncode(userName) +
                       "&loginpassword=" + percentEncode(password) + "&showable=1");
@@ -96,11 +106,93 @@ bool isPlainWebUrl(std::string_view url) {
     return true;
 }
 
+WebLinks::WebLinks(NetContext& net)
+    : net_(net), notice_([](std::string_view line) {
+          std::fprintf(stderr, "quenby_cruise: %.*s\n", int(line.size()), line.data());
+      }) {}
+
+WebLinks::~WebLinks() {
+    removePages();
+}
+
 void WebLinks::openWebPage(std::string_view url) {
-    bool shown =
-        isPlainWebUrl(url) && (net_.urls.openUrl(url) || net_.urls.runProgram("netscape", url) ||
-                               net_.urls.runProgram("iexplore", url));
-    if (!shown && browserFailed_) browserFailed_();
+    if (!isPlainWebUrl(url)) {
+        if (browserFailed_) browserFailed_();
+        return;
+    }
+    show(std::string(url), nullptr);
+}
+
+void WebLinks::show(std::string target, std::unique_ptr<ForwardingPage> page) {
+    Showing showing{std::move(target), 0, 0, std::move(page)};
+    launch(showing);
+    Progress progress = advance(showing);
+    if (progress != Progress::Pending) {
+        finish(showing, progress);
+        return;
+    }
+    showings_.push_back(std::move(showing));
+    if (pending_) pending_();
+}
+
+void WebLinks::launch(Showing& showing) {
+    static constexpr std::string_view kPrograms[] = {"", "netscape", "iexplore"};
+    showing.launch = showing.attempt == 0
+                         ? net_.urls.openUrl(showing.target)
+                         : net_.urls.runProgram(kPrograms[showing.attempt], showing.target);
+}
+
+WebLinks::Progress WebLinks::advance(Showing& showing) {
+    for (;;) {
+        switch (net_.urls.outcome(showing.launch)) {
+            case UrlOpener::Outcome::Running:
+                return Progress::Pending;
+            case UrlOpener::Outcome::Succeeded:
+                return Progress::Shown;
+            case UrlOpener::Outcome::Failed:
+                if (showing.attempt == 2) return Progress::Failed;
+                ++showing.attempt;
+                launch(showing);
+                break;
+        }
+    }
+}
+
+void WebLinks::finish(Showing& showing, Progress progress) {
+    // A page that no browser got is removed at once; one that was shown
+    // stays a while for a browser that reads it after its opener ended.
+    if (showing.page && progress == Progress::Shown) {
+        lingering_.push_back({std::move(showing.page), std::chrono::steady_clock::now() + linger_});
+    }
+    showing.page.reset();
+    if (progress == Progress::Failed && browserFailed_ && !polling_) browserFailed_();
+}
+
+void WebLinks::poll() {
+    if (polling_) return;
+    polling_ = true;
+    int failures = 0;
+    for (auto it = showings_.begin(); it != showings_.end();) {
+        Progress progress = advance(*it);
+        if (progress == Progress::Pending) {
+            ++it;
+            continue;
+        }
+        if (progress == Progress::Failed) ++failures;
+        finish(*it, progress);
+        it = showings_.erase(it);
+    }
+    const auto now = std::chrono::steady_clock::now();
+    std::erase_if(lingering_, [now](const Lingering& page) { return page.until <= now; });
+    polling_ = false;
+    // The handler may run a modal box, whose loop may poll again: it is
+    // called once the lists are settled.
+    for (int i = 0; i < failures && browserFailed_; ++i) browserFailed_();
+}
+
+void WebLinks::removePages() {
+    for (Showing& showing : showings_) showing.page.reset();
+    lingering_.clear();
 }
 
 void WebLinks::openRedirectPage(RedirectButton button) {
@@ -122,26 +214,45 @@ void WebLinks::openPasswordPage(std::string_view userName) {
 void WebLinks::sendGameToFriend(std::int32_t gameId, std::string_view sender,
                                 std::string_view recipient) {
     net_.computerId.ensure(net_.registry, net_.guids);
-    openCanonical(
-        sendGamePageUrl(net_.settings, net_.computerId.text(), gameId, sender, recipient));
+    openWebPage(canonical(
+        sendGamePageUrl(net_.settings, net_.computerId.text(), gameId, sender, recipient)));
 }
 
 void WebLinks::openPersonalPage(std::int32_t gameId, std::string_view userName,
                                 std::string_view password) {
     net_.computerId.ensure(net_.registry, net_.guids);
-    openCanonical(
-        personalPageUrl(net_.settings, net_.computerId.text(), gameId, userName, password));
+    const std::string identity = net_.computerId.text();
+    if (!isPrivateFolder(net_.settings.runtimeFolder)) {
+        notice_("no private runtime folder (XDG_RUNTIME_DIR): the personal page opens without "
+                "the password");
+        openWebPage(canonical(personalPageUrl(net_.settings, identity, gameId, userName, "")));
+        return;
+    }
+    std::string built = personalPageUrl(net_.settings, identity, gameId, userName, password);
+    std::string url = canonical(built);
+    wipe(built);
+    std::unique_ptr<ForwardingPage> page;
+    if (isPlainWebUrl(url)) page = ForwardingPage::create(net_.settings.runtimeFolder, url);
+    wipe(url);
+    if (!page) {
+        if (browserFailed_) browserFailed_();
+        return;
+    }
+    std::string path = page->path();
+    show(std::move(path), std::move(page));
 }
 
-void WebLinks::openCanonical(const std::string& url) {
+std::string WebLinks::canonical(std::string url) {
     HttpClient client(net_.transport, net_.settings);
     ResultRecord scratch;
-    std::string shown = url;
     if (client.open(scratch)) {
-        if (auto canonical = client.canonicalize(url)) shown = std::move(*canonical);
+        if (auto canonical = client.canonicalize(url)) {
+            wipe(url);
+            url = std::move(*canonical);
+        }
         client.close();
     }
-    openWebPage(shown);
+    return url;
 }
 
 }  // namespace quenby

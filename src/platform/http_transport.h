@@ -44,9 +44,13 @@ class HttpTransport {
 public:
     virtual ~HttpTransport() = default;
 
+    // Whether the HTTP library is there (it may be loaded on first use);
+    // without it every request fails before anything is measured or sent.
+    virtual bool available() = 0;
+
     // Sends the request and reads the answer. False, with error filled, when
-    // no answer arrived (no connection, timeout, broken transfer); an answer
-    // of any status is true.
+    // no answer arrived (no connection, timeout, broken transfer, a quit
+    // request of the program); an answer of any status is true.
     virtual bool request(const HttpRequest& request, HttpResponse& response,
                          TransportError& error) = 0;
 

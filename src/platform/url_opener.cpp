@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <thread>
 
 extern char** environ;
 
@@ -37,48 +36,64 @@ private:
     bool ok_ = false;
 };
 
-constexpr std::chrono::milliseconds kPollStep(5);
-
-}  // namespace
-
-SpawnUrlOpener::SpawnUrlOpener(std::string desktopOpener, std::chrono::milliseconds waitLimit)
-    : desktopOpener_(std::move(desktopOpener)), waitLimit_(waitLimit) {}
-
-SpawnUrlOpener::~SpawnUrlOpener() {
-    reapFinished();
-}
-
-bool SpawnUrlOpener::openUrl(std::string_view url) {
-    return runProgram(desktopOpener_, url);
-}
-
-bool SpawnUrlOpener::runProgram(std::string_view program, std::string_view argument) {
-    reapFinished();
-    if (program.empty()) return false;
+// The child's pid, or -1 when it could not be started.
+pid_t spawn(std::string_view program, std::string_view argument) {
+    if (program.empty()) return -1;
     std::string name(program);
     std::string arg(argument);
     char* argv[] = {name.data(), arg.data(), nullptr};
     ChildActions actions;
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, name.c_str(), actions.get(), nullptr, argv, environ) != 0) {
-        return false;
-    }
-    const auto deadline = std::chrono::steady_clock::now() + waitLimit_;
-    for (;;) {
-        int status = 0;
-        pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        if (done < 0 && errno != EINTR) return false;
-        if (std::chrono::steady_clock::now() >= deadline) {
-            running_.push_back(pid);
-            return true;
-        }
-        std::this_thread::sleep_for(kPollStep);
-    }
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, name.c_str(), actions.get(), nullptr, argv, environ) != 0) return -1;
+    return pid;
 }
 
-void SpawnUrlOpener::reapFinished() {
-    std::erase_if(running_, [](pid_t pid) {
+}  // namespace
+
+SpawnUrlOpener::SpawnUrlOpener(std::string desktopOpener, std::chrono::milliseconds startLimit)
+    : desktopOpener_(std::move(desktopOpener)), startLimit_(startLimit) {}
+
+SpawnUrlOpener::~SpawnUrlOpener() {
+    reapBackground();
+}
+
+UrlOpener::Launch SpawnUrlOpener::openUrl(std::string_view target) {
+    return runProgram(desktopOpener_, target);
+}
+
+UrlOpener::Launch SpawnUrlOpener::runProgram(std::string_view program, std::string_view argument) {
+    reapBackground();
+    Launch launch = next_++;
+    children_[launch] = {spawn(program, argument), std::chrono::steady_clock::now()};
+    return launch;
+}
+
+UrlOpener::Outcome SpawnUrlOpener::outcome(Launch launch) {
+    reapBackground();
+    auto found = children_.find(launch);
+    if (found == children_.end()) return Outcome::Failed;
+    const Child child = found->second;
+    if (child.pid < 0) {
+        children_.erase(found);
+        return Outcome::Failed;
+    }
+    int status = 0;
+    pid_t done = waitpid(child.pid, &status, WNOHANG);
+    if (done == child.pid || (done < 0 && errno != EINTR)) {
+        children_.erase(found);
+        bool succeeded = done == child.pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        return succeeded ? Outcome::Succeeded : Outcome::Failed;
+    }
+    if (std::chrono::steady_clock::now() - child.started >= startLimit_) {
+        background_.push_back(child.pid);
+        children_.erase(found);
+        return Outcome::Succeeded;
+    }
+    return Outcome::Running;
+}
+
+void SpawnUrlOpener::reapBackground() {
+    std::erase_if(background_, [](pid_t pid) {
         int status = 0;
         pid_t done = waitpid(pid, &status, WNOHANG);
         return done == pid || (done < 0 && errno == ECHILD);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <thread>
 
 #include "support/net_harness.h"
 #include "platform/curl/curl_http_transport.h"
@@ -16,15 +17,38 @@ namespace {
 
 using testing::ServerReply;
 
+using Outcome = UrlOpener::Outcome;
+
+// Asks for the launch's outcome until it is known (at most 10 s).
+Outcome finalOutcome(UrlOpener& opener, UrlOpener::Launch launch) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    Outcome outcome = opener.outcome(launch);
+    while (outcome == Outcome::Running && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        outcome = opener.outcome(launch);
+    }
+    return outcome;
+}
+
 TEST(SpawnUrlOpenerTest, SuccessIsTheExitStatus) {
     SpawnUrlOpener opener("true", std::chrono::seconds(10));
-    EXPECT_TRUE(opener.openUrl("http://x.example/"));
-    EXPECT_TRUE(opener.runProgram("true", "anything"));
-    EXPECT_FALSE(opener.runProgram("false", "anything"));
-    EXPECT_FALSE(opener.runProgram("quenby-no-such-program", "http://x.example/"));
-    EXPECT_FALSE(opener.runProgram("", "http://x.example/"));
+    EXPECT_EQ(finalOutcome(opener, opener.openUrl("http://x.example/")), Outcome::Succeeded);
+    EXPECT_EQ(finalOutcome(opener, opener.runProgram("true", "anything")), Outcome::Succeeded);
+    EXPECT_EQ(finalOutcome(opener, opener.runProgram("false", "anything")), Outcome::Failed);
     SpawnUrlOpener failing("false");
-    EXPECT_FALSE(failing.openUrl("http://x.example/"));
+    EXPECT_EQ(finalOutcome(failing, failing.openUrl("http://x.example/")), Outcome::Failed);
+}
+
+TEST(SpawnUrlOpenerTest, ProgramThatCannotStartFailsAtOnce) {
+    SpawnUrlOpener opener;
+    for (const char* program : {"quenby-no-such-program", ""}) {
+        EXPECT_EQ(opener.outcome(opener.runProgram(program, "http://x.example/")), Outcome::Failed)
+            << program;
+    }
+    // A launch is answered once, then forgotten.
+    UrlOpener::Launch launch = opener.runProgram("true", "");
+    EXPECT_EQ(finalOutcome(opener, launch), Outcome::Succeeded);
+    EXPECT_EQ(opener.outcome(launch), Outcome::Failed);
 }
 
 TEST(SpawnUrlOpenerTest, ArgumentReachesTheProgramUntouched) {
@@ -33,7 +57,8 @@ TEST(SpawnUrlOpenerTest, ArgumentReachesTheProgramUntouched) {
     testing::ScratchFolder folder;
     const std::string name = "a b;echo x&$(id)`id`*'\"|>c";
     SpawnUrlOpener opener;
-    EXPECT_TRUE(opener.runProgram("touch", (folder.path() / name).string()));
+    EXPECT_EQ(finalOutcome(opener, opener.runProgram("touch", (folder.path() / name).string())),
+              Outcome::Succeeded);
     std::set<std::string> made;
     for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
         made.insert(entry.path().filename().string());
@@ -41,9 +66,13 @@ TEST(SpawnUrlOpenerTest, ArgumentReachesTheProgramUntouched) {
     EXPECT_EQ(made, std::set<std::string>{name});
 }
 
-TEST(SpawnUrlOpenerTest, ProgramStillRunningAfterTheLimitCountsAsStarted) {
-    SpawnUrlOpener opener("xdg-open", std::chrono::milliseconds(50));
-    EXPECT_TRUE(opener.runProgram("sleep", "2"));
+TEST(SpawnUrlOpenerTest, LaunchNeverWaitsForTheProgram) {
+    // A program in the foreground is running, not waited for; once past
+    // the start limit it counts as started and is reaped later.
+    SpawnUrlOpener opener("xdg-open", std::chrono::milliseconds(300));
+    UrlOpener::Launch launch = opener.runProgram("sleep", "2");
+    EXPECT_EQ(opener.outcome(launch), Outcome::Running);
+    EXPECT_EQ(finalOutcome(opener, launch), Outcome::Succeeded);
     EXPECT_EQ(opener.runningChildren(), 1u);
 }
 

@@ -5,6 +5,7 @@
 
 #include "net/net_settings.h"
 #include "net/score_fields.h"
+#include "net/web_links.h"
 #include "support/net_harness.h"
 #include "testing/fixed_system_info.h"
 
@@ -95,6 +96,15 @@ TEST(HostPortTest, Table) {
         {"a b", std::nullopt},
         {"user@host", std::nullopt},
         {"host;rm", std::nullopt},
+        {"http://x", std::nullopt},
+        {"[::1]:80", std::nullopt},
+        {"::1", std::nullopt},
+        {"host ", std::nullopt},
+        {"-host", std::nullopt},
+        {"host-.example", std::nullopt},
+        {"a..b", std::nullopt},
+        {"host.", std::nullopt},
+        {std::string(64, 'a').c_str(), std::nullopt},
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(parseHostPort(text), expected) << text;
 }
@@ -123,18 +133,36 @@ TEST(NetSettingsTest, EnvironmentReplacesOnlyValidValues) {
     EXPECT_EQ(set.redirectHost, "redirect.test");
     EXPECT_EQ(set.connectTimeoutMs, 250u);
     EXPECT_EQ(set.requestTimeoutMs, 750u);
+    EXPECT_TRUE(set.scoreServerUsable && set.portalHostUsable && set.redirectHostUsable);
+    EXPECT_TRUE(set.problems.empty());
 
     env = {{"QUENBY_SCORE_SERVER", "bad host"},
            {"QUENBY_PORTAL_HOST", "x/../y"},
            {"QUENBY_REDIRECT_HOST", ""},
            {"QUENBY_CONNECT_TIMEOUT_MS", "0"},
            {"QUENBY_REQUEST_TIMEOUT_MS", "-5"}};
-    NetSettings kept = NetSettings::fromLookup(lookup);
-    EXPECT_EQ(kept.scoreServer, defaults.scoreServer);
-    EXPECT_EQ(kept.portalHost, defaults.portalHost);
-    EXPECT_EQ(kept.redirectHost, defaults.redirectHost);
-    EXPECT_EQ(kept.connectTimeoutMs, 10000u);
-    EXPECT_EQ(kept.requestTimeoutMs, 30000u);
+    NetSettings refused = NetSettings::fromLookup(lookup);
+    // An invalid host never falls back to the compiled-in one: it is not
+    // used at all. Invalid timeouts keep their defaults.
+    EXPECT_FALSE(refused.scoreServerUsable);
+    EXPECT_FALSE(refused.portalHostUsable);
+    EXPECT_FALSE(refused.redirectHostUsable);
+    EXPECT_EQ(refused.connectTimeoutMs, 10000u);
+    EXPECT_EQ(refused.requestTimeoutMs, 30000u);
+    EXPECT_EQ(refused.problems,
+              (std::vector<std::string>{
+                  "QUENBY_SCORE_SERVER=\"bad host\" is not valid: not a host name with an "
+                  "optional port; nothing is sent there",
+                  "QUENBY_PORTAL_HOST=\"x/../y\" is not valid: not a host name with an optional "
+                  "port; nothing is sent there",
+                  "QUENBY_REDIRECT_HOST=\"\" is not valid: not a host name with an optional "
+                  "port; nothing is sent there",
+                  "QUENBY_CONNECT_TIMEOUT_MS=\"0\" is not valid: not 1 to 999999999 "
+                  "milliseconds; the default is used",
+                  "QUENBY_REQUEST_TIMEOUT_MS=\"-5\" is not valid: not 1 to 999999999 "
+                  "milliseconds; the default is used"}));
+    EXPECT_TRUE(redirectPageUrl(refused, RedirectButton::Zentivo).empty());
+    EXPECT_TRUE(internetHelpPageUrl(refused).empty());
 }
 
 }  // namespace

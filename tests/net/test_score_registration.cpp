@@ -77,7 +77,7 @@ TEST_P(ScoreRegistrationResultTest, ActsOnTheAnswer) {
     EXPECT_EQ(host.captions, c.captions);
     std::vector<std::string> pages = c.pages;
     if (c.accepted) pages.push_back(personalPage());
-    EXPECT_EQ(urls.openedUrls(), pages);
+    EXPECT_EQ(testing::shownPages(urls), pages);
     EXPECT_EQ(host.resets, c.accepted ? 1 : 0);
     EXPECT_EQ(host.confirmations, c.accepted ? 1 : 0);
     EXPECT_EQ(host.lastLogin, c.accepted ? std::optional<std::string>("a b&c@x.se") : std::nullopt);
@@ -135,12 +135,32 @@ INSTANTIATE_TEST_SUITE_P(
                    {C::Sending, C::Again},
                    {},
                    false},
-        ResultCase{"NoNumberIsAccepted",
+        // A 2xx answer that does not start with a number is no answer of
+        // the score server's: retry, the best score kept, no page.
+        ResultCase{"TextIsNoAnswer",
                    ServerReply::answer("Thanks!"),
-                   SubmitOutcome::Closes,
-                   {C::Sending},
+                   SubmitOutcome::StaysOpen,
+                   {C::Sending, C::Again},
                    {},
-                   true}),
+                   false},
+        ResultCase{"ErrorPageIsNoAnswer",
+                   ServerReply::answer("<html><body>Server Error\n2</body></html>"),
+                   SubmitOutcome::StaysOpen,
+                   {C::Sending, C::Again},
+                   {},
+                   false},
+        ResultCase{"EmptyIsNoAnswer",
+                   ServerReply::answer(""),
+                   SubmitOutcome::StaysOpen,
+                   {C::Sending, C::Again},
+                   {},
+                   false},
+        ResultCase{"NoContentIsNoAnswer",
+                   ServerReply::answer("", 204),
+                   SubmitOutcome::StaysOpen,
+                   {C::Sending, C::Again},
+                   {},
+                   false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScoreRegistrationTest, CancelledConfirmationOpensNoPersonalPage) {
@@ -171,7 +191,22 @@ TEST_F(ScoreRegistrationTest, FieldsAreCutToTheDialogLimits) {
     server.setReply(ServerReply::answer("5"));
     registration.submit(input);
     EXPECT_EQ(report.userName, user.substr(0, 64));
-    EXPECT_EQ(report.password, password.substr(0, 16));
+    auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    std::optional<std::string> sentPassword;
+    for (auto& [name, value] : testing::formFields(requests.back().body)) {
+        if (name == "f3") sentPassword = testing::unscramble(value, kScrambleKey);
+    }
+    EXPECT_EQ(sentPassword, password.substr(0, 16));
+}
+
+TEST_F(ScoreRegistrationTest, RecordForgetsThePasswordOnceDone) {
+    for (const char* answer : {"3", "5", "0"}) {
+        server.setReply(ServerReply::answer(answer));
+        registration.submit(input);
+        EXPECT_EQ(report.password, "") << answer;
+    }
+    ASSERT_EQ(testing::shownPages(urls).back(), personalPage());
 }
 
 TEST_F(ScoreRegistrationTest, FailedRequestsOfferTheRetry) {

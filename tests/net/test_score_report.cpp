@@ -199,7 +199,12 @@ INSTANTIATE_TEST_SUITE_P(
                       AnswerCase{"LeadingSpaces", ServerReply::answer("  3"), -2, 3, 0},
                       AnswerCase{"WithVersion", ServerReply::answer("0\n2"), 0, 0, 2},
                       AnswerCase{"WindowsLineEnds", ServerReply::answer("\r\n0\r\n5\r\n"), 0, 0, 5},
-                      AnswerCase{"NoNumber", ServerReply::answer("Thank you"), 0, 0, 0},
+                      // Not the score server's answers: failed requests.
+                      AnswerCase{"Text", ServerReply::answer("Thank you"), -2, kResultNotAnAnswer, 1},
+                      AnswerCase{"Page", ServerReply::answer("<html>\n2"), -2, kResultNotAnAnswer, 1},
+                      AnswerCase{"Empty", ServerReply::answer(""), -2, kResultNotAnAnswer, 1},
+                      AnswerCase{"NoContent", ServerReply::answer("", 204), -2, kResultNotAnAnswer, 1},
+                      AnswerCase{"SignedNumber", ServerReply::answer(" -4\n3"), -2, -4, 3},
                       // An error page is a failed request whatever it says: versionCode
                       // keeps its start value.
                       AnswerCase{"ServerError", ServerReply::answer("0", 500), -2, -2500, 1},
@@ -231,6 +236,40 @@ TEST_F(SendScoreTest, NoTransportFailsBeforeAnyNetworkActivity) {
     EXPECT_FALSE(report.message.empty());
     EXPECT_TRUE(server.requests().empty());
     EXPECT_EQ(report.score, 120);
+}
+
+TEST_F(SendScoreTest, MissingHttpLibraryFailsAtOnce) {
+    // The library cannot be loaded: -1 before the clock-call count runs or
+    // anything is sent, as for no transport at all.
+    CurlHttpTransport missing("libquenby-no-such-http-library.so.4");
+    net.transport = &missing;
+    EXPECT_EQ(sendScore(report, net), -1);
+    EXPECT_EQ(report.result, kResultNoTransport);
+    EXPECT_EQ(calendar.reads(), 0u);
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(SendScoreTest, InvalidServerSettingSendsNothing) {
+    for (const char* value : {"host:99999", "a b", "http://x", "", "[::1]:80", "::1",
+                              "127.0.0.1 ", "-lead.example", "a..b"}) {
+        NetSettings settings = NetSettings::fromLookup(
+            [value](const char* name) -> std::optional<std::string> {
+                if (std::string_view(name) == "QUENBY_SCORE_SERVER") return value;
+                return std::nullopt;
+            });
+        EXPECT_FALSE(settings.scoreServerUsable) << value;
+        ASSERT_EQ(settings.problems.size(), 1u) << value;
+        EXPECT_TRUE(settings.problems[0].starts_with("QUENBY_SCORE_SERVER=")) << value;
+        // Aimed at the test's server, the refused setting must still keep
+        // every byte at home.
+        settings.scoreServer = net.settings.scoreServer;
+        net.settings = settings;
+        EXPECT_EQ(sendScore(report, net), -1) << value;
+        EXPECT_EQ(report.result, kResultUnusableServer) << value;
+        EXPECT_TRUE(isTransportFailure(report.result)) << value;
+    }
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_EQ(calendar.reads(), 0u);
 }
 
 TEST_F(SendScoreTest, LongAnswerIsReadBounded) {

@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "net/web_links.h"
 #include "support/net_harness.h"
@@ -60,10 +64,103 @@ TEST_F(WebLinksTest, EveryPageOfTheTable) {
     for (const Case& c : cases) {
         urls.calls.clear();
         c.open();
-        EXPECT_EQ(urls.calls, (std::vector<Call>{{"", c.url}}));
+        ASSERT_EQ(urls.calls.size(), 1u) << c.url;
+        EXPECT_EQ(urls.calls[0].program, "") << c.url;
+        EXPECT_EQ(testing::shownPages(urls), std::vector<std::string>{c.url});
     }
     EXPECT_EQ(browserFailures, 0);
     EXPECT_EQ(guids.calls(), 1u);
+}
+
+TEST_F(WebLinksTest, PersonalPageReachesTheBrowserThroughAPrivatePage) {
+    const std::string url = "http://portal.test/user/default.asp?computerid=" +
+                            std::string(testing::kFirstGuidText) +
+                            "&gameid=38&loginname=o%27hara%40x.se&loginpassword=Secret123&showable=1";
+    std::vector<std::string> notices;
+    links.setNoticeHandler([&notices](std::string_view line) { notices.emplace_back(line); });
+    links.setPageLinger(std::chrono::milliseconds(0));
+    links.openPersonalPage(38, "o'hara@x.se", "Secret123");
+
+    ASSERT_EQ(urls.calls.size(), 1u);
+    const Call& call = urls.calls[0];
+    EXPECT_EQ(call.program, "");
+    EXPECT_EQ(std::filesystem::path(call.argument).parent_path(), runtime.path());
+    EXPECT_EQ(call.argument.find("Secret123"), std::string::npos);
+    EXPECT_EQ(testing::forwardedAddress(call.fileText), url);
+    // Only the user may read the page while it is there.
+    struct stat info {};
+    ASSERT_EQ(::stat(call.argument.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(info.st_uid, ::geteuid());
+    EXPECT_TRUE(notices.empty());
+
+    links.poll();
+    EXPECT_FALSE(std::filesystem::exists(call.argument));
+    EXPECT_TRUE(links.idle());
+    EXPECT_EQ(browserFailures, 0);
+}
+
+TEST_F(WebLinksTest, PrivatePageStaysAWhileAndGoesWithTheLinks) {
+    std::string path;
+    {
+        WebLinks own(net);
+        own.openPersonalPage(38, "anna@x.se", "Secret123");
+        ASSERT_EQ(urls.calls.size(), 1u);
+        path = urls.calls[0].argument;
+        own.poll();
+        EXPECT_TRUE(std::filesystem::exists(path));
+        EXPECT_FALSE(own.idle());
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST_F(WebLinksTest, PrivatePageThatNoBrowserTookIsRemovedAtOnce) {
+    urls.openUrlSucceeds = false;
+    links.openPersonalPage(38, "anna@x.se", "Secret123");
+    ASSERT_EQ(urls.calls.size(), 3u);
+    EXPECT_EQ(urls.calls[1].argument, urls.calls[0].argument);
+    EXPECT_EQ(urls.calls[2].program, "iexplore");
+    EXPECT_FALSE(std::filesystem::exists(urls.calls[0].argument));
+    EXPECT_EQ(browserFailures, 1);
+    EXPECT_TRUE(links.idle());
+}
+
+TEST_F(WebLinksTest, WithoutAPrivateFolderThePageOpensWithoutThePassword) {
+    const std::string withoutPassword =
+        "http://portal.test/user/default.asp?computerid=" + std::string(testing::kFirstGuidText) +
+        "&gameid=38&loginname=anna%40x.se&loginpassword=&showable=1";
+    testing::ScratchFolder shared;
+    std::filesystem::permissions(shared.path(), std::filesystem::perms(0755));
+    testing::ScratchFolder links_folder;
+    std::filesystem::create_directory_symlink(runtime.path(), links_folder.path() / "runtime");
+    const std::string folders[] = {"", (scratch.path() / "missing").string(),
+                                   shared.path().string(),
+                                   (links_folder.path() / "runtime").string(),
+                                   "run/user/relative"};
+    for (const std::string& folder : folders) {
+        net.settings.runtimeFolder = folder;
+        urls.calls.clear();
+        std::vector<std::string> notices;
+        links.setNoticeHandler([&notices](std::string_view line) { notices.emplace_back(line); });
+        links.openPersonalPage(38, "anna@x.se", "Secret123");
+        EXPECT_EQ(urls.openedUrls(), std::vector<std::string>{withoutPassword}) << folder;
+        EXPECT_EQ(notices.size(), 1u) << folder;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(shared.path()));
+    EXPECT_TRUE(std::filesystem::is_empty(runtime.path()));
+}
+
+TEST_F(WebLinksTest, UnusableHostsOpenNothing) {
+    net.settings.portalHostUsable = false;
+    net.settings.redirectHostUsable = false;
+    links.openRedirectPage(RedirectButton::Zentivo);
+    links.openInternetHelpPage();
+    links.openPasswordPage("anna@x.se");
+    links.sendGameToFriend(38, "a@x.se", "b@x.se");
+    links.openPersonalPage(38, "anna@x.se", "Secret123");
+    EXPECT_TRUE(urls.calls.empty());
+    EXPECT_EQ(browserFailures, 5);
+    EXPECT_TRUE(std::filesystem::is_empty(runtime.path()));
 }
 
 TEST_F(WebLinksTest, CanonicalisingKeepsTheEncodedValues) {

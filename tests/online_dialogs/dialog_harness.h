@@ -13,6 +13,11 @@
 
 namespace quenby::testing {
 
+// Types text into the widget one character at a time as key presses that
+// carry the character (a pair of surrogates counts as one), as a keyboard
+// with any layout or an input method would.
+void typeText(QWidget* widget, const QString& text);
+
 // A question box stand-in: records what it was asked and gives a set answer.
 struct RecordedQuestions {
     struct Asked {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 
 #include "app/app_state.h"
@@ -91,7 +92,14 @@ protected:
         const std::filesystem::path opener = folder_->path() / "bin" / "xdg-open";
         {
             std::ofstream script(opener);
-            script << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << openedFile().string() << "'\n";
+            // Fails slowly while slowFailureFile() exists; otherwise writes
+            // down its argument and keeps a copy of a local page.
+            script << "#!/bin/sh\n"
+                   << "if [ -e '" << slowFailureFile().string() << "' ]; then sleep 2; touch '"
+                   << (folder_->path() / "slow-done").string() << "'; exit 1; fi\n"
+                   << "printf '%s\\n' \"$1\" >> '" << openedFile().string() << "'\n"
+                   << "case \"$1\" in /*) cat \"$1\" > '" << pageCopyFile().string()
+                   << "';; esac\n";
         }
         ::chmod(opener.c_str(), 0755);
         std::string path = (folder_->path() / "bin").string() + ":" + std::getenv("PATH");
@@ -108,9 +116,14 @@ protected:
         delete folder_;
     }
     static std::filesystem::path openedFile() { return folder_->path() / "opened.txt"; }
+    static std::filesystem::path pageCopyFile() { return folder_->path() / "page.html"; }
+    static std::filesystem::path slowFailureFile() { return folder_->path() / "slow-failure"; }
 
     void SetUp() override {
         std::filesystem::remove(openedFile());
+        std::filesystem::remove(pageCopyFile());
+        std::filesystem::remove(slowFailureFile());
+        std::filesystem::remove(folder_->path() / "slow-done");
         startApplication();
         if (onlineServices().net().settings.scoreServer.port != server_->port()) {
             GTEST_SKIP() << "the system context was made before this suite set its environment";
@@ -128,6 +141,17 @@ protected:
         std::ifstream in(openedFile());
         for (std::string line; std::getline(in, line);) lines.push_back(line);
         return lines;
+    }
+
+    // The event loop runs (openers are waited for by its timer) until the
+    // web links are idle but for pages left for the browser, or 10 s pass.
+    std::vector<std::string> openedOnceDone() const {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            if (!onlineServices().links().hasRunningOpeners()) break;
+        }
+        return opened();
     }
 
     static testing::ScratchFolder* folder_;
@@ -174,9 +198,19 @@ TEST_F(MainLoopOnlineTest, RegistersTheBestScoreThroughTheDialog) {
     EXPECT_EQ(fields["fc"], identity);
     EXPECT_EQ(bestScore.value(), 0);
     EXPECT_EQ(settings_.readString("lastLogin"), "anna@x.se");
-    EXPECT_EQ(opened(), std::vector<std::string>{
-                            "http://portal.test/user/default.asp?computerid=" + identity +
-                            "&gameid=38&loginname=anna%40x.se&loginpassword=hemligt1&showable=1"});
+    // The page reaches the opener as a private local page that forwards to
+    // the personal page.
+    std::vector<std::string> pages = openedOnceDone();
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].find("hemligt1"), std::string::npos);
+    std::ifstream copy(pageCopyFile());
+    std::string page((std::istreambuf_iterator<char>(copy)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(testing::forwardedAddress(page),
+              "http://portal.test/user/default.asp?computerid=" + identity +
+                  "&gameid=38&loginname=anna%40x.se&loginpassword=hemligt1&showable=1");
+    EXPECT_TRUE(std::filesystem::exists(pages[0]));
+    application_->shutdown();
+    EXPECT_FALSE(std::filesystem::exists(pages[0]));
     EXPECT_TRUE(std::filesystem::exists(folder_->path() / "config" / "zen-tivo" / "ComputerID"));
     EXPECT_FALSE(registerRequested);
 }
@@ -198,7 +232,7 @@ TEST_F(MainLoopOnlineTest, LinkCommandsOpenTheRedirectPages) {
     application_->executeCommand(40010);
     application_->executeCommand(40009);
     application_->executeCommand(40039);
-    EXPECT_EQ(opened(), (std::vector<std::string>{
+    EXPECT_EQ(openedOnceDone(), (std::vector<std::string>{
                             "http://redirect.test/redirect.asp?gameid=38&button=zentivo",
                             "http://redirect.test/redirect.asp?gameid=38&button=client",
                             "http://redirect.test/redirect.asp?gameid=38&button=tarvo"}));
@@ -220,9 +254,32 @@ TEST_F(MainLoopOnlineTest, SendGameCommandRunsTheDialog) {
     application_->executeCommand(40031);
     EXPECT_EQ(driver.done(), 2u);
     EXPECT_EQ(question, QString::fromUtf8("Vill du skicka spelet till fler vänner nu?"));
-    EXPECT_EQ(opened(), std::vector<std::string>{
+    EXPECT_EQ(openedOnceDone(), std::vector<std::string>{
                             "http://portal.test/sendgamefromgame.asp?computerid=" +
                             computerId().text() + "&gameid=38&from=a%20b%40x.se&to=friend%40x.se"});
+}
+
+TEST_F(MainLoopOnlineTest, SlowOpenerNeverHoldsUpTheWindow) {
+    // The opener stays in the foreground for 2 s and then fails, and no
+    // other browser is there: the command returns at once, the game goes on,
+    // and the browser error comes when the opener has failed.
+    { std::ofstream(slowFailureFile()) << "on"; }
+    QString error;
+    ModalDriver driver({answerBox(QMessageBox::Ok, &error)});
+    application_->executeCommand(40010);
+    EXPECT_FALSE(std::filesystem::exists(folder_->path() / "slow-done"));
+    application_->runPass();
+    application_->runPass();
+    EXPECT_TRUE(onlineServices().links().hasRunningOpeners());
+    EXPECT_EQ(driver.done(), 0u);
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (driver.done() == 0 && std::chrono::steady_clock::now() < deadline) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    EXPECT_EQ(driver.done(), 1u);
+    EXPECT_EQ(error, "Unable to open web browser window");
+    EXPECT_TRUE(std::filesystem::exists(folder_->path() / "slow-done"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <map>
 
 #include "app/app_state.h"
 #include "app/registration_dialog.h"
@@ -113,11 +114,12 @@ TEST_F(RegistrationDialogTest, AcceptedScore) {
     EXPECT_EQ(confirmations[0].title, QString::fromUtf8("Tack för din registrering!"));
     EXPECT_TRUE(confirmations[0].text.startsWith("Tack! Din"));
     EXPECT_EQ(captionAtConfirmation, "Skickar...");
-    EXPECT_EQ(urls.openedUrls(),
+    EXPECT_EQ(testing::shownPages(urls),
               std::vector<std::string>{"http://portal.test/user/default.asp?computerid=" +
                                        std::string(testing::kFirstGuidText) +
                                        "&gameid=38&loginname=a%20b%26c%40x.se"
                                        "&loginpassword=hemligt&showable=1"});
+    EXPECT_EQ(online.report().password, "");
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     EXPECT_FALSE(dialog->isVisible());
     // The best score's copies in the record follow the reset.
@@ -166,10 +168,37 @@ TEST_F(RegistrationDialogTest, RefusedAnswersKeepTheDialogOpen) {
         EXPECT_EQ(bestScore.value(), 120) << c.reply.body;
         EXPECT_EQ(lastLogin(), std::nullopt) << c.reply.body;
         EXPECT_TRUE(confirmations.empty());
+        // The password stays in the open dialog's field for the next attempt,
+        // but not in the record.
+        EXPECT_EQ(dialog->passwordField()->text(), "pw");
+        EXPECT_EQ(online.report().password, "");
     }
-    // The login typed stays in the record for the next attempt of this run.
     EXPECT_EQ(online.report().userName, "anna@x.se");
-    EXPECT_EQ(online.report().password, "pw");
+}
+
+TEST_F(RegistrationDialogTest, FieldsTakeOnlyWindows1252) {
+    // What the player types is what is sent: characters the code page lacks
+    // are not taken, typed or pasted.
+    server.setReply(ServerReply::answer("9"));
+    auto dialog = makeDialog();
+    dialog->show();
+    testing::typeText(dialog->userField(), QString::fromUtf8("åß€łb✓c😀@x.se"));
+    testing::typeText(dialog->passwordField(), QString::fromUtf8("pä\u0153ß\u0107w"));
+    EXPECT_EQ(dialog->userField()->text(), QString::fromUtf8("åß€bc@x.se"));
+    EXPECT_EQ(dialog->passwordField()->text(), QString::fromUtf8("pä\u0153ßw"));
+    dialog->userField()->selectAll();
+    dialog->userField()->insert(QString::fromUtf8("Ω@x.se"));
+    EXPECT_EQ(dialog->userField()->text(), QString::fromUtf8("åß€bc@x.se"));
+
+    QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+    auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    std::map<std::string, std::string> fields;
+    for (auto& [name, value] : testing::formFields(requests[0].body)) {
+        fields[name] = testing::unscramble(value, kScrambleKey).value_or("?");
+    }
+    EXPECT_EQ(fields["f1"], "\xE5\xDF\x80" "bc@x.se");
+    EXPECT_EQ(fields["f3"], "p\xE4\x9C\xDFw");
 }
 
 TEST_F(RegistrationDialogTest, UpdateAnswerOpensTheVersionPageAndCloses) {

@@ -83,5 +83,17 @@ TEST_F(SendGameDialogTest, CancelSendsNothing) {
     EXPECT_EQ(dialog->result(), QDialog::Rejected);
 }
 
+TEST_F(SendGameDialogTest, AddressesTakeOnlyWindows1252) {
+    auto dialog = makeDialog(false);
+    dialog->show();
+    dialog->senderField()->clear();
+    testing::typeText(dialog->senderField(), QString::fromUtf8("ö\u0142a@x.se"));
+    testing::typeText(dialog->recipientField(), QString::fromUtf8("b\u2713é@x.se"));
+    EXPECT_EQ(dialog->senderField()->text(), QString::fromUtf8("öa@x.se"));
+    EXPECT_EQ(dialog->recipientField()->text(), QString::fromUtf8("bé@x.se"));
+    QTest::mouseClick(dialog->sendButton(), Qt::LeftButton);
+    EXPECT_EQ(urls.openedUrls(), std::vector<std::string>{sendPage("%F6a%40x.se", "b%E9%40x.se")});
+}
+
 }  // namespace
 }  // namespace quenby

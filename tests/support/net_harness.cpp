@@ -31,6 +31,7 @@ NetHarness::NetHarness()
     net.settings.redirectHost = "redirect.test";
     net.settings.connectTimeoutMs = 2000;
     net.settings.requestTimeoutMs = 3000;
+    net.settings.runtimeFolder = runtime.path().string();
     system.kernel = {6, 1, 0};
     system.machine = "x86_64";
     system.executable = scratch.write("program", "abc");
@@ -43,10 +44,43 @@ void NetHarness::SetUp() {
     ::setenv("NO_PROXY", "127.0.0.1", 1);
     ASSERT_TRUE(server.listening());
     ASSERT_FALSE(scratch.path().empty());
+    ASSERT_FALSE(runtime.path().empty());
 }
 
 void NetHarness::aimAtUnusedPort() {
     net.settings.scoreServer.port = unusedPort();
+}
+
+std::optional<std::string> forwardedAddress(std::string_view pageText) {
+    constexpr std::string_view kRefresh = "http-equiv=\"refresh\" content=\"0; url=";
+    std::size_t at = pageText.find(kRefresh);
+    if (at == std::string_view::npos) return std::nullopt;
+    std::string_view rest = pageText.substr(at + kRefresh.size());
+    std::size_t end = rest.find('"');
+    if (end == std::string_view::npos) return std::nullopt;
+    std::string address;
+    for (std::string_view value = rest.substr(0, end); !value.empty();) {
+        if (value.starts_with("&amp;")) {
+            address += '&';
+            value.remove_prefix(5);
+        } else if (value.starts_with("&#39;")) {
+            address += '\'';
+            value.remove_prefix(5);
+        } else {
+            address += value.front();
+            value.remove_prefix(1);
+        }
+    }
+    return address;
+}
+
+std::vector<std::string> shownPages(const RecordingUrlOpener& urls) {
+    std::vector<std::string> pages;
+    for (const RecordingUrlOpener::Call& call : urls.succeededCalls()) {
+        auto forwarded = forwardedAddress(call.fileText);
+        pages.push_back(forwarded ? *forwarded : call.argument);
+    }
+    return pages;
 }
 
 }  // namespace quenby::testing

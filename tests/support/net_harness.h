@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "support/local_http_server.h"
 #include "net/net_context.h"
@@ -52,6 +54,8 @@ protected:
     void aimAtUnusedPort();
 
     ScratchFolder scratch;
+    // The private runtime folder (mode 0700) of the harness's settings.
+    ScratchFolder runtime;
     LocalHttpServer server;
     MemoryRegistry registry;
     FixedGuidGenerator guids{{kFirstGuid}};
@@ -62,5 +66,13 @@ protected:
     CurlHttpTransport transport;
     NetContext net;
 };
+
+// The address a forwarding page sends the browser to, read from its
+// refresh; none when the text holds no refresh.
+std::optional<std::string> forwardedAddress(std::string_view pageText);
+
+// The pages the recorded opener showed, in order: a URL as it was handed
+// on, a local page as the address it forwards to.
+std::vector<std::string> shownPages(const RecordingUrlOpener& urls);
 
 }  // namespace quenby::testing

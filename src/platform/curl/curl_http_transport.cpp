@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-namespace quenby {
+#include "platform/quit_request.h"
 
-namespace {
+namespace quenby {
 
 // libcurl is loaded when the first request or link needs it: it and the
 // two dozen libraries it needs would otherwise cost start-up about 10 ms
@@ -32,18 +32,22 @@ struct CurlLibrary {
     decltype(&curl_slist_free_all) slistFreeAll = nullptr;
 };
 
+namespace {
+
 template <typename Function>
 bool bind(void* library, Function& function, const char* name) {
     function = reinterpret_cast<Function>(::dlsym(library, name));
     return function != nullptr;
 }
 
-// The library with its process-wide state set up (torn down at exit), or
-// null when it cannot be loaded or set up; loaded once, kept for the run.
-class CurlGlobal {
+}  // namespace
+
+// The library with its process-wide state set up (torn down with it), or
+// none when it cannot be loaded or set up; loaded on first use and kept.
+class CurlHttpTransport::Library {
 public:
-    CurlGlobal() {
-        void* library = ::dlopen(QUENBY_CURL_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    explicit Library(const std::string& fileName) {
+        void* library = ::dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
         CurlLibrary& c = functions_;
         bool bound =
             library && bind(library, c.globalInit, "curl_global_init") &&
@@ -60,47 +64,29 @@ public:
             bind(library, c.free, "curl_free") &&
             bind(library, c.slistAppend, "curl_slist_append") &&
             bind(library, c.slistFreeAll, "curl_slist_free_all");
+        // curl_global_init counts its calls, so every loader may set it up.
         ok_ = bound && c.globalInit(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     }
-    ~CurlGlobal() {
+    ~Library() {
         if (ok_) functions_.globalCleanup();
     }
-    CurlGlobal(const CurlGlobal&) = delete;
-    CurlGlobal& operator=(const CurlGlobal&) = delete;
+    Library(const Library&) = delete;
+    Library& operator=(const Library&) = delete;
 
-    const CurlLibrary* library() const { return ok_ ? &functions_ : nullptr; }
+    const CurlLibrary* functions() const { return ok_ ? &functions_ : nullptr; }
 
 private:
     CurlLibrary functions_;
     bool ok_ = false;
 };
 
-const CurlLibrary* curl() {
-    static CurlGlobal global;
-    return global.library();
-}
+namespace {
 
-// Only reached once curl() has answered a library.
-const CurlLibrary& loaded() {
-    return *curl();
-}
-
-struct EasyDeleter {
-    void operator()(CURL* handle) const { loaded().easyCleanup(handle); }
-};
-struct UrlDeleter {
-    void operator()(CURLU* handle) const { loaded().urlCleanup(handle); }
-};
-struct ListDeleter {
-    void operator()(curl_slist* list) const { loaded().slistFreeAll(list); }
-};
-struct TextDeleter {
-    void operator()(char* text) const { loaded().free(text); }
-};
-using Easy = std::unique_ptr<CURL, EasyDeleter>;
-using Url = std::unique_ptr<CURLU, UrlDeleter>;
-using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
-using CurlText = std::unique_ptr<char, TextDeleter>;
+template <typename Handle, typename Free>
+using Owned = std::unique_ptr<Handle, Free>;
+using Easy = Owned<CURL, decltype(&curl_easy_cleanup)>;
+using Url = Owned<CURLU, decltype(&curl_url_cleanup)>;
+using HeaderList = Owned<curl_slist, decltype(&curl_slist_free_all)>;
 
 // Collects the answer up to its limit; a longer answer stops the transfer.
 struct BodySink {
@@ -128,25 +114,25 @@ bool fail(TransportError& error, int code, std::string text) {
     return false;
 }
 
-// libcurl's text for a code; without the library only the number.
-std::string curlText(CURLcode code) {
-    const CurlLibrary* c = curl();
-    return c ? c->easyStrerror(code) : "libcurl error " + std::to_string(int(code));
+bool failCurl(const CurlLibrary& c, TransportError& error, CURLcode code, const char* detail) {
+    return fail(error, int(code),
+                detail != nullptr && detail[0] != '\0' ? std::string(detail)
+                                                       : std::string(c.easyStrerror(code)));
 }
 
-bool failCurl(TransportError& error, CURLcode code, const char* detail) {
-    return fail(error, int(code),
-                detail != nullptr && detail[0] != '\0' ? std::string(detail) : curlText(code));
+// Called by libcurl while a transfer runs, at least about once a second
+// even when nothing arrives: a quit request of the program ends it.
+int checkQuitRequest(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return quitRequested() ? 1 : 0;
 }
 
 // The request's URL assembled part by part, so that no part can reach into
 // another.
-Url requestUrl(const HttpRequest& request, TransportError& error) {
-    const CurlLibrary& c = loaded();
-    Url url(c.url());
+Url requestUrl(const CurlLibrary& c, const HttpRequest& request, TransportError& error) {
+    Url url(c.url(), c.urlCleanup);
     if (!url) {
-        fail(error, int(CURLE_OUT_OF_MEMORY), curlText(CURLE_OUT_OF_MEMORY));
-        return nullptr;
+        failCurl(c, error, CURLE_OUT_OF_MEMORY, nullptr);
+        return url;
     }
     std::string host(request.host);
     std::string port = std::to_string(request.port);
@@ -164,36 +150,50 @@ Url requestUrl(const HttpRequest& request, TransportError& error) {
     }
     if (rc != CURLUE_OK) {
         fail(error, int(CURLE_URL_MALFORMAT), c.urlStrerror(rc));
-        return nullptr;
+        url.reset();
     }
     return url;
 }
 
 }  // namespace
 
-CurlHttpTransport::CurlHttpTransport() = default;
+CurlHttpTransport::CurlHttpTransport(std::string libraryFile)
+    : libraryFile_(std::move(libraryFile)) {}
+
+CurlHttpTransport::~CurlHttpTransport() = default;
+
+const CurlLibrary* CurlHttpTransport::library() {
+    if (!library_) library_ = std::make_unique<Library>(libraryFile_);
+    return library_->functions();
+}
+
+bool CurlHttpTransport::available() {
+    return library() != nullptr;
+}
 
 bool CurlHttpTransport::request(const HttpRequest& request, HttpResponse& response,
                                 TransportError& error) {
     response = {};
     error = {};
-    if (!curl()) return failCurl(error, CURLE_FAILED_INIT, nullptr);
-    const CurlLibrary& c = loaded();
+    const CurlLibrary* loaded = library();
+    if (!loaded) return fail(error, int(CURLE_FAILED_INIT), "cannot load " + libraryFile_);
+    const CurlLibrary& c = *loaded;
     if (request.headerLine.find_first_of("\r\n") != std::string_view::npos) {
         return fail(error, int(CURLE_BAD_FUNCTION_ARGUMENT), "header line holds a line break");
     }
-    Easy easy(c.easyInit());
-    if (!easy) return failCurl(error, CURLE_FAILED_INIT, nullptr);
-    Url url = requestUrl(request, error);
+    if (quitRequested()) return failCurl(c, error, CURLE_ABORTED_BY_CALLBACK, nullptr);
+    Easy easy(c.easyInit(), c.easyCleanup);
+    if (!easy) return failCurl(c, error, CURLE_FAILED_INIT, nullptr);
+    Url url = requestUrl(c, request, error);
     if (!url) return false;
 
     // No Expect: 100-continue: the body goes out with the request at once.
-    HeaderList headers(c.slistAppend(nullptr, "Expect:"));
+    HeaderList headers(c.slistAppend(nullptr, "Expect:"), c.slistFreeAll);
     if (headers && !request.headerLine.empty()) {
         curl_slist* longer = c.slistAppend(headers.get(), std::string(request.headerLine).c_str());
         if (longer == nullptr) headers.reset();
     }
-    if (!headers) return failCurl(error, CURLE_OUT_OF_MEMORY, nullptr);
+    if (!headers) return failCurl(c, error, CURLE_OUT_OF_MEMORY, nullptr);
 
     char detail[CURL_ERROR_SIZE] = {};
     BodySink sink{&response.body, request.maxResponseBytes};
@@ -211,6 +211,8 @@ bool CurlHttpTransport::request(const HttpRequest& request, HttpResponse& respon
     if (!agent.empty()) c.easySetopt(h, CURLOPT_USERAGENT, agent.c_str());
     c.easySetopt(h, CURLOPT_WRITEFUNCTION, writeBody);
     c.easySetopt(h, CURLOPT_WRITEDATA, &sink);
+    c.easySetopt(h, CURLOPT_NOPROGRESS, 0L);
+    c.easySetopt(h, CURLOPT_XFERINFOFUNCTION, checkQuitRequest);
     if (verb == "GET") {
         c.easySetopt(h, CURLOPT_HTTPGET, 1L);
     } else {
@@ -223,7 +225,7 @@ bool CurlHttpTransport::request(const HttpRequest& request, HttpResponse& respon
     CURLcode rc = c.easyPerform(h);
     if (rc != CURLE_OK && !(rc == CURLE_WRITE_ERROR && sink.truncated)) {
         response = {};
-        return failCurl(error, rc, detail);
+        return failCurl(c, error, rc, detail);
     }
     long status = 0;
     c.easyGetinfo(h, CURLINFO_RESPONSE_CODE, &status);
@@ -253,12 +255,12 @@ std::string escapeUnsafeUrlBytes(std::string_view url) {
 std::optional<std::string> CurlHttpTransport::canonicalize(std::string_view url,
                                                            TransportError& error) {
     error = {};
-    const CurlLibrary* c = curl();
+    const CurlLibrary* c = library();
     if (!c) {
-        fail(error, int(CURLE_FAILED_INIT), curlText(CURLE_FAILED_INIT));
+        fail(error, int(CURLE_FAILED_INIT), "cannot load " + libraryFile_);
         return std::nullopt;
     }
-    Url handle(c->url());
+    Url handle(c->url(), c->urlCleanup);
     if (!handle) {
         fail(error, int(CURLUE_OUT_OF_MEMORY), c->urlStrerror(CURLUE_OUT_OF_MEMORY));
         return std::nullopt;
@@ -270,7 +272,7 @@ std::optional<std::string> CurlHttpTransport::canonicalize(std::string_view url,
     CURLUcode rc = c->urlSet(handle.get(), CURLUPART_URL, escaped.c_str(), CURLU_URLENCODE);
     char* raw = nullptr;
     if (rc == CURLUE_OK) rc = c->urlGet(handle.get(), CURLUPART_URL, &raw, 0);
-    CurlText text(raw);
+    Owned<char, decltype(&curl_free)> text(raw, c->free);
     if (rc != CURLUE_OK) {
         fail(error, int(rc), c->urlStrerror(rc));
         return std::nullopt;

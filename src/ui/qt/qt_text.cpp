@@ -2,6 +2,8 @@
 
 #include "ui/windows1252.h"
 
+#include <optional>
+
 namespace quenby {
 
 QString fromWindows1252(std::string_view text) {
@@ -15,14 +17,35 @@ QString fromWindows1252(std::string_view text) {
     return out;
 }
 
+namespace {
+
+std::optional<std::string> encodedChar(QChar c) {
+    // Half of a pair (a character beyond the 16-bit range) has no code.
+    if (c.isSurrogate()) return std::nullopt;
+    return utf8ToWindows1252(QString(c).toStdString());
+}
+
+}  // namespace
+
 std::string toWindows1252(const QString& text) {
     std::string out;
     out.reserve(std::size_t(text.size()));
     for (QChar c : text) {
-        auto encoded = utf8ToWindows1252(QString(c).toStdString());
+        auto encoded = encodedChar(c);
         out += encoded ? *encoded : std::string("?");
     }
     return out;
+}
+
+bool fitsWindows1252(const QString& text) {
+    for (QChar c : text) {
+        if (!encodedChar(c)) return false;
+    }
+    return true;
+}
+
+QValidator::State Windows1252Validator::validate(QString& input, int&) const {
+    return fitsWindows1252(input) ? Acceptable : Invalid;
 }
 
 }  // namespace quenby
