@@ -59,7 +59,7 @@ void OnlineServices::finish() {
 
 void OnlineServices::prepare(Settings& settings, GuardedCounter& bestScore) {
     for (const std::string& problem : net_.settings.problems) {
-        std::fprintf(stderr, "quenby_cruise: %s\n", problem.c_str());
+        std::fprintf(stderr, "quenby: %s\n", problem.c_str());
     }
     net_.computerId.ensure(net_.registry, net_.guids);
     // Clearing the record must not clear a counter that already lives in

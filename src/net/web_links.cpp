@@ -108,7 +108,7 @@ bool isPlainWebUrl(std::string_view url) {
 
 WebLinks::WebLinks(NetContext& net)
     : net_(net), notice_([](std::string_view line) {
-          std::fprintf(stderr, "quenby_cruise: %.*s\n", int(line.size()), line.data());
+          std::fprintf(stderr, "quenby: %.*s\n", int(line.size()), line.data());
       }) {}
 
 WebLinks::~WebLinks() {

@@ -6,7 +6,10 @@
 
 #include <chrono>
 
+#include "app_desktop/temp_folder.h"
+#include "child_process.h"
 #include "fault_http_server.h"
+#include "fault_paths.h"
 #include "net/computer_id.h"
 #include "net/net_context.h"
 #include "net/score_registration.h"
@@ -124,6 +127,42 @@ TEST_F(NetworkFaultTest, EveryFaultEndsInTheRetryState) {
         EXPECT_EQ(registration.submit(input), SubmitOutcome::Closes) << c.what;
         EXPECT_EQ(host.resets, 1) << c.what;
         EXPECT_EQ(report.result, 0) << c.what;
+    }
+}
+
+TEST(NetworkSettingsFaultTest, InvalidHostSettingIsSaidOnceAtStart) {
+    // The real program, up to its first frame: each invalid host setting is
+    // one line on standard error, and nothing else is said.
+    struct Case {
+        const char* variable;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"QUENBY_SCORE_SERVER", "host:99999"}, {"QUENBY_SCORE_SERVER", "a b"},
+        {"QUENBY_SCORE_SERVER", "http://x"},   {"QUENBY_SCORE_SERVER", ""},
+        {"QUENBY_SCORE_SERVER", "[::1]:80"},   {"QUENBY_SCORE_SERVER", "127.0.0.1 "},
+        {"QUENBY_PORTAL_HOST", "portal/x"},    {"QUENBY_REDIRECT_HOST", "-r.example"},
+    };
+    for (const Case& c : cases) {
+        test::TempFolder config, output;
+        auto env = testing::programEnvironment(config.path());
+        env["QUENBY_FIRST_FRAME_EXIT"] = "1";
+        // An empty value would remove the variable: the empty case is set
+        // by a shell, which keeps it.
+        std::vector<std::string> argv = {"/bin/sh", "-c",
+                                         std::string("export ") + c.variable + "='" + c.value +
+                                             "'; exec '" QUENBY_CRUISE_PATH "'"};
+        testing::ChildProcess program(argv, env, output.path());
+        ASSERT_TRUE(program.started());
+        auto end = program.waitFor(60s);
+        ASSERT_TRUE(end) << c.variable << "=" << c.value;
+        EXPECT_TRUE(end->exited && end->code == 0) << program.standardError();
+        std::vector<std::string> lines = program.errorLines("quenby:");
+        ASSERT_EQ(lines.size(), 1u) << c.variable << "=" << c.value << ": "
+                                    << program.standardError();
+        EXPECT_TRUE(lines[0].starts_with(std::string("quenby: ") + c.variable + "=\"" + c.value +
+                                         "\" is not valid"))
+            << lines[0];
     }
 }
 

@@ -9,6 +9,7 @@
 #include "support/net_harness.h"
 #include "platform/curl/curl_http_transport.h"
 #include "platform/guid.h"
+#include "platform/quit_request.h"
 #include "platform/system_info.h"
 #include "platform/url_opener.h"
 
@@ -217,6 +218,52 @@ TEST_F(CurlTransportTest, Failures) {
     badHost.host = "a b";
     EXPECT_FALSE(transport.request(badHost, response, error));
     EXPECT_EQ(server.requests().size(), 1u);  // only the slow one arrived
+}
+
+TEST_F(CurlTransportTest, QuitRequestEndsAHangingTransfer) {
+    // The server never answers and the request would wait 30 s: a quit
+    // request of the program, as the SIGTERM handler makes it, ends it.
+    server.setReply(ServerReply::silent());
+    HttpRequest hanging = post("f1=AB");
+    hanging.totalTimeoutMs = 30000;
+    clearQuitRequest();
+    std::thread quitter([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        noteQuitRequest();
+    });
+    HttpResponse response;
+    TransportError error;
+    const auto began = std::chrono::steady_clock::now();
+    bool answered = transport.request(hanging, response, error);
+    const auto took = std::chrono::steady_clock::now() - began;
+    quitter.join();
+    EXPECT_FALSE(answered);
+    EXPECT_EQ(error.code, 42);  // aborted
+    EXPECT_EQ(server.requests().size(), 1u);
+    // A hang detector, not a speed target: far below the request's timeout.
+    EXPECT_LT(took, std::chrono::seconds(10));
+
+    // While the request stands, nothing more goes out.
+    EXPECT_FALSE(transport.request(post(""), response, error));
+    EXPECT_EQ(error.code, 42);
+    EXPECT_EQ(server.requests().size(), 1u);
+    clearQuitRequest();
+    server.setReply(ServerReply::answer("0"));
+    EXPECT_TRUE(transport.request(post(""), response, error)) << error.text;
+}
+
+TEST(CurlLibraryTest, MissingLibraryIsNoTransport) {
+    CurlHttpTransport missing("libquenby-no-such-http-library.so.4");
+    EXPECT_FALSE(missing.available());
+    HttpRequest request;
+    request.host = "127.0.0.1";
+    HttpResponse response;
+    TransportError error;
+    EXPECT_FALSE(missing.request(request, response, error));
+    EXPECT_NE(error.text.find("libquenby-no-such-http-library.so.4"), std::string::npos);
+    EXPECT_EQ(missing.canonicalize("http://h.example/", error), std::nullopt);
+    CurlHttpTransport present;
+    EXPECT_TRUE(present.available());
 }
 
 TEST(CurlCanonicalizeTest, Table) {

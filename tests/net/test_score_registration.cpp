@@ -232,6 +232,37 @@ TEST_F(ScoreRegistrationTest, NoTransportOpensTheHelpPage) {
     EXPECT_EQ(urls.openedUrls(), std::vector<std::string>{"http://portal.test/dll/"});
 }
 
+TEST_F(ScoreRegistrationTest, MissingHttpLibraryOpensTheHelpPageAtOnce) {
+    CurlHttpTransport missing("libquenby-no-such-http-library.so.4");
+    net.transport = &missing;
+    EXPECT_EQ(registration.submit(input), SubmitOutcome::StaysOpen);
+    EXPECT_EQ(report.result, kResultNoTransport);
+    EXPECT_EQ(host.captions, (std::vector<OkCaption>{C::Sending, C::Again}));
+    EXPECT_EQ(urls.openedUrls(), std::vector<std::string>{"http://portal.test/dll/"});
+    EXPECT_EQ(calendar.reads(), 0u);
+    EXPECT_EQ(host.resets, 0);
+}
+
+TEST_F(ScoreRegistrationTest, InvalidServerSettingOffersTheRetryAndSendsNothing) {
+    net.settings.scoreServerUsable = false;
+    EXPECT_EQ(registration.submit(input), SubmitOutcome::StaysOpen);
+    EXPECT_EQ(host.captions, (std::vector<OkCaption>{C::Sending, C::Again}));
+    EXPECT_TRUE(urls.calls.empty());
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_EQ(host.resets, 0);
+}
+
+TEST_F(ScoreRegistrationTest, NoAnswerNeverActsOnAnEarlierUpdateCode) {
+    server.setReply(ServerReply::answer("5\n4"));
+    registration.submit(input);
+    ASSERT_EQ(report.versionCode, 4);
+    urls.calls.clear();
+    server.setReply(ServerReply::answer("<html>busy</html>"));
+    EXPECT_EQ(registration.submit(input), SubmitOutcome::StaysOpen);
+    EXPECT_TRUE(urls.calls.empty());
+    EXPECT_EQ(host.resets, 0);
+}
+
 TEST_F(ScoreRegistrationTest, TamperSeenAtEitherMomentNegatesTheScore) {
     struct Case {
         bool atBest;

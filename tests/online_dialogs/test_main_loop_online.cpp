@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QLineEdit>
 #include <QMessageBox>
@@ -8,7 +10,9 @@
 #include <QTimer>
 #include <cstdlib>
 #include <fstream>
+#include <algorithm>
 #include <functional>
+#include <thread>
 #include <iterator>
 #include <map>
 
@@ -17,6 +21,7 @@
 #include "app/send_game_dialog.h"
 #include "app_desktop/application_fixture.h"
 #include "dialog_harness.h"
+#include "ui/qt/main_window.h"
 
 namespace quenby {
 namespace {
@@ -232,10 +237,13 @@ TEST_F(MainLoopOnlineTest, LinkCommandsOpenTheRedirectPages) {
     application_->executeCommand(40010);
     application_->executeCommand(40009);
     application_->executeCommand(40039);
-    EXPECT_EQ(openedOnceDone(), (std::vector<std::string>{
-                            "http://redirect.test/redirect.asp?gameid=38&button=zentivo",
+    // The three openers run side by side, so they may finish in any order.
+    std::vector<std::string> pages = openedOnceDone();
+    std::sort(pages.begin(), pages.end());
+    EXPECT_EQ(pages, (std::vector<std::string>{
                             "http://redirect.test/redirect.asp?gameid=38&button=client",
-                            "http://redirect.test/redirect.asp?gameid=38&button=tarvo"}));
+                            "http://redirect.test/redirect.asp?gameid=38&button=tarvo",
+                            "http://redirect.test/redirect.asp?gameid=38&button=zentivo"}));
 }
 
 TEST_F(MainLoopOnlineTest, SendGameCommandRunsTheDialog) {
@@ -280,6 +288,43 @@ TEST_F(MainLoopOnlineTest, SlowOpenerNeverHoldsUpTheWindow) {
     EXPECT_EQ(driver.done(), 1u);
     EXPECT_EQ(error, "Unable to open web browser window");
     EXPECT_TRUE(std::filesystem::exists(folder_->path() / "slow-done"));
+}
+
+TEST_F(MainLoopOnlineTest, TerminationCutsAHangingRegistrationShort) {
+    // The server reads the request and never answers; the request would
+    // wait 30 s. SIGTERM arrives once the request is under way (after the
+    // clock-call count) and the program asks to quit at once.
+    server_->setReply(ServerReply::silent());
+    const std::size_t before = server_->requests().size();
+    bestScore.set(kCounterBias + 120);
+    registerRequested = true;
+    ModalDriver driver({[](QWidget* modal) {
+        auto* dialog = dynamic_cast<RegistrationDialog*>(modal);
+        if (!dialog) return false;
+        dialog->userField()->setText("anna@x.se");
+        dialog->passwordField()->setText("hemligt1");
+        QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+        return true;
+    }});
+    std::thread terminator([this, before] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (server_->requests().size() == before && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ::kill(::getpid(), SIGTERM);
+    });
+    const auto began = std::chrono::steady_clock::now();
+    application_->runPass();
+    const auto took = std::chrono::steady_clock::now() - began;
+    terminator.join();
+
+    EXPECT_EQ(driver.done(), 1u);
+    EXPECT_EQ(server_->requests().size(), before + 1);
+    EXPECT_TRUE(application_->window()->quitRequested());
+    // The clock-call count takes 3 to 4 s; the hung request no more than the
+    // second its abort check needs. A hang detector, far below 30 s.
+    EXPECT_LT(took, std::chrono::seconds(15));
+    EXPECT_EQ(bestScore.value(), 120);
 }
 
 }  // namespace
