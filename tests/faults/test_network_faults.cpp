@@ -6,7 +6,7 @@
 
 #include <chrono>
 
-#include "app_desktop/temp_folder.h"
+#include "support/temp_folder.h"
 #include "child_process.h"
 #include "fault_http_server.h"
 #include "fault_paths.h"

@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "net/web_links.h"
-#include "net_harness.h"
+#include "support/net_harness.h"
 #include "platform/url_opener.h"
 
 namespace quenby {

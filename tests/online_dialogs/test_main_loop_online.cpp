@@ -8,13 +8,13 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <algorithm>
 #include <functional>
-#include <thread>
 #include <iterator>
 #include <map>
+#include <thread>
 
 #include "app/app_state.h"
 #include "app/registration_dialog.h"
