@@ -22,6 +22,8 @@
 #include "app_desktop/application_fixture.h"
 #include "dialog_harness.h"
 #include "ui/qt/main_window.h"
+#include "ui/qt/qt_text.h"
+#include "ui/translator.h"
 
 namespace quenby {
 namespace {
@@ -286,7 +288,8 @@ TEST_F(MainLoopOnlineTest, SlowOpenerNeverHoldsUpTheWindow) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     EXPECT_EQ(driver.done(), 1u);
-    EXPECT_EQ(error, "Unable to open web browser window");
+    EXPECT_EQ(error, fromWindows1252(translator_.translate("[browser_error_body]")));
+    EXPECT_FALSE(error.isEmpty());
     EXPECT_TRUE(std::filesystem::exists(folder_->path() / "slow-done"));
 }
 
