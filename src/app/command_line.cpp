@@ -59,6 +59,7 @@ std::vector<Entry> variables() {
                                           std::to_string(defaults.requestTimeoutMs) + ")"},
         {"QUENBY_SOUNDFONT", "General MIDI soundfont file (default: the system's)"},
         {"XDG_CONFIG_HOME", "folder of the settings (default ~/.config)"},
+        {"XDG_RUNTIME_DIR", "private folder for the page that passes the login to the browser"},
     };
 }
 
