@@ -5,14 +5,29 @@
 //     Time from exec to the first presented frame of P (run with
 //     QUENBY_FIRST_FRAME_EXIT) and of the peer window Q, alternately, N
 //     runs each after one warm-up run; medians and minimums in ms.
+//   quenby_bench_program race [--runs N] --entry NAME PROGRAM [ARGS...]
+//                             [--entry NAME PROGRAM [ARGS...]]...
+//     Starts every entry in turn, N rounds after one warm-up round, and
+//     times each from exec to its first top-level window being mapped on
+//     the X display and to the first picture in it (more than one colour),
+//     the same way for every program, which is then ended; medians and
+//     minimums in ms, as NAME_window_ms, NAME_picture_ms and _min_ forms.
+//   quenby_bench_program idle --name NAME [--seconds S] PROGRAM [ARGS...]
+//     Starts the program, waits for its window and 2 s more, then reads
+//     its CPU time over S seconds on the screen it opens with (title or
+//     attract screen), and its peak resident set.
 //   quenby_bench_program session --program P [--seconds S] [--music-off]
-//                                [--full-game]
+//                                [--full-game] [--full-screen]
 //     Runs P in the X display of DISPLAY and reads the operating system's
 //     accounting (user + system time) over S seconds on the title screen
 //     and S seconds of driving after Space, per process and per thread;
 //     --music-off picks "Musik Av" in the menu first; --full-game then waits
 //     for the game to end (the score prompt appears, or a time limit) and
-//     reports the peak resident set of the whole run.
+//     reports the peak resident set of the whole run; --full-screen
+//     presses F11 first (the display needs a window manager).
+//
+// Peers run with HOME and XDG_CONFIG_HOME in a private folder, so none of
+// them reads or writes the user's settings.
 //
 // Keys go through xdotool, which needs the window to have the focus.
 #include <fcntl.h>
@@ -36,7 +51,11 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
+
+#include <xcb/damage.h>
+#include <xcb/xcb.h>
 
 extern char** environ;
 
@@ -184,6 +203,228 @@ int startup(const std::string& program, const std::string& peer, int runs) {
     return 0;
 }
 
+// Watches the X display for top-level windows being mapped and for what
+// is drawn in them: the moments a program's window becomes visible and
+// shows its first picture, seen the same way for every program.
+class WindowWatcher {
+public:
+    static std::optional<WindowWatcher> connect() {
+        WindowWatcher watcher;
+        watcher.connection_ = xcb_connect(nullptr, nullptr);
+        xcb_connection_t* c = watcher.connection_;
+        if (xcb_connection_has_error(c)) return std::nullopt;
+        watcher.root_ = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        if (!watcher.check(xcb_change_window_attributes_checked(c, watcher.root_,
+                                                                XCB_CW_EVENT_MASK, &mask))) {
+            return std::nullopt;
+        }
+        const xcb_query_extension_reply_t* damage = xcb_get_extension_data(c, &xcb_damage_id);
+        if (!damage || !damage->present) return std::nullopt;
+        watcher.damageEvent_ = damage->first_event + XCB_DAMAGE_NOTIFY;
+        std::free(xcb_damage_query_version_reply(
+            c, xcb_damage_query_version(c, XCB_DAMAGE_MAJOR_VERSION, XCB_DAMAGE_MINOR_VERSION),
+            nullptr));
+        return watcher;
+    }
+    WindowWatcher(WindowWatcher&& other) noexcept
+        : connection_(std::exchange(other.connection_, nullptr)),
+          root_(other.root_),
+          damageEvent_(other.damageEvent_) {}
+    WindowWatcher& operator=(WindowWatcher&&) = delete;
+    ~WindowWatcher() {
+        if (connection_) xcb_disconnect(connection_);
+    }
+
+    // Forgets the events so far (windows of a program that has ended).
+    void drain() {
+        xcb_flush(connection_);
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) std::free(event);
+    }
+
+    // The monotonic time in ns at which the next top-level window was
+    // mapped; -1 when none was within the time limit.
+    std::int64_t waitForMap(int timeoutMs) {
+        std::int64_t end = monotonicNs() + std::int64_t(timeoutMs) * 1000000;
+        while (xcb_generic_event_t* event = nextEvent(end)) {
+            std::int64_t at = monotonicNs();
+            bool shown = false;
+            if ((event->response_type & 0x7F) == XCB_MAP_NOTIFY) {
+                auto* map = reinterpret_cast<xcb_map_notify_event_t*>(event);
+                shown = map->event == root_ && !map->override_redirect;
+                if (shown) mapped_ = map->window;
+            }
+            std::free(event);
+            if (shown) return at;
+        }
+        return -1;
+    }
+
+    // After waitForMap: the time at which a top-level window first held a
+    // picture (more than one colour; a window cleared to its background
+    // colour shows nothing yet); -1 when none did within the time limit.
+    // The X server's damage extension reports each drawing into the
+    // window, whose pixels are then read. A program that replaces its
+    // first window by another is followed to the new one.
+    std::int64_t waitForPicture(int timeoutMs) {
+        std::int64_t end = monotonicNs() + std::int64_t(timeoutMs) * 1000000;
+        xcb_damage_damage_t damage = watchDamage(XCB_NONE);
+        // What was drawn before the damage object existed.
+        std::int64_t shown = holdsPicture() ? monotonicNs() : -1;
+        while (shown < 0) {
+            xcb_generic_event_t* event = nextEvent(end);
+            if (!event) break;
+            std::int64_t at = monotonicNs();
+            int type = event->response_type & 0x7F;
+            bool look = false;
+            if (type == damageEvent_) {
+                xcb_damage_subtract(connection_, damage, XCB_NONE, XCB_NONE);
+                look = true;
+            } else if (type == XCB_MAP_NOTIFY) {
+                auto* map = reinterpret_cast<xcb_map_notify_event_t*>(event);
+                if (map->event == root_ && !map->override_redirect) {
+                    mapped_ = map->window;
+                    damage = watchDamage(damage);
+                    look = true;
+                }
+            }
+            std::free(event);
+            if (look && holdsPicture()) shown = at;
+        }
+        if (damage != XCB_NONE) xcb_damage_destroy(connection_, damage);
+        xcb_flush(connection_);
+        return shown;
+    }
+
+private:
+    WindowWatcher() = default;
+
+    // A damage object on the mapped window, in place of the previous one
+    // (none when the window has gone already).
+    xcb_damage_damage_t watchDamage(xcb_damage_damage_t previous) {
+        if (previous != XCB_NONE) xcb_damage_destroy(connection_, previous);
+        xcb_damage_damage_t damage = xcb_generate_id(connection_);
+        if (!check(xcb_damage_create_checked(connection_, damage, mapped_,
+                                             XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY))) {
+            return XCB_NONE;
+        }
+        return damage;
+    }
+
+    bool check(xcb_void_cookie_t cookie) {
+        xcb_generic_error_t* error = xcb_request_check(connection_, cookie);
+        std::free(error);
+        return error == nullptr;
+    }
+
+    // The next event, waiting for it; null at the time limit or when the
+    // connection broke.
+    xcb_generic_event_t* nextEvent(std::int64_t endNs) {
+        xcb_flush(connection_);
+        for (;;) {
+            if (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) return event;
+            if (xcb_connection_has_error(connection_)) return nullptr;
+            int left = int((endNs - monotonicNs()) / 1000000);
+            if (left <= 0) return nullptr;
+            pollfd p{xcb_get_file_descriptor(connection_), POLLIN, 0};
+            ::poll(&p, 1, left);
+        }
+    }
+
+    bool holdsPicture() {
+        xcb_get_geometry_reply_t* geometry =
+            xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, mapped_), nullptr);
+        if (!geometry) return false;
+        xcb_get_image_reply_t* image = xcb_get_image_reply(
+            connection_,
+            xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, mapped_, 0, 0, geometry->width,
+                          geometry->height, ~0u),
+            nullptr);
+        std::free(geometry);
+        if (!image) return false;
+        bool picture = false;
+        if (image->depth == 24 || image->depth == 32) {
+            auto* pixels = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(image));
+            std::size_t count = std::size_t(xcb_get_image_data_length(image)) / 4;
+            for (std::size_t i = 1; i < count && !picture; ++i) {
+                picture = ((pixels[i] ^ pixels[0]) & 0xFFFFFF) != 0;
+            }
+        }
+        std::free(image);
+        return picture;
+    }
+
+    xcb_connection_t* connection_ = nullptr;
+    xcb_window_t root_ = 0;
+    xcb_window_t mapped_ = 0;
+    std::uint8_t damageEvent_ = 0;
+};
+
+// A program of a start-up race and its times in ms.
+struct RaceEntry {
+    std::string name;
+    std::vector<std::string> argv;
+    std::vector<double> windowMs, pictureMs;
+};
+
+// One timed start of the entry, ended once its first picture is shown;
+// false when its window or picture did not appear.
+bool timeWindow(WindowWatcher& watcher, RaceEntry& entry) {
+    watcher.drain();
+    std::int64_t before = monotonicNs();
+    auto child = Child::spawn(entry.argv, false);
+    if (!child) return false;
+    std::int64_t mapped = watcher.waitForMap(20000);
+    std::int64_t shown = mapped < 0 ? -1 : watcher.waitForPicture(20000);
+    ::kill(child->pid, SIGKILL);
+    child->wait(20000);
+    if (shown < 0) return false;
+    entry.windowMs.push_back(double(mapped - before) / 1e6);
+    entry.pictureMs.push_back(double(shown - before) / 1e6);
+    return true;
+}
+
+void printTimes(const std::string& name, const char* what, const std::vector<double>& ms) {
+    if (ms.empty()) return;
+    std::printf("%s_%s_ms %.1f\n", name.c_str(), what, median(ms));
+    std::printf("%s_%s_min_ms %.1f\n", name.c_str(), what, *std::min_element(ms.begin(), ms.end()));
+}
+
+int race(std::vector<RaceEntry>& entries, int runs) {
+    if (!std::getenv("DISPLAY")) {
+        std::fprintf(stderr, "quenby_bench_program: race needs an X display (xvfb-run)\n");
+        return 1;
+    }
+    auto watcher = WindowWatcher::connect();
+    if (!watcher) {
+        std::fprintf(stderr, "quenby_bench_program: cannot watch the X display's windows\n");
+        return 1;
+    }
+    ::unsetenv("QUENBY_FIRST_FRAME_EXIT");
+    for (RaceEntry& entry : entries) {
+        if (!timeWindow(*watcher, entry)) {
+            std::fprintf(stderr, "quenby_bench_program: %s showed no picture\n", entry.name.c_str());
+        }
+        entry.windowMs.clear();
+        entry.pictureMs.clear();
+    }
+    for (int round = 0; round < runs; ++round) {
+        for (RaceEntry& entry : entries) {
+            if (!timeWindow(*watcher, entry)) {
+                std::fprintf(stderr, "quenby_bench_program: %s showed no picture in round %d\n",
+                             entry.name.c_str(), round + 1);
+            }
+        }
+    }
+    std::printf("# exec to the first mapped top-level window and to its first picture,"
+                " %d rounds\n", runs);
+    for (const RaceEntry& entry : entries) {
+        printTimes(entry.name, "window", entry.windowMs);
+        printTimes(entry.name, "picture", entry.pictureMs);
+    }
+    return 0;
+}
+
 // User + system time in clock ticks, of the process and of each thread.
 struct CpuSample {
     std::int64_t atNs = 0;
@@ -265,7 +506,44 @@ void keys(const std::string& window, const std::vector<std::string>& names) {
     }
 }
 
-int session(const std::string& program, double seconds, bool musicOff, bool fullGame) {
+// The program on the screen it opens with: CPU over the seconds after its
+// window appeared and settled, and the peak resident set.
+int idle(const std::string& name, const std::vector<std::string>& argv, double seconds) {
+    auto watcher = WindowWatcher::connect();
+    if (!watcher) {
+        std::fprintf(stderr, "quenby_bench_program: idle needs an X display (xvfb-run)\n");
+        return 1;
+    }
+    ::unsetenv("QUENBY_FIRST_FRAME_EXIT");
+    watcher->drain();
+    auto child = Child::spawn(argv, false);
+    if (!child) return 1;
+    if (watcher->waitForMap(20000) < 0) {
+        std::fprintf(stderr, "quenby_bench_program: %s showed no window\n", name.c_str());
+        ::kill(child->pid, SIGKILL);
+        child->wait(5000);
+        return 1;
+    }
+    sleepSeconds(2.0);
+    CpuSample a = sampleCpu(child->pid);
+    sleepSeconds(seconds);
+    CpuSample b = sampleCpu(child->pid);
+    reportCpu((name + "_title").c_str(), a, b);
+    long highWaterKb = statusKb(child->pid, "VmHWM:");
+    ::kill(child->pid, SIGKILL);
+    child->wait(5000);
+    std::printf("%s_peak_rss_mb %.1f\n", name.c_str(), double(highWaterKb) / 1024.0);
+    return 0;
+}
+
+struct SessionOptions {
+    bool musicOff = false;
+    bool effectsOff = false;
+    bool fullGame = false;
+    bool fullScreen = false;
+};
+
+int session(const std::string& program, double seconds, const SessionOptions& options) {
     if (!std::getenv("DISPLAY")) {
         std::fprintf(stderr, "quenby_bench_program: session needs an X display (xvfb-run)\n");
         return 1;
@@ -282,11 +560,17 @@ int session(const std::string& program, double seconds, bool musicOff, bool full
         return 1;
     }
     const std::string window = found.front();
+    if (options.fullScreen) keys(window, {"F11"});
     // Start-up settles (first frames, the title tune's first notes).
     sleepSeconds(2.0);
     CpuSample start = sampleCpu(child->pid);
     std::printf("startup_cpu_s %.2f\n", double(start.process) / double(sysconf(_SC_CLK_TCK)));
-    if (musicOff) keys(window, {"alt", "Right", "Right", "Right", "Down", "Down", "Return"});
+    // The items of the settings menu: music on, music off, effects on,
+    // effects off.
+    if (options.musicOff) keys(window, {"alt", "Right", "Right", "Right", "Down", "Down", "Return"});
+    if (options.effectsOff) {
+        keys(window, {"alt", "Right", "Right", "Right", "Down", "Down", "Down", "Down", "Return"});
+    }
 
     CpuSample a = sampleCpu(child->pid);
     sleepSeconds(seconds);
@@ -301,7 +585,7 @@ int session(const std::string& program, double seconds, bool musicOff, bool full
     reportCpu("drive", c, d);
     std::printf("rss_after_drive_mb %.1f\n", double(statusKb(child->pid, "VmRSS:")) / 1024.0);
 
-    if (fullGame) {
+    if (options.fullGame) {
         // Without steering the car crashes four times within about a minute.
         bool over = false;
         for (int i = 0; i < 240 && !over; ++i) {
@@ -323,8 +607,11 @@ int session(const std::string& program, double seconds, bool musicOff, bool full
 void usage() {
     std::fprintf(stderr,
                  "usage: quenby_bench_program startup --program P --peer Q [--runs N]\n"
+                 "       quenby_bench_program race [--runs N] --entry NAME PROGRAM"
+                 " [ARGS...]...\n"
+                 "       quenby_bench_program idle --name NAME [--seconds S] PROGRAM [ARGS...]\n"
                  "       quenby_bench_program session --program P [--seconds S] [--music-off]"
-                 " [--full-game]\n");
+                 " [--effects-off] [--full-game] [--full-screen]\n");
 }
 
 }  // namespace
@@ -335,14 +622,31 @@ int main(int argc, char** argv) {
         usage();
         return 2;
     }
-    std::string mode = argv[1], program, peer;
+    std::string mode = argv[1], program, peer, name;
     int runs = 15;
     double seconds = 20;
-    bool musicOff = false, fullGame = false;
+    SessionOptions options;
+    std::vector<RaceEntry> entries;
+    std::vector<std::string> command;  // of idle
     for (int i = 2; i < argc; ++i) {
         std::string arg = argv[i];
         bool hasValue = i + 1 < argc;
-        if (arg == "--program" && hasValue) {
+        if (arg == "--entry" && i + 2 < argc) {
+            RaceEntry& entry = entries.emplace_back();
+            entry.name = argv[++i];
+            while (i + 1 < argc && std::strcmp(argv[i + 1], "--entry") != 0) {
+                entry.argv.push_back(argv[++i]);
+            }
+            if (entry.argv.empty()) {
+                usage();
+                return 2;
+            }
+        } else if (mode == "idle" && !name.empty() && arg.rfind("--", 0) != 0) {
+            command.assign(argv + i, argv + argc);
+            break;
+        } else if (arg == "--name" && hasValue) {
+            name = argv[++i];
+        } else if (arg == "--program" && hasValue) {
             program = argv[++i];
         } else if (arg == "--peer" && hasValue) {
             peer = argv[++i];
@@ -351,24 +655,34 @@ int main(int argc, char** argv) {
         } else if (arg == "--seconds" && hasValue) {
             seconds = std::max(1.0, std::atof(argv[++i]));
         } else if (arg == "--music-off") {
-            musicOff = true;
+            options.musicOff = true;
+        } else if (arg == "--effects-off") {
+            options.effectsOff = true;
         } else if (arg == "--full-game") {
-            fullGame = true;
+            options.fullGame = true;
+        } else if (arg == "--full-screen") {
+            options.fullScreen = true;
         } else {
             usage();
             return 2;
         }
     }
-    // A private configuration folder, so no measurement touches the user's.
+    // A private home and configuration folder, so no measurement touches
+    // the user's, and every program starts from the same empty one.
     std::string config = (std::filesystem::temp_directory_path() / "quenby-bench-XXXXXX").string();
     if (!::mkdtemp(config.data())) return 1;
     ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    ::setenv("HOME", config.c_str(), 1);
     if (!std::getenv("SDL_AUDIODRIVER")) ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     int result = 2;
     if (mode == "startup" && !program.empty() && !peer.empty()) {
         result = startup(program, peer, runs);
     } else if (mode == "session" && !program.empty()) {
-        result = session(program, seconds, musicOff, fullGame);
+        result = session(program, seconds, options);
+    } else if (mode == "race" && !entries.empty()) {
+        result = race(entries, runs);
+    } else if (mode == "idle" && !command.empty()) {
+        result = idle(name, command, seconds);
     } else {
         usage();
     }
