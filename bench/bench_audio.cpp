@@ -49,6 +49,7 @@ class TimedSynth : public MidiSynth {
         spent += Clock::now() - start;
     }
     void allNotesOff() override { inner_->allNotesOff(); }
+    bool sounding() const override { return inner_->sounding(); }
     void render(float* out, std::size_t frames) override {
         auto start = Clock::now();
         inner_->render(out, frames);

@@ -39,6 +39,7 @@ struct SoundMixer::Shared {
     std::mutex mutex;
     std::vector<Voice*> playing;
     GainRamp gain;  // its ramp is moved on under the mutex
+    std::function<void()> onActivity;
 };
 
 class SoundMixer::Buffer : public SoundBuffer {
@@ -76,11 +77,13 @@ class SoundMixer::Buffer : public SoundBuffer {
     }
 
     bool play() override {
-        std::lock_guard lock(shared_->mutex);
-        if (!voice_.playing) {
-            voice_.playing = true;
-            shared_->playing.push_back(&voice_);
-        }
+        std::unique_lock lock(shared_->mutex);
+        if (voice_.playing) return true;
+        voice_.playing = true;
+        shared_->playing.push_back(&voice_);
+        std::function<void()> listener = shared_->onActivity;
+        lock.unlock();
+        if (listener) listener();
         return true;
     }
 
@@ -162,6 +165,11 @@ void SoundMixer::setGain(float gain) {
 std::size_t SoundMixer::playingCount() const {
     std::lock_guard lock(shared_->mutex);
     return shared_->playing.size();
+}
+
+void SoundMixer::setActivityListener(std::function<void()> listener) {
+    std::lock_guard lock(shared_->mutex);
+    shared_->onActivity = std::move(listener);
 }
 
 }  // namespace quenby

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -45,6 +46,10 @@ class SoundMixer {
     void setGain(float gain);
 
     std::size_t playingCount() const;
+
+    // Called after a buffer starts playing, on the caller's thread and
+    // outside the mixer's lock: the device wakes up for it.
+    void setActivityListener(std::function<void()> listener);
 
   private:
     struct Shared;

@@ -36,6 +36,79 @@ std::vector<float> render(AudioEngine& engine, std::size_t frames) {
     return out;
 }
 
+// A synthesizer whose voice and output level the test sets.
+class VoiceSynth : public MidiSynth {
+  public:
+    void shortMessage(std::uint32_t) override {}
+    void allNotesOff() override {}
+    void render(float* out, std::size_t frames) override {
+        std::fill(out, out + 2 * frames, level);
+    }
+    bool sounding() const override { return voice; }
+
+    bool voice = false;
+    float level = 0.0f;
+};
+
+TEST(AudioEngine, IsIdleOnlyAfterAQuarterSecondWithNothingSounding) {
+    auto owned = std::make_unique<VoiceSynth>();
+    VoiceSynth& synth = *owned;
+    AudioEngine engine(std::move(owned));
+    int activity = 0;
+    engine.setActivityListener([&activity] { ++activity; });
+    const std::size_t quarter = std::size_t(kRate) / 4;
+    EXPECT_FALSE(engine.idle());
+    render(engine, quarter - 1024);
+    EXPECT_FALSE(engine.idle());
+    render(engine, 1024);
+    EXPECT_TRUE(engine.idle());
+
+    struct Case {
+        const char* name;
+        bool voice;
+        float level;
+    };
+    // A voice, even an inaudible one, and an audible output without a
+    // voice (a reverb's tail) each keep the engine awake.
+    for (Case c : {Case{"voice", true, 0.0f}, Case{"tail", false, 0.01f}}) {
+        synth.voice = c.voice;
+        synth.level = c.level;
+        render(engine, 1024);
+        EXPECT_FALSE(engine.idle()) << c.name;
+        synth.voice = false;
+        synth.level = 0.0f;
+        render(engine, quarter);
+        EXPECT_TRUE(engine.idle()) << c.name;
+    }
+
+    // An effect wakes the listener when it starts and keeps the engine
+    // awake until it has played.
+    std::vector<std::int16_t> tone = testing::sine(44100, 441.0, 4410, 0.5);
+    auto buffer = engine.createBuffer(pcmFormat(1, 44100, 16), littleEndian(tone));
+    ASSERT_TRUE(buffer);
+    buffer->play();
+    EXPECT_EQ(activity, 1);
+    render(engine, 1024);
+    EXPECT_FALSE(engine.idle());
+    render(engine, 4410 + quarter);
+    EXPECT_TRUE(engine.idle());
+
+    // So does a stream given a buffer and started.
+    auto stream = engine.midiDevice()->openStream(nullptr);
+    ASSERT_TRUE(stream);
+    std::vector<MidiEvent> events{{44100, 0, 0x640090u | 60u << 8}};
+    MidiBuffer midi;
+    midi.data = events.data();
+    midi.bufferLength = midi.bytesRecorded = std::uint32_t(sizeof(MidiEvent));
+    ASSERT_TRUE(stream->prepare(midi));
+    ASSERT_TRUE(stream->send(midi));
+    ASSERT_TRUE(stream->restart());
+    EXPECT_EQ(activity, 3);
+    render(engine, quarter + 1024);
+    EXPECT_FALSE(engine.idle()) << "a queued event a second away";
+    stream->stop();
+}
+
 TEST(AudioEngine, EffectsAreConvertedToTheOutputRate) {
     struct Case {
         const char* name;

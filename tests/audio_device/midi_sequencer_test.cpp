@@ -25,6 +25,7 @@ class RecordingSynth : public MidiSynth {
         for (std::size_t i = 0; i < 2 * frames; ++i) out[i] = kSynthLevel;
         frame += frames;
     }
+    bool sounding() const override { return false; }
 
     std::vector<Heard> heard;
     int notesOff = 0;

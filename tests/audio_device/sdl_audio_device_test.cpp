@@ -117,6 +117,58 @@ TEST(SdlAudioDevice, AnEffectReachesTheOutputAtTheRightRate) {
     EXPECT_NEAR(testing::peakOf(out), 0.5f, 0.02f);
 }
 
+// Waits until the device has paused itself for silence.
+bool waitForPause(const SdlAudioDevice& output) {
+    auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!output.pausedWhileSilent()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+TEST(SdlAudioDevice, PausesWhileSilentAndWakesForAnEffectAndATune) {
+    std::string path = ::testing::TempDir() + "pause_output.raw";
+    ScopedEnvironment environment{
+        {"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", path}, {"SDL_DISKAUDIODELAY", "1"}};
+    testing::ScopedWaveResources resources(
+        {{398, testing::pcm16Wave(22050, testing::sine(22050, 441.0, 11025, 0.5))}});
+    ASSERT_TRUE(openSoundDevice(soundDevice()));
+    auto* output = dynamic_cast<SdlAudioDevice*>(soundDevice().output());
+    ASSERT_NE(output, nullptr);
+    ASSERT_TRUE(waitForPause(*output));
+
+    SoundEffect effect(soundDevice());
+    ASSERT_EQ(effect.load(398), SoundLoadResult::Loaded);
+    std::size_t before = fileSize(path);
+    effect.play();
+    EXPECT_FALSE(output->pausedWhileSilent());
+    ASSERT_TRUE(waitForPause(*output));
+    std::vector<float> out = readFloats(path);
+    out.erase(out.begin(), out.begin() + std::ptrdiff_t(before / sizeof(float)));
+    auto span = testing::soundingSpan(out, 0.05f);
+    ASSERT_TRUE(span) << "the effect played while the device was paused is heard";
+    EXPECT_NEAR(double(span->last - span->first + 1), 22050.0, 100.0);
+
+    if (soundDevice().output()->midiDevice()) {
+        MusicPlayer player;
+        player.load(testing::midiFile(96, {testing::noteTrack(8, 24)}));
+        ::testing::internal::CaptureStdout();
+        before = fileSize(path);
+        player.play();
+        EXPECT_FALSE(output->pausedWhileSilent());
+        ASSERT_TRUE(waitForOutput(path, kBytesPerSecond));
+        EXPECT_FALSE(output->pausedWhileSilent()) << "the tune keeps the device running";
+        player.stop();
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(waitForPause(*output)) << "the notes have faded out";
+        out = readFloats(path);
+        out.erase(out.begin(), out.begin() + std::ptrdiff_t(before / sizeof(float)));
+        EXPECT_GT(testing::peakOf(out), 0.02f);
+    }
+    soundDevice().release();
+}
+
 TEST(SdlAudioDevice, ATuneReachesTheOutputThroughTheMidiMapper) {
     std::string path = ::testing::TempDir() + "tune_output.raw";
     ScopedEnvironment environment{

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -52,7 +53,15 @@ AudioEngine::AudioEngine(std::unique_ptr<MidiSynth> synth) {
 }
 
 void AudioEngine::setSynth(std::unique_ptr<MidiSynth> synth) {
-    if (synth) sequencer_ = std::make_unique<MidiSequencer>(std::move(synth), kSampleRate);
+    if (!synth) return;
+    sequencer_ = std::make_unique<MidiSequencer>(std::move(synth), kSampleRate);
+    sequencer_->setActivityListener(onActivity_);
+}
+
+void AudioEngine::setActivityListener(std::function<void()> listener) {
+    onActivity_ = std::move(listener);
+    mixer_.setActivityListener(onActivity_);
+    if (sequencer_) sequencer_->setActivityListener(onActivity_);
 }
 
 AudioEngine::~AudioEngine() = default;
@@ -76,7 +85,15 @@ void AudioEngine::render(float* out, std::size_t frames) {
         std::memset(out, 0, frames * 2 * sizeof(float));
     }
     mixer_.mixInto(out, frames);
-    for (std::size_t i = 0; i < frames * 2; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+    // About -80 dB: what a reverb tail has faded to when it is no longer heard.
+    constexpr float kInaudible = 1e-4f;
+    bool audible = false;
+    for (std::size_t i = 0; i < frames * 2; ++i) {
+        out[i] = std::clamp(out[i], -1.0f, 1.0f);
+        audible = audible || std::fabs(out[i]) >= kInaudible;
+    }
+    bool more = mixer_.playingCount() > 0 || (sequencer_ && sequencer_->sounding());
+    quietFrames_ = audible || more ? 0 : quietFrames_ + frames;
 }
 
 std::unique_ptr<AudioEngine> makeAudioEngine() {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "platform/gain_ramp.h"
@@ -39,13 +40,26 @@ class AudioEngine : public SoundOutput {
     // Writes frames interleaved stereo float frames.
     void render(float* out, std::size_t frames);
 
+    // Whether nothing has sounded for a quarter of a second of rendering:
+    // no effect playing, no stream with buffers to play, no voice of the
+    // synthesizer, and the output (its reverb's tail too) below hearing.
+    // Until something starts again, rendering would only make silence.
+    bool idle() const { return quietFrames_ >= kIdleFrames; }
+    // Called, on the caller's thread, after an effect or a stream starts or
+    // a stream is given a buffer (also for a synthesizer set later).
+    void setActivityListener(std::function<void()> listener);
+
     SoundMixer& mixer() { return mixer_; }
     MidiSequencer* sequencer() { return sequencer_.get(); }
 
   private:
+    static constexpr std::size_t kIdleFrames = kSampleRate / 4;
+
     SoundMixer mixer_{gainRampFrames(kSampleRate)};
     GainRamp musicGain_{gainRampFrames(kSampleRate)};
     std::unique_ptr<MidiSequencer> sequencer_;
+    std::function<void()> onActivity_;
+    std::size_t quietFrames_ = 0;  // rendered in a row with nothing sounding
 };
 
 // An engine with FluidSynth on the first soundfont found. Without one the

@@ -35,6 +35,7 @@ struct FluidLibrary {
     decltype(&fluid_synth_pitch_bend) pitchBend = nullptr;
     decltype(&fluid_synth_all_notes_off) allNotesOff = nullptr;
     decltype(&fluid_synth_write_float) writeFloat = nullptr;
+    decltype(&fluid_synth_get_active_voice_count) activeVoiceCount = nullptr;
 };
 
 void discardLog(int, const char*, void*) {}
@@ -70,7 +71,8 @@ const FluidLibrary* fluid() {
                   bind(library, f.channelPressure, "fluid_synth_channel_pressure") &&
                   bind(library, f.pitchBend, "fluid_synth_pitch_bend") &&
                   bind(library, f.allNotesOff, "fluid_synth_all_notes_off") &&
-                  bind(library, f.writeFloat, "fluid_synth_write_float");
+                  bind(library, f.writeFloat, "fluid_synth_write_float") &&
+                  bind(library, f.activeVoiceCount, "fluid_synth_get_active_voice_count");
         if (!ok) return nullptr;
         for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG}) {
             f.setLogFunction(level, discardLog, nullptr);
@@ -193,6 +195,10 @@ void FluidSynthesizer::allNotesOff() {
 void FluidSynthesizer::render(float* out, std::size_t frames) {
     if (frames == 0) return;
     fluid()->writeFloat(handles_->synth, int(frames), out, 0, 2, out, 1, 2);
+}
+
+bool FluidSynthesizer::sounding() const {
+    return fluid()->activeVoiceCount(handles_->synth) > 0;
 }
 
 }  // namespace quenby

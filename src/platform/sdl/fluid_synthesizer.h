@@ -24,6 +24,7 @@ class FluidSynthesizer : public MidiSynth {
     void shortMessage(std::uint32_t message) override;
     void allNotesOff() override;
     void render(float* out, std::size_t frames) override;
+    bool sounding() const override;
 
     // FluidSynth's own default soundfont setting ("" when it has none).
     static std::string defaultSoundfontSetting();

@@ -51,6 +51,7 @@ struct MidiSequencer::Shared {
     std::vector<std::shared_ptr<StreamState>> streams;
     std::uint64_t rendered = 0;  // frames before the block being rendered
     std::uint64_t clock = 0;     // frame the sequencer has reached
+    std::function<void()> onActivity;
 
     // Hands every queued buffer of the stream back as done.
     void returnBuffers(const std::shared_ptr<StreamState>& stream, bool notify) {
@@ -102,7 +103,7 @@ class MidiSequencer::Stream : public MidiStream {
     }
 
     bool send(MidiBuffer& buffer) override {
-        std::lock_guard lock(shared_->mutex);
+        std::unique_lock lock(shared_->mutex);
         if ((buffer.flags & MidiBuffer::kPrepared) == 0 || (buffer.flags & MidiBuffer::kQueued)) {
             return false;
         }
@@ -114,15 +115,17 @@ class MidiSequencer::Stream : public MidiStream {
         }
         buffer.flags = (buffer.flags & ~MidiBuffer::kDone) | MidiBuffer::kQueued;
         state_->queue.push_back(&buffer);
+        notifyActivity(lock);
         return true;
     }
 
     bool restart() override {
-        std::lock_guard lock(shared_->mutex);
+        std::unique_lock lock(shared_->mutex);
         if (!state_->running) {
             state_->running = true;
             state_->lastEventTime = double(shared_->clock);
         }
+        notifyActivity(lock);
         return true;
     }
 
@@ -136,6 +139,14 @@ class MidiSequencer::Stream : public MidiStream {
     }
 
   private:
+    // The listener runs without the lock, so that waking the device never
+    // waits for an audio callback while holding what the callback needs.
+    void notifyActivity(std::unique_lock<std::recursive_mutex>& lock) {
+        std::function<void()> listener = shared_->onActivity;
+        lock.unlock();
+        if (listener) listener();
+    }
+
     std::shared_ptr<Shared> shared_;
     std::shared_ptr<StreamState> state_;
 };
@@ -159,6 +170,19 @@ std::unique_ptr<MidiStream> MidiSequencer::openStream(MidiDoneCallback onDone) {
 std::uint64_t MidiSequencer::renderedFrames() const {
     std::lock_guard lock(shared_->mutex);
     return shared_->rendered;
+}
+
+bool MidiSequencer::sounding() const {
+    std::lock_guard lock(shared_->mutex);
+    for (const auto& stream : shared_->streams) {
+        if (stream->running && !stream->queue.empty()) return true;
+    }
+    return shared_->synth->sounding();
+}
+
+void MidiSequencer::setActivityListener(std::function<void()> listener) {
+    std::lock_guard lock(shared_->mutex);
+    shared_->onActivity = std::move(listener);
 }
 
 void MidiSequencer::render(float* out, std::size_t frames) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "platform/midi_stream.h"
@@ -18,6 +19,8 @@ class MidiSynth {
     virtual void allNotesOff() = 0;
     // Writes (not adds) frames interleaved stereo frames.
     virtual void render(float* out, std::size_t frames) = 0;
+    // Whether any voice still sounds (a released note fades out first).
+    virtual bool sounding() const = 0;
 };
 
 // The MIDI streams of the audio output: inside the audio callback it turns
@@ -46,6 +49,14 @@ class MidiSequencer : public MidiDevice {
 
     // Frames rendered since the sequencer was made.
     std::uint64_t renderedFrames() const;
+
+    // Whether render would play anything: a running stream with buffers
+    // queued, or a voice of the synthesizer still sounding.
+    bool sounding() const;
+    // Called after a stream is started or given a buffer, outside the
+    // sequencer's lock when the caller holds none of its own, on the
+    // caller's thread: the device wakes up for it.
+    void setActivityListener(std::function<void()> listener);
 
   private:
     struct Shared;

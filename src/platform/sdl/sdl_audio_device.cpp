@@ -6,7 +6,9 @@
 
 namespace quenby {
 
-SdlAudioDevice::SdlAudioDevice(std::unique_ptr<AudioEngine> engine) : engine_(std::move(engine)) {}
+SdlAudioDevice::SdlAudioDevice(std::unique_ptr<AudioEngine> engine) : engine_(std::move(engine)) {
+    engine_->setActivityListener([this] { wake(); });
+}
 
 SdlAudioDevice::~SdlAudioDevice() {
     if (deviceId_ != 0) {
@@ -55,13 +57,36 @@ bool SdlAudioDevice::start() {
 
 void SdlAudioDevice::callback(void* self, std::uint8_t* stream, int bytes) {
     auto* device = static_cast<SdlAudioDevice*>(self);
+    std::uint32_t activitySeen = device->activity_;
     device->engine_->render(reinterpret_cast<float*>(stream),
                             std::size_t(bytes) / (2 * sizeof(float)));
+    if (device->engine_->idle()) device->pauseWhenIdle(activitySeen);
     // The status reads two flags of SDL's, without a lock.
     if (!device->lost_ && SDL_GetAudioDeviceStatus(device->deviceId_) == SDL_AUDIO_STOPPED &&
         !device->lost_.exchange(true)) {
         std::fprintf(stderr, "quenby: the sound device has gone away; the game runs silent\n");
     }
+}
+
+void SdlAudioDevice::pauseWhenIdle(std::uint32_t activitySeen) {
+    // Whatever starts after paused_ is set sees it and wakes the device;
+    // whatever started before is caught by the second look at activity_.
+    paused_ = true;
+    if (activity_ != activitySeen) {
+        paused_ = false;
+        return;
+    }
+    // The callback runs under the device's lock, which is recursive.
+    SDL_PauseAudioDevice(deviceId_, 1);
+}
+
+void SdlAudioDevice::wake() {
+    ++activity_;
+    if (!paused_ || deviceId_ == 0) return;
+    // Waits for a callback that is just pausing the device to end.
+    SDL_LockAudioDevice(deviceId_);
+    if (paused_.exchange(false)) SDL_PauseAudioDevice(deviceId_, 0);
+    SDL_UnlockAudioDevice(deviceId_);
 }
 
 bool openSoundDevice(SoundDevice& device) {

@@ -43,15 +43,27 @@ class SdlAudioDevice : public SoundOutput {
 
     AudioEngine& engine() { return *engine_; }
 
+    // Whether the device is paused because nothing sounds.
+    bool pausedWhileSilent() const { return paused_; }
+
   private:
     explicit SdlAudioDevice(std::unique_ptr<AudioEngine> engine);
     static void callback(void* self, std::uint8_t* stream, int bytes);
+    // In the callback: pauses the device when the engine is idle and
+    // nothing started since the callback began (activity was seen then).
+    void pauseWhenIdle(std::uint32_t activitySeen);
+    // On any thread: resumes the device paused by pauseWhenIdle.
+    void wake();
 
     std::unique_ptr<AudioEngine> engine_;
     bool sdlStarted_ = false;  // SDL audio is initialised for this device
     std::atomic<std::uint32_t> deviceId_ = 0;
     // The device went away (SDL keeps calling back and drops what we mix).
     std::atomic<bool> lost_ = false;
+    // While nothing sounds the device is paused: SDL then plays silence
+    // without calling back, so no synthesizer or mixer work is done.
+    std::atomic<bool> paused_ = false;
+    std::atomic<std::uint32_t> activity_ = 0;  // starts of effects and streams
 };
 
 // Opens the audio device with the music synthesizer and gives it to the
