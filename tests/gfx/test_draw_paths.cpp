@@ -1,5 +1,6 @@
 // Every implementation of blendSpan and of draw (scalar, SSE2, AVX2) checked
-// against the blend rule written out pixel by pixel, on random inputs.
+// against the blend rule written out pixel by pixel, on random inputs; every
+// implementation of scaleWhole against its reference.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "gfx/blend.h"
+#include "gfx/scale.h"
 #include "gfx/surface.h"
 
 namespace quenby {
@@ -224,6 +226,65 @@ TEST_P(DrawPathTest, DrawFollowsTheRunListNotTheChangedPixels) {
             std::vector<std::uint32_t> got(dst.pixels.data(),
                                            dst.pixels.data() + dst.pixels.count());
             ASSERT_EQ(got, expected) << "width " << w << " at y " << y;
+        }
+    }
+}
+
+TEST(ScaleWhole, TheReferenceRepeatsEachPixelAsABlock) {
+    const std::vector<std::uint32_t> src{1, 2, 3, 4, 5, 6};  // 3 x 2
+    std::vector<std::uint32_t> dst(6 * 4, 0);
+    ASSERT_TRUE(scaleWholeScalar(dst.data(), 6, src.data(), 3, 3, 2, 2));
+    EXPECT_EQ(dst, (std::vector<std::uint32_t>{1, 1, 2, 2, 3, 3,  //
+                                               1, 1, 2, 2, 3, 3,  //
+                                               4, 4, 5, 5, 6, 6,  //
+                                               4, 4, 5, 5, 6, 6}));
+}
+
+TEST_P(DrawPathTest, ScaleWholeRefusesBadSizesAndWritesNothing) {
+    struct Case {
+        const char* name;
+        int dstStride, srcStride, width, height, factor;
+    };
+    const Case cases[] = {
+        {"factor 0", 8, 4, 4, 2, 0},           {"negative factor", 8, 4, 4, 2, -2},
+        {"no width", 8, 4, 0, 2, 2},           {"no height", 8, 4, 4, 0, 2},
+        {"short source stride", 8, 3, 4, 2, 2}, {"short destination stride", 7, 4, 4, 2, 2},
+    };
+    const std::vector<std::uint32_t> src(8, 0xFF123456);
+    for (const Case& c : cases) {
+        std::vector<std::uint32_t> dst(64, 7);
+        EXPECT_FALSE(scaleWhole(dst.data(), c.dstStride, src.data(), c.srcStride, c.width,
+                                c.height, c.factor))
+            << c.name;
+        EXPECT_FALSE(scaleWholeScalar(dst.data(), c.dstStride, src.data(), c.srcStride, c.width,
+                                      c.height, c.factor))
+            << c.name;
+        EXPECT_EQ(dst, std::vector<std::uint32_t>(64, 7)) << c.name;
+    }
+}
+
+// Widths around the vector blocks, factors of every full screen and past
+// the fixed-lane ones, rows with padding that must stay untouched.
+TEST_P(DrawPathTest, ScaleWholeGivesTheBitsOfTheReference) {
+    constexpr std::uint32_t kPadding = 0xDEADBEEF;
+    for (int factor : {1, 2, 3, 4, 5, 6, 7, 8, 9, 17}) {
+        for (int width : {1, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 33, 420}) {
+            for (int height : {1, 3}) {
+                int srcStride = width + 3;
+                int dstStride = width * factor + 5;
+                std::vector<std::uint32_t> src(std::size_t(srcStride) * height);
+                for (std::uint32_t& p : src) p = std::uint32_t(rng());
+                std::vector<std::uint32_t> expected(std::size_t(dstStride) * height * factor,
+                                                    kPadding);
+                std::vector<std::uint32_t> got = expected;
+                ASSERT_TRUE(scaleWholeScalar(expected.data(), dstStride, src.data(), srcStride,
+                                             width, height, factor));
+                ASSERT_TRUE(
+                    scaleWhole(got.data(), dstStride, src.data(), srcStride, width, height, factor));
+                ASSERT_EQ(got, expected) << "factor " << factor << " width " << width
+                                         << " height " << height;
+                EXPECT_EQ(got[std::size_t(dstStride) - 1], kPadding);
+            }
         }
     }
 }

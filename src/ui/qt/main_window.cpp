@@ -16,6 +16,7 @@
 #include <QWindowStateChangeEvent>
 
 #include "engine/mouse_controller.h"
+#include "gfx/scale.h"
 #include "gfx/screen_surface.h"
 #include "platform/key_state.h"
 #include "platform/resources.h"
@@ -264,6 +265,7 @@ void MainWindow::present() {
                      std::equal(pixels, pixels + count, presented_.begin());
     if (unchanged) return;
     presented_.assign(pixels, pixels + count);
+    scaledStale_ = true;
     // Only the picture: the buttons beside it need no repaint.
     view_->repaint(pictureRect());
 }
@@ -323,8 +325,24 @@ void MainWindow::paintPicture(QPainter& painter) {
         painter.fillRect(target, Qt::black);
         return;
     }
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(target, frame_);
+    painter.drawImage(target.topLeft(), scaledPicture());
+}
+
+const QImage& MainWindow::scaledPicture() {
+    int scale = layout_.scale;
+    if (scale <= 1) return frame_;
+    QSize size(frame_.width() * scale, frame_.height() * scale);
+    if (scaled_.size() != size) {
+        scaled_ = QImage(size, QImage::Format_RGB32);
+        scaledStale_ = true;
+    }
+    if (scaledStale_) {
+        scaleWhole(reinterpret_cast<std::uint32_t*>(scaled_.bits()), int(scaled_.bytesPerLine() / 4),
+                   reinterpret_cast<const std::uint32_t*>(frame_.constBits()),
+                   int(frame_.bytesPerLine() / 4), frame_.width(), frame_.height(), scale);
+        scaledStale_ = false;
+    }
+    return scaled_;
 }
 
 void MainWindow::mouseMoved(int x, int y, Qt::MouseButtons buttons) {

@@ -105,6 +105,10 @@ private:
     // when the place or the scale changed.
     void placePicture();
     void paintPicture(QPainter& painter);
+    // The picture at the layout's scale: the frame itself at 1, else the
+    // frame scaled by whole-number nearest neighbour, made again only when
+    // a new frame was presented or the scale changed.
+    const QImage& scaledPicture();
     // Where the picture goes in the client area's widget.
     QRect pictureRect() const;
     void mouseMoved(int x, int y, Qt::MouseButtons buttons);
@@ -126,6 +130,8 @@ private:
     ViewLayout layout_;
     int placedScale_ = 0;
     QImage frame_;  // wraps the screen surface's memory
+    QImage scaled_;
+    bool scaledStale_ = true;
     // The pixels last sent to the window; a frame equal to them is not sent
     // again (the title screen changes only when its prompt blinks).
     std::vector<std::uint32_t> presented_;

@@ -1,0 +1,64 @@
+#include "gfx/scale.h"
+
+#include <cstring>
+
+#include "gfx/blend.h"
+#include "gfx/scale_x86.h"
+
+namespace quenby {
+
+namespace {
+
+bool validScale(int dstStride, int srcStride, int width, int height, int factor) {
+    return width > 0 && height > 0 && factor >= 1 && srcStride >= width &&
+           std::int64_t(dstStride) >= std::int64_t(width) * factor;
+}
+
+void widenScalar(std::uint32_t* dst, const std::uint32_t* src, int width, int factor) {
+    for (int x = 0; x < width; ++x) {
+        for (int k = 0; k < factor; ++k) *dst++ = src[x];
+    }
+}
+
+using WidenRow = void (*)(std::uint32_t* dst, const std::uint32_t* src, int width, int factor);
+
+WidenRow widenerOf(BlendPath path) {
+#if defined(__x86_64__)
+    if (path == BlendPath::Avx2) return widenRowAvx2;
+    if (path == BlendPath::Sse2) return widenRowSse2;
+#endif
+    (void)path;
+    return widenScalar;
+}
+
+}  // namespace
+
+bool scaleWholeScalar(std::uint32_t* dst, int dstStride, const std::uint32_t* src, int srcStride,
+                      int width, int height, int factor) {
+    if (!validScale(dstStride, srcStride, width, height, factor)) return false;
+    for (int y = 0; y < height * factor; ++y) {
+        const std::uint32_t* from = src + std::ptrdiff_t(y / factor) * srcStride;
+        std::uint32_t* to = dst + std::ptrdiff_t(y) * dstStride;
+        for (int x = 0; x < width * factor; ++x) to[x] = from[x / factor];
+    }
+    return true;
+}
+
+// Each source row is widened once into its first destination row, which
+// is then copied into the other factor − 1.
+bool scaleWhole(std::uint32_t* dst, int dstStride, const std::uint32_t* src, int srcStride,
+                int width, int height, int factor) {
+    if (!validScale(dstStride, srcStride, width, height, factor)) return false;
+    WidenRow widen = widenerOf(blendPath());
+    std::size_t rowBytes = std::size_t(width) * std::size_t(factor) * sizeof(std::uint32_t);
+    for (int y = 0; y < height; ++y) {
+        std::uint32_t* first = dst + std::ptrdiff_t(y) * factor * dstStride;
+        widen(first, src + std::ptrdiff_t(y) * srcStride, width, factor);
+        for (int k = 1; k < factor; ++k) {
+            std::memcpy(first + std::ptrdiff_t(k) * dstStride, first, rowBytes);
+        }
+    }
+    return true;
+}
+
+}  // namespace quenby

@@ -1,0 +1,18 @@
+#pragma once
+
+// The x86-64 row wideners behind scaleWhole: each writes every one of width
+// source pixels factor times in a row. SSE2 is the architecture's baseline;
+// the AVX2 one is compiled for that extension alone and only called when
+// the processor has it.
+#if defined(__x86_64__)
+
+#include <cstdint>
+
+namespace quenby {
+
+void widenRowSse2(std::uint32_t* dst, const std::uint32_t* src, int width, int factor);
+void widenRowAvx2(std::uint32_t* dst, const std::uint32_t* src, int width, int factor);
+
+}  // namespace quenby
+
+#endif
