@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPixmap>
 #include <QRegion>
@@ -325,7 +326,29 @@ void MainWindow::paintPicture(QPainter& painter) {
         painter.fillRect(target, Qt::black);
         return;
     }
-    painter.drawImage(target.topLeft(), scaledPicture());
+    if (!scaleIntoPaintDevice(painter, target)) painter.drawImage(target.topLeft(), scaledPicture());
+}
+
+bool MainWindow::scaleIntoPaintDevice(QPainter& painter, const QRect& target) {
+    if (layout_.scale <= 1) return false;
+    QPaintEngine* engine = painter.paintEngine();
+    QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image) return false;
+    auto* image = static_cast<QImage*>(device);
+    // Our pixels are opaque, so they are the same words in either format.
+    if (image->format() != QImage::Format_RGB32 &&
+        image->format() != QImage::Format_ARGB32_Premultiplied) {
+        return false;
+    }
+    QTransform transform = painter.deviceTransform();
+    if (transform.type() > QTransform::TxTranslate) return false;
+    QRect placed = target.translated(qRound(transform.dx()), qRound(transform.dy()));
+    if (!image->rect().contains(placed)) return false;
+    int stride = int(image->bytesPerLine() / 4);
+    auto* into = reinterpret_cast<std::uint32_t*>(image->bits()) + std::ptrdiff_t(placed.y()) * stride +
+                 placed.x();
+    return scaleWhole(into, stride, reinterpret_cast<const std::uint32_t*>(frame_.constBits()),
+                      int(frame_.bytesPerLine() / 4), frame_.width(), frame_.height(), layout_.scale);
 }
 
 const QImage& MainWindow::scaledPicture() {

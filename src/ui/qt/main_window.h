@@ -109,6 +109,11 @@ private:
     // frame scaled by whole-number nearest neighbour, made again only when
     // a new frame was presented or the scale changed.
     const QImage& scaledPicture();
+    // Scales the frame straight into the image the painter paints on (the
+    // window's backing store), saving a copy of the scaled picture; false,
+    // with nothing done, where the painter paints elsewhere or transforms
+    // more than by an offset.
+    bool scaleIntoPaintDevice(QPainter& painter, const QRect& target);
     // Where the picture goes in the client area's widget.
     QRect pictureRect() const;
     void mouseMoved(int x, int y, Qt::MouseButtons buttons);
