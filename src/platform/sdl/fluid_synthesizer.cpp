@@ -121,6 +121,9 @@ std::unique_ptr<FluidSynthesizer> FluidSynthesizer::create(const std::string& so
     // Every call comes under the sequencer's lock, so FluidSynth's own
     // locking is not needed.
     f->settingsSetint(handles->settings, "synth.threadsafe-api", 0);
+    // Only the samples of the instruments a tune chooses are read, when it
+    // chooses them, instead of the whole soundfont at load.
+    f->settingsSetint(handles->settings, "synth.dynamic-sample-loading", 1);
     handles->synth = f->newSynth(handles->settings);
     if (!handles->synth) return nullptr;
     // FluidSynth loads the samples with OpenMP tasks; their worker threads
