@@ -36,9 +36,11 @@ std::vector<float> render(AudioEngine& engine, std::size_t frames) {
     return out;
 }
 
-// A synthesizer whose voice and output level the test sets.
+// A synthesizer that writes the level the test sets on both sides, and
+// says it has a voice sounding when the test sets one.
 class VoiceSynth : public MidiSynth {
   public:
+    explicit VoiceSynth(float level = 0.0f) : level(level) {}
     void shortMessage(std::uint32_t) override {}
     void allNotesOff() override {}
     void render(float* out, std::size_t frames) override {
@@ -229,22 +231,8 @@ TEST(AudioEngine, TheGameEffectsLoadAtTheirFormats) {
     setModuleResources(nullptr);
 }
 
-// A synthesizer that writes a constant level on both sides.
-class ConstantSynth : public MidiSynth {
-public:
-    explicit ConstantSynth(float level) : level_(level) {}
-    void shortMessage(std::uint32_t) override {}
-    void allNotesOff() override {}
-    void render(float* out, std::size_t frames) override {
-        std::fill(out, out + 2 * frames, level_);
-    }
-
-private:
-    float level_;
-};
-
 TEST(AudioEngine, TheMusicGainRampsTheSynthesizerWithoutAClickAndLeavesTheEffects) {
-    AudioEngine engine(std::make_unique<ConstantSynth>(0.5f));
+    AudioEngine engine(std::make_unique<VoiceSynth>(0.5f));
     std::vector<float> full = render(engine, 2048);
     EXPECT_FLOAT_EQ(full.back(), 0.5f);
     engine.setMusicGain(0.0f);
