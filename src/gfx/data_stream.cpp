@@ -5,11 +5,27 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 
 namespace quenby {
 
+namespace {
+
+// Every content of every stream gets a number of its own.
+std::atomic<std::uint64_t> nextContentVersion{1};
+
+}  // namespace
+
+void DataStream::contentChanged() {
+    contentVersion_ = nextContentVersion.fetch_add(1, std::memory_order_relaxed);
+}
+
 void DataStream::close() {
+    contentChanged();
     owned_.reset();
     data_ = nullptr;
     size_ = 0;
@@ -66,6 +82,7 @@ bool DataStream::matchTag(const char* text) {
 }
 
 void DataStream::takeOwned(std::unique_ptr<std::uint8_t[]> bytes, std::uint32_t n) {
+    contentChanged();
     owned_ = std::move(bytes);
     data_ = owned_.get();
     size_ = n;
@@ -85,6 +102,7 @@ void DataStream::append(const std::uint8_t* bytes, std::uint32_t n) {
 
 void DataStream::borrow(const std::uint8_t* bytes, std::uint32_t n) {
     close();
+    contentChanged();
     data_ = bytes;
     size_ = n;
     borrowed_ = true;
@@ -120,35 +138,45 @@ bool DataStream::open(const ResourceName& name) {
         borrow(resource->data(), std::uint32_t(resource->size()));
         return true;
     }
-    return !name.isId() && openFile(name.text());
+    return !name.isId() && readFile(name.text(), UINT32_MAX) == FileRefusal::None;
 }
 
-bool DataStream::openFile(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+DataStream::FileRefusal DataStream::readFile(const std::string& path, std::uint32_t maxBytes) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return FileRefusal::CannotOpen;
     struct stat info {};
-    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
-              std::uint64_t(info.st_size) <= UINT32_MAX;
+    FileRefusal refusal = FileRefusal::None;
+    if (::fstat(fd, &info) != 0) {
+        refusal = FileRefusal::ReadFailed;
+    } else if (!S_ISREG(info.st_mode)) {
+        refusal = FileRefusal::NotRegular;
+    } else if (info.st_size <= 0) {
+        refusal = FileRefusal::Empty;
+    } else if (std::uint64_t(info.st_size) > maxBytes) {
+        refusal = FileRefusal::TooLarge;
+    }
     std::unique_ptr<std::uint8_t[]> bytes;
     std::uint32_t size = 0;
-    if (ok) {
+    if (refusal == FileRefusal::None) {
         size = std::uint32_t(info.st_size);
         bytes = std::make_unique<std::uint8_t[]>(size);
         std::uint32_t done = 0;
-        while (ok && done < size) {
+        while (refusal == FileRefusal::None && done < size) {
             ssize_t got = ::read(fd, bytes.get() + done, size - done);
-            if (got <= 0)
-                ok = false;
-            else
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) {
+                refusal = FileRefusal::ReadFailed;
+            } else {
                 done += std::uint32_t(got);
+            }
         }
     }
-    if (::close(fd) != 0) ok = false;
-    if (!ok) return false;
+    if (::close(fd) != 0 && refusal == FileRefusal::None) refusal = FileRefusal::ReadFailed;
+    if (refusal != FileRefusal::None) return refusal;
     close();
     takeOwned(std::move(bytes), size);
     rewind();
-    return true;
+    return FileRefusal::None;
 }
 
 bool walkArchive(DataStream& archive, const ArchiveVisitor& visit) {
@@ -179,14 +207,48 @@ bool walkArchive(DataStream& archive, const ArchiveVisitor& visit) {
     return false;
 }
 
+namespace {
+
+// The members of one archive content by name, made by one walk.
+struct MemberIndex {
+    const DataStream* archive = nullptr;
+    std::uint64_t contentVersion = 0;
+    std::unordered_map<std::string_view, std::span<const std::uint8_t>> members;
+};
+
+// The index of the archive last looked into; the game loads its assets on a
+// thread of its own, so it is guarded.
+std::mutex indexMutex;
+MemberIndex memberIndex;
+
+}  // namespace
+
+std::optional<std::span<const std::uint8_t>> findArchiveMember(DataStream& archive,
+                                                               std::string_view name) {
+    std::lock_guard lock(indexMutex);
+    if (memberIndex.archive != &archive || memberIndex.contentVersion != archive.contentVersion()) {
+        memberIndex.archive = &archive;
+        memberIndex.contentVersion = archive.contentVersion();
+        memberIndex.members.clear();
+        // The walk leaves the stream's position at the end of what it read,
+        // as a lookup by walking did.
+        walkArchive(archive, [](std::string_view member, std::span<const std::uint8_t> data) {
+            memberIndex.members.emplace(member, data);  // the first of a name stays
+            return false;
+        });
+    }
+    auto found = memberIndex.members.find(name);
+    if (found == memberIndex.members.end()) return std::nullopt;
+    return found->second;
+}
+
 bool openArchiveMember(DataStream& archive, DataStream& target, const std::string& name) {
-    return walkArchive(archive, [&](std::string_view member, std::span<const std::uint8_t> data) {
-        if (member != name) return false;
-        target.close();
-        target.append(data.data(), std::uint32_t(data.size()));
-        target.rewind();
-        return true;
-    });
+    auto data = findArchiveMember(archive, name);
+    if (!data) return false;
+    target.close();
+    target.append(data->data(), std::uint32_t(data->size()));
+    target.rewind();
+    return true;
 }
 
 DataStream& resourceArchive() {

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <span>
 #include <string_view>
 
@@ -22,6 +24,9 @@ constexpr std::uint32_t fourCc(const char (&tag)[5]) {
 // and sets atEnd.
 class DataStream {
 public:
+    // Why a file could not fill the stream.
+    enum class FileRefusal { None, CannotOpen, NotRegular, Empty, TooLarge, ReadFailed };
+
     static constexpr std::uint32_t kRiffError = fourCc("ERR!");
     static constexpr std::uint32_t kEndOfData = fourCc("EOD!");
 
@@ -49,6 +54,11 @@ public:
     std::uint32_t readU32LE();
     bool matchTag(const char* text);
 
+    // Fills the stream from a regular file of 1 to maxBytes bytes. The file
+    // is opened without blocking, so a FIFO or a device is refused at once
+    // instead of waited on; on any refusal the stream stays as it was.
+    FileRefusal readFile(const std::string& path, std::uint32_t maxBytes);
+
     // Copies n bytes into the owned buffer (does nothing on a borrowed one).
     void append(const std::uint8_t* bytes, std::uint32_t n);
     // Points the stream at bytes it does not own.
@@ -67,10 +77,13 @@ public:
     std::uint32_t chunkTag() const { return chunkTag_; }
     std::uint32_t chunkSize() const { return chunkSize_; }
     std::uint32_t chunkStart() const { return chunkStart_; }
+    // Changes whenever the bytes change (a new content, a close, an append),
+    // so what is built from them can tell when it is stale.
+    std::uint64_t contentVersion() const { return contentVersion_; }
 
 private:
-    bool openFile(const std::string& path);
     void takeOwned(std::unique_ptr<std::uint8_t[]> bytes, std::uint32_t n);
+    void contentChanged();
 
     bool atEnd_ = true;
     bool borrowed_ = false;
@@ -79,6 +92,7 @@ private:
     std::uint32_t size_ = 0;
     const std::uint8_t* data_ = nullptr;
     std::unique_ptr<std::uint8_t[]> owned_;
+    std::uint64_t contentVersion_ = 0;
     std::uint32_t riffSize_ = 0, riffForm_ = 0, chunkTag_ = 0, chunkSize_ = 0, chunkStart_ = 0;
 };
 
@@ -97,7 +111,14 @@ using ArchiveVisitor =
     std::function<bool(std::string_view name, std::span<const std::uint8_t> data)>;
 bool walkArchive(DataStream& archive, const ArchiveVisitor& visit);
 
-// Copies the member called name into target.
+// Copies the member called name (the first of that name) into target. The
+// members are found through an index made by one walk of the archive and
+// kept until its bytes change, so a lookup does not walk the archive again.
 bool openArchiveMember(DataStream& archive, DataStream& target, const std::string& name);
+
+// The bytes of the member called name, through the same index; valid while
+// the archive's bytes stay as they are. None when there is no such member.
+std::optional<std::span<const std::uint8_t>> findArchiveMember(DataStream& archive,
+                                                               std::string_view name);
 
 }  // namespace quenby

@@ -1,5 +1,6 @@
 #include "gfx/indexed_image.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "gfx/data_stream.h"
@@ -45,6 +46,7 @@ bool IndexedImage::decode(DataStream& stream) {
     if (stream.remaining() < 4) return false;
     std::uint32_t w = stream.readU16BE();
     std::uint32_t h = stream.readU16BE();
+    if (std::uint64_t(w) * h > kMaxFramePixels) return false;
     RleDecoder decoder;
     int consumed = decoder.decode(stream.cursor(), stream.remaining(), w * h);
     if (consumed == RleDecoder::kFailed) return false;
@@ -52,6 +54,42 @@ bool IndexedImage::decode(DataStream& stream) {
     resize(int(w), int(h));
     if (w * h > 0) std::memcpy(pixels.data(), decoder.output(), size_t(w) * h);
     return true;
+}
+
+std::optional<OversizedFrame> findOversizedFrame(std::span<const std::uint8_t> file) {
+    static constexpr std::uint8_t kTag[] = {'h', 'g', 'f', '/', 'r', 'l', 'e', 0};
+    if (file.size() < 2) return std::nullopt;
+    const int count = file[0] << 8 | file[1];
+    std::size_t at = 2;
+    for (int index = 0; index < count; ++index) {
+        if (file.size() - at < sizeof kTag + 5 || !std::equal(kTag, kTag + sizeof kTag, &file[at])) {
+            return std::nullopt;
+        }
+        at += sizeof kTag;
+        const std::uint32_t width = std::uint32_t(file[at] << 8 | file[at + 1]);
+        const std::uint32_t height = std::uint32_t(file[at + 2] << 8 | file[at + 3]);
+        if (std::uint64_t(width) * height > kMaxFramePixels) {
+            return OversizedFrame{index, width, height};
+        }
+        const std::uint8_t escape = file[at + 4];
+        at += 5;
+        // The frame's tokens, counted as the decoder reads them.
+        std::uint64_t produced = 0;
+        const std::uint64_t wanted = std::uint64_t(width) * height;
+        while (produced < wanted) {
+            if (at >= file.size()) return std::nullopt;
+            if (file[at] != escape) {
+                ++produced;
+                ++at;
+                continue;
+            }
+            if (file.size() - at < 3) return std::nullopt;
+            produced += file[at + 2];
+            at += 3;
+        }
+        if (produced > wanted) return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 }  // namespace quenby

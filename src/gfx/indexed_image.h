@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <span>
 
 #include "gfx/grid.h"
 
@@ -11,6 +13,24 @@ class DataStream;
 
 // The palette index that is transparent in every sprite.
 constexpr std::uint8_t kTransparentIndex = 253;
+
+// The most pixels a frame may have: 2048 x 2048, far more than any picture
+// of the game (the largest fills the 420 x 300 screen). A frame above it is
+// not decoded, so a small damaged file cannot ask for gigabytes.
+constexpr std::uint64_t kMaxFramePixels = 2048 * 2048;
+
+// A frame of a sprite file above kMaxFramePixels: its index and size.
+struct OversizedFrame {
+    int index = 0;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    bool operator==(const OversizedFrame&) const = default;
+};
+
+// Reads a whole sprite file's frame headers, walking each frame's tokens
+// without decoding them, and gives the first frame above kMaxFramePixels;
+// none when there is none before the file ends or a frame is damaged.
+std::optional<OversizedFrame> findOversizedFrame(std::span<const std::uint8_t> file);
 
 // Decodes the escape-byte run-length code of ".ani" frames: the first byte
 // is the escape E; a byte B ≠ E is one pixel, E V C is C pixels of index V.
@@ -49,7 +69,8 @@ public:
 
     void resize(int width, int height) { pixels.allocate(width, height); }
     void fill(std::uint8_t index) { pixels.fill(index); }
-    // Reads one frame at the stream's position; false leaves the image as it was.
+    // Reads one frame at the stream's position; false leaves the image as it
+    // was. A frame above kMaxFramePixels is refused.
     bool decode(DataStream& stream);
 
     Grid8 pixels;

@@ -1,6 +1,7 @@
 #include "runner/contact_sheet.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace quenby {
 namespace {
@@ -21,8 +22,14 @@ void paintChecker(Surface& s) {
 // Places the frames of every row, returning each frame's position and the
 // sheet's height.
 struct Placement {
-    int x, y;
+    int x;
+    std::int64_t y;
 };
+
+// A height that fits an int for the message; a sheet that large is not made.
+int clampedHeight(std::int64_t y) {
+    return int(std::min<std::int64_t>(y, std::numeric_limits<int>::max()));
+}
 
 }  // namespace
 
@@ -35,15 +42,18 @@ std::vector<std::string> archiveMembers(DataStream& archive) {
     return names;
 }
 
-ContactSheet composeContactSheet(const std::vector<SheetRow>& rows, int maxWidth) {
+ContactSheet composeContactSheet(const std::vector<SheetRow>& rows, int maxWidth,
+                                 std::uint64_t maxPixels) {
     std::vector<std::vector<Placement>> placed;
     ContactSheet sheet;
-    int y = kGap;
+    // 64 bits: thousands of rows of tall frames must not wrap around.
+    std::int64_t y = kGap;
     int width = 0;
     for (const SheetRow& row : rows) {
-        sheet.captionY.push_back(y);
+        sheet.captionY.push_back(clampedHeight(y));
         y += kCaptionHeight;
-        int x = kGap, lineHeight = 0;
+        int x = kGap;
+        std::int64_t lineHeight = 0;
         std::vector<Placement> positions;
         for (const Surface* frame : row.frames) {
             if (x > kGap && x + frame->width() > maxWidth) {
@@ -54,16 +64,19 @@ ContactSheet composeContactSheet(const std::vector<SheetRow>& rows, int maxWidth
             positions.push_back({x, y});
             x += frame->width() + kGap;
             width = std::max(width, x);
-            lineHeight = std::max(lineHeight, frame->height());
+            lineHeight = std::max<std::int64_t>(lineHeight, frame->height());
         }
         y += lineHeight + kGap;
         placed.push_back(std::move(positions));
     }
-    sheet.picture = std::make_unique<Surface>(std::max(width, 200), y);
+    sheet.width = std::max(width, 200);
+    sheet.height = clampedHeight(y);
+    if (std::uint64_t(sheet.width) * std::uint64_t(y) > maxPixels) return sheet;
+    sheet.picture = std::make_unique<Surface>(sheet.width, sheet.height);
     paintChecker(*sheet.picture);
     for (size_t r = 0; r < rows.size(); ++r) {
         for (size_t f = 0; f < rows[r].frames.size(); ++f) {
-            sheet.picture->draw(*rows[r].frames[f], placed[r][f].x, placed[r][f].y);
+            sheet.picture->draw(*rows[r].frames[f], placed[r][f].x, int(placed[r][f].y));
         }
     }
     return sheet;

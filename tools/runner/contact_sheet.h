@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,11 +22,17 @@ struct SheetRow {
 
 // Lays frames out row by row on a checkerboard (so transparency shows),
 // wrapping at maxWidth, with a gap above each row for its caption. Each
-// row's caption position is returned in captionY.
+// row's caption position is returned in captionY. A sheet of more than
+// maxPixels is not made: picture stays null, width and height say how
+// large it would have been.
 struct ContactSheet {
     std::unique_ptr<Surface> picture;
     std::vector<int> captionY;
+    int width = 0;
+    int height = 0;
 };
-ContactSheet composeContactSheet(const std::vector<SheetRow>& rows, int maxWidth);
+ContactSheet composeContactSheet(
+    const std::vector<SheetRow>& rows, int maxWidth,
+    std::uint64_t maxPixels = std::numeric_limits<std::uint64_t>::max());
 
 }  // namespace quenby

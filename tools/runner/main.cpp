@@ -5,6 +5,7 @@
 // 247) and writes a contact sheet of every frame or chosen single frames.
 #include <QGuiApplication>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 
 #include "gfx/data_stream.h"
 #include "gfx/image_list.h"
+#include "gfx/indexed_image.h"
 #include "gfx/palette.h"
 #include "platform/embedded_resources.h"
 #include "runner/contact_sheet.h"
@@ -26,6 +28,31 @@ namespace {
 using namespace quenby;
 
 constexpr int kArchiveResource = 247;
+// What the runner reads of its input files at most: the program's own
+// archive is well under a megabyte, a script of a long game a few.
+constexpr std::uint32_t kMaxArchiveBytes = 256u << 20;
+constexpr std::uint32_t kMaxScriptBytes = 16u << 20;
+// The largest contact sheet written: 1280 x 26214 pixels, 128 MiB.
+constexpr std::uint64_t kMaxSheetPixels = 1280ull * 26214;
+
+// Why a file was not read, for a message.
+std::string refusalText(DataStream::FileRefusal refusal, std::uint32_t maxBytes) {
+    switch (refusal) {
+        case DataStream::FileRefusal::None:
+            return "read";
+        case DataStream::FileRefusal::CannotOpen:
+            return std::string("cannot be opened (") + std::strerror(errno) + ")";
+        case DataStream::FileRefusal::NotRegular:
+            return "is not a regular file";
+        case DataStream::FileRefusal::Empty:
+            return "is empty";
+        case DataStream::FileRefusal::TooLarge:
+            return "is larger than " + std::to_string(maxBytes >> 20) + " MiB";
+        case DataStream::FileRefusal::ReadFailed:
+            return std::string("cannot be read (") + std::strerror(errno) + ")";
+    }
+    return "cannot be read";
+}
 
 struct Options {
     std::string archive;                              // empty: the embedded resource
@@ -107,8 +134,11 @@ bool parse(int argc, char** argv, Options& options) {
 int play(Options& options) {
     if (!options.scriptFile.empty()) {
         DataStream file;
-        if (!file.open(options.scriptFile)) {
-            std::fprintf(stderr, "quenby_runner: cannot read %s\n", options.scriptFile.c_str());
+        auto refusal = file.readFile(options.scriptFile, kMaxScriptBytes);
+        if (refusal != DataStream::FileRefusal::None &&
+            refusal != DataStream::FileRefusal::Empty) {
+            std::fprintf(stderr, "quenby_runner: %s %s\n", options.scriptFile.c_str(),
+                         refusalText(refusal, kMaxScriptBytes).c_str());
             return 1;
         }
         std::string text(reinterpret_cast<const char*>(file.data()), file.size());
@@ -145,14 +175,36 @@ bool endsWith(const std::string& text, const char* suffix) {
     return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
 }
 
-// Loads the archive into the program's archive stream.
+// Loads the archive into the program's archive stream; false, said on
+// standard error, when there is none to load.
 bool loadArchive(const Options& options) {
     if (options.archive.empty()) {
         openArchive(kArchiveResource);
-    } else {
-        openArchive(options.archive);
+        if (resourceArchive().size() != 0) return true;
+        std::fprintf(stderr, "quenby_runner: no archive to load (resource 247 is not embedded)\n");
+        return false;
     }
-    return resourceArchive().size() != 0;
+    closeArchive();
+    auto refusal = resourceArchive().readFile(options.archive, kMaxArchiveBytes);
+    if (refusal == DataStream::FileRefusal::None) return true;
+    std::fprintf(stderr, "quenby_runner: %s %s\n", options.archive.c_str(),
+                 refusalText(refusal, kMaxArchiveBytes).c_str());
+    return false;
+}
+
+// Says so when a sprite file has a frame too large to load (its frames
+// then stay out); true when it has none.
+bool framesFit(const std::string& member) {
+    auto bytes = findArchiveMember(resourceArchive(), member);
+    if (!bytes) return true;
+    auto oversized = findOversizedFrame(*bytes);
+    if (!oversized) return true;
+    std::fprintf(stderr,
+                 "quenby_runner: %s: frame %d is %u x %u pixels, more than the %llu a frame may "
+                 "have; the file is left out\n",
+                 member.c_str(), oversized->index, oversized->width, oversized->height,
+                 static_cast<unsigned long long>(kMaxFramePixels));
+    return false;
 }
 
 }  // namespace
@@ -167,12 +219,7 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     setModuleResources(&embeddedResources());
     if (options.play) return play(options);
-    if (!loadArchive(options)) {
-        std::fprintf(
-            stderr, "quenby_runner: no archive to load (%s)\n",
-            options.archive.empty() ? "resource 247 is not embedded" : options.archive.c_str());
-        return 1;
-    }
+    if (!loadArchive(options)) return 1;
 
     std::vector<std::string> members = archiveMembers(resourceArchive());
     std::string paletteName = options.palette;
@@ -183,33 +230,57 @@ int main(int argc, char** argv) {
     if (!paletteName.empty()) palette.load(paletteName);
     palette.apply();
 
+    int failures = 0;
     std::vector<std::unique_ptr<ImageList>> lists;
     std::vector<SheetRow> rows;
-    for (const std::string& m : members) {
-        if (!endsWith(m, ".ani")) continue;
-        auto list = std::make_unique<ImageList>();
-        list->load(m);
-        SheetRow row{m + " (" + std::to_string(list->count()) + ")", {}};
-        for (int i = 0; i < list->count(); ++i) row.frames.push_back(list->frame(i));
-        rows.push_back(std::move(row));
-        lists.push_back(std::move(list));
+    int withoutFrames = 0;
+    if (!options.sheet.empty()) {
+        for (const std::string& m : members) {
+            if (!endsWith(m, ".ani")) continue;
+            if (!framesFit(m)) {
+                ++failures;
+                continue;
+            }
+            auto list = std::make_unique<ImageList>();
+            list->load(m);
+            // A file without frames would add only its caption.
+            if (list->count() == 0) {
+                ++withoutFrames;
+                continue;
+            }
+            SheetRow row{m + " (" + std::to_string(list->count()) + ")", {}};
+            for (int i = 0; i < list->count(); ++i) row.frames.push_back(list->frame(i));
+            rows.push_back(std::move(row));
+            lists.push_back(std::move(list));
+        }
     }
 
-    int failures = 0;
     if (!options.sheet.empty()) {
-        ContactSheet sheet = composeContactSheet(rows, 1280);
+        ContactSheet sheet = composeContactSheet(rows, 1280, kMaxSheetPixels);
         std::vector<Caption> captions;
         for (size_t r = 0; r < rows.size(); ++r)
             captions.push_back({6, sheet.captionY[r], rows[r].name});
-        if (savePng(*sheet.picture, options.sheet, options.scale, captions)) {
-            std::printf("wrote %s: %zu sprite files, palette %s\n", options.sheet.c_str(),
-                        rows.size(), paletteName.empty() ? "(default ramp)" : paletteName.c_str());
+        if (!sheet.picture) {
+            std::fprintf(stderr,
+                         "quenby_runner: the contact sheet would be %d x %d pixels, more than "
+                         "%llu; choose single frames with --frame\n",
+                         sheet.width, sheet.height,
+                         static_cast<unsigned long long>(kMaxSheetPixels));
+            ++failures;
+        } else if (savePng(*sheet.picture, options.sheet, options.scale, captions)) {
+            std::printf("wrote %s: %zu sprite files, %d without frames, palette %s\n",
+                        options.sheet.c_str(), rows.size(), withoutFrames,
+                        paletteName.empty() ? "(default ramp)" : paletteName.c_str());
         } else {
             std::fprintf(stderr, "quenby_runner: cannot write %s\n", options.sheet.c_str());
             ++failures;
         }
     }
     for (const auto& [member, index] : options.frames) {
+        if (!framesFit(member)) {
+            ++failures;
+            continue;
+        }
         ImageList list;
         if (!list.load(member) || index < 0 || index >= list.count()) {
             std::fprintf(stderr, "quenby_runner: no frame %d in %s\n", index, member.c_str());

@@ -1,6 +1,7 @@
 #include "runner/play_session.h"
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <sstream>
 
@@ -64,32 +65,38 @@ bool parseInputScript(const std::string& text, std::vector<ScriptedKey>& out, st
     std::istringstream lines(text);
     std::string line;
     int number = 0;
+    std::vector<ScriptedKey> keys;
+    auto refuse = [&](const std::string& why) {
+        error = "line " + std::to_string(number) + ": " + why;
+        return false;
+    };
     while (std::getline(lines, line)) {
         ++number;
         line = line.substr(0, line.find('#'));
         std::istringstream fields(line);
-        std::uint32_t tick;
-        std::string action, keyName;
-        if (!(fields >> tick)) {
-            if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-            error = "line " + std::to_string(number) + ": no tick number";
-            return false;
+        std::string tickText, action, keyName, extra;
+        if (!(fields >> tickText)) continue;  // blank or only a comment
+        // Only plain decimal digits: a stream would take "-1" as 4294967295.
+        if (tickText.find_first_not_of("0123456789") != std::string::npos ||
+            tickText.size() > 10 || std::stoull(tickText) > UINT32_MAX) {
+            return refuse("\"" + tickText + "\" is not a tick number (0 to 4294967295)");
         }
         if (!(fields >> action >> keyName) ||
             (action != "down" && action != "up" && action != "tap")) {
-            error = "line " + std::to_string(number) + ": expected down, up or tap and a key";
-            return false;
+            return refuse("expected down, up or tap and a key");
         }
         int code = 0;
         for (const auto& k : kKeyNames) {
             if (keyName == k.name) code = k.code;
         }
-        if (code == 0) {
-            error = "line " + std::to_string(number) + ": unknown key " + keyName;
-            return false;
-        }
-        out.push_back({tick, action, code});
+        if (code == 0) return refuse("unknown key " + keyName);
+        if (fields >> extra) return refuse("unexpected \"" + extra + "\" after the key");
+        keys.push_back({std::uint32_t(std::stoul(tickText)), action, code});
     }
+    // An empty script would hand the game to the autopilot, which is not
+    // what a script was given for.
+    if (keys.empty()) return refuse("the script holds no key event");
+    out.insert(out.end(), keys.begin(), keys.end());
     return true;
 }
 

@@ -20,7 +20,10 @@ struct ScriptedKey {
     int key;
 };
 
-// Reads "TICK ACTION KEY" lines; '#' starts a comment. False on a bad line.
+// Reads "TICK ACTION KEY" lines; '#' starts a comment. False, with the
+// line number in error, on a bad line (a tick that is not 0 to 4294967295
+// in plain digits, a missing or unknown action or key, anything after the
+// key) and for a script without a single key event.
 bool parseInputScript(const std::string& text, std::vector<ScriptedKey>& out, std::string& error);
 
 struct PlayOptions {
