@@ -5,6 +5,8 @@
 //
 // Input: four fields, each a length byte and that many bytes: user name,
 // password, sender, recipient.
+#include <stdlib.h>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -64,7 +66,8 @@ Query decodeQuery(std::string_view url) {
 }
 
 void checkOpened(const RecordingUrlOpener& urls, const std::string& built, const Query& expected) {
-    std::vector<std::string> opened = urls.openedUrls();
+    // A forwarding page counts as the address it forwards to.
+    std::vector<std::string> opened = urls.shownPages();
     if (built.size() > 16383) {
         require(opened.empty());
         return;
@@ -78,6 +81,15 @@ void checkOpened(const RecordingUrlOpener& urls, const std::string& built, const
                                         "0123456789-._~%:/?=&") == std::string::npos);
     require(opened[0].starts_with("http://portal.test/"));
     require(decodeQuery(opened[0]) == expected);
+}
+
+// A private runtime folder of the run's own, for the personal page.
+const std::string& privateFolder() {
+    static const std::string folder = [] {
+        std::string pattern = "/tmp/quenby-fuzz-runtime-XXXXXX";
+        return ::mkdtemp(pattern.data()) ? pattern : std::string();
+    }();
+    return folder;
 }
 
 }  // namespace
@@ -100,6 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     NetContext net{
         NetSettings::defaults(), registry, guids, identity, system, calendar, urls, &transport};
     net.settings.portalHost = "portal.test";
+    net.settings.runtimeFolder = privateFolder();
     WebLinks links(net);
     const std::string id = "33221100-5544-7766-8899-AABBCCDDEEFF";
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -34,6 +35,9 @@ public:
     std::vector<std::string> openedUrls() const;
     // The calls that succeeded, in order.
     std::vector<Call> succeededCalls() const;
+    // The pages the succeeded calls showed, in order: a URL as it was
+    // handed on, a local forwarding page as the address it forwards to.
+    std::vector<std::string> shownPages() const;
 
     bool openUrlSucceeds = true;
     std::set<std::string, std::less<>> workingPrograms;
@@ -46,5 +50,9 @@ private:
     std::map<Launch, bool> outcomes_;
     Launch next_ = 1;
 };
+
+// The address a forwarding page sends the browser to, read from its
+// refresh; none when the text holds no refresh.
+std::optional<std::string> forwardedAddress(std::string_view pageText);
 
 }  // namespace quenby

@@ -143,7 +143,7 @@ TEST_F(PersonalPageOpenerTest, PasswordStaysOffEveryCommandLine) {
     struct stat info {};
     ASSERT_EQ(::stat(page.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
-    EXPECT_EQ(testing::forwardedAddress(readFile(scratch.path() / "page")), address);
+    EXPECT_EQ(forwardedAddress(readFile(scratch.path() / "page")), address);
 
     std::ofstream(scratch.path() / "go") << "go";
     ASSERT_TRUE(pollUntil([this] { return links.idle(); }));

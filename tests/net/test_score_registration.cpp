@@ -77,7 +77,7 @@ TEST_P(ScoreRegistrationResultTest, ActsOnTheAnswer) {
     EXPECT_EQ(host.captions, c.captions);
     std::vector<std::string> pages = c.pages;
     if (c.accepted) pages.push_back(personalPage());
-    EXPECT_EQ(testing::shownPages(urls), pages);
+    EXPECT_EQ(urls.shownPages(), pages);
     EXPECT_EQ(host.resets, c.accepted ? 1 : 0);
     EXPECT_EQ(host.confirmations, c.accepted ? 1 : 0);
     EXPECT_EQ(host.lastLogin, c.accepted ? std::optional<std::string>("a b&c@x.se") : std::nullopt);
@@ -206,7 +206,7 @@ TEST_F(ScoreRegistrationTest, RecordForgetsThePasswordOnceDone) {
         registration.submit(input);
         EXPECT_EQ(report.password, "") << answer;
     }
-    ASSERT_EQ(testing::shownPages(urls).back(), personalPage());
+    ASSERT_EQ(urls.shownPages().back(), personalPage());
 }
 
 TEST_F(ScoreRegistrationTest, FailedRequestsOfferTheRetry) {

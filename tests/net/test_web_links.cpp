@@ -66,7 +66,7 @@ TEST_F(WebLinksTest, EveryPageOfTheTable) {
         c.open();
         ASSERT_EQ(urls.calls.size(), 1u) << c.url;
         EXPECT_EQ(urls.calls[0].program, "") << c.url;
-        EXPECT_EQ(testing::shownPages(urls), std::vector<std::string>{c.url});
+        EXPECT_EQ(urls.shownPages(), std::vector<std::string>{c.url});
     }
     EXPECT_EQ(browserFailures, 0);
     EXPECT_EQ(guids.calls(), 1u);
@@ -86,7 +86,7 @@ TEST_F(WebLinksTest, PersonalPageReachesTheBrowserThroughAPrivatePage) {
     EXPECT_EQ(call.program, "");
     EXPECT_EQ(std::filesystem::path(call.argument).parent_path(), runtime.path());
     EXPECT_EQ(call.argument.find("Secret123"), std::string::npos);
-    EXPECT_EQ(testing::forwardedAddress(call.fileText), url);
+    EXPECT_EQ(forwardedAddress(call.fileText), url);
     // Only the user may read the page while it is there.
     struct stat info {};
     ASSERT_EQ(::stat(call.argument.c_str(), &info), 0);

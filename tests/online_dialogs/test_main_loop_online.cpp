@@ -212,7 +212,7 @@ TEST_F(MainLoopOnlineTest, RegistersTheBestScoreThroughTheDialog) {
     EXPECT_EQ(pages[0].find("hemligt1"), std::string::npos);
     std::ifstream copy(pageCopyFile());
     std::string page((std::istreambuf_iterator<char>(copy)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(testing::forwardedAddress(page),
+    EXPECT_EQ(forwardedAddress(page),
               "http://portal.test/user/default.asp?computerid=" + identity +
                   "&gameid=38&loginname=anna%40x.se&loginpassword=hemligt1&showable=1");
     EXPECT_TRUE(std::filesystem::exists(pages[0]));

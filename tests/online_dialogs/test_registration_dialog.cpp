@@ -114,7 +114,7 @@ TEST_F(RegistrationDialogTest, AcceptedScore) {
     EXPECT_EQ(confirmations[0].title, QString::fromUtf8("Tack för din registrering!"));
     EXPECT_TRUE(confirmations[0].text.startsWith("Tack! Din"));
     EXPECT_EQ(captionAtConfirmation, "Skickar...");
-    EXPECT_EQ(testing::shownPages(urls),
+    EXPECT_EQ(urls.shownPages(),
               std::vector<std::string>{"http://portal.test/user/default.asp?computerid=" +
                                        std::string(testing::kFirstGuidText) +
                                        "&gameid=38&loginname=a%20b%26c%40x.se"

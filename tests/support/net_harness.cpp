@@ -51,36 +51,4 @@ void NetHarness::aimAtUnusedPort() {
     net.settings.scoreServer.port = unusedPort();
 }
 
-std::optional<std::string> forwardedAddress(std::string_view pageText) {
-    constexpr std::string_view kRefresh = "http-equiv=\"refresh\" content=\"0; url=";
-    std::size_t at = pageText.find(kRefresh);
-    if (at == std::string_view::npos) return std::nullopt;
-    std::string_view rest = pageText.substr(at + kRefresh.size());
-    std::size_t end = rest.find('"');
-    if (end == std::string_view::npos) return std::nullopt;
-    std::string address;
-    for (std::string_view value = rest.substr(0, end); !value.empty();) {
-        if (value.starts_with("&amp;")) {
-            address += '&';
-            value.remove_prefix(5);
-        } else if (value.starts_with("&#39;")) {
-            address += '\'';
-            value.remove_prefix(5);
-        } else {
-            address += value.front();
-            value.remove_prefix(1);
-        }
-    }
-    return address;
-}
-
-std::vector<std::string> shownPages(const RecordingUrlOpener& urls) {
-    std::vector<std::string> pages;
-    for (const RecordingUrlOpener::Call& call : urls.succeededCalls()) {
-        auto forwarded = forwardedAddress(call.fileText);
-        pages.push_back(forwarded ? *forwarded : call.argument);
-    }
-    return pages;
-}
-
 }  // namespace quenby::testing

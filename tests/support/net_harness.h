@@ -67,12 +67,4 @@ protected:
     NetContext net;
 };
 
-// The address a forwarding page sends the browser to, read from its
-// refresh; none when the text holds no refresh.
-std::optional<std::string> forwardedAddress(std::string_view pageText);
-
-// The pages the recorded opener showed, in order: a URL as it was handed
-// on, a local page as the address it forwards to.
-std::vector<std::string> shownPages(const RecordingUrlOpener& urls);
-
 }  // namespace quenby::testing
