@@ -20,9 +20,13 @@ void Encounter::think() {
     if (!nerd || !girl || !heart) return;
     if (nerd->wasHit && !served) {
         nerd->wasHit = false;
-        awardPoints(score_, rules::kNerdServedPoints);
-        nerd->setFrame(1);
-        nerd->setAnimating(true);
+        // A second can while he drinks changes nothing.
+        if (!drinking) {
+            drinking = true;
+            awardPoints(score_, rules::kNerdServedPoints);
+            nerd->setFrame(1);
+            nerd->setAnimating(true);
+        }
     }
     if (served && girl->wasHit) {
         done = true;

@@ -93,6 +93,9 @@ void Game::showLevelTitle() {
 void Game::startLevelEnd() {
     ++adIndex_;
     levelEnding_ = true;
+    // Each level end counts its own ticks, whatever a new game started
+    // during an earlier one left the counter at.
+    endSequenceTicks = 0;
     if (!rules::levelWon(charmPercentage())) return;
     for (Sprite* passenger : passengers_) {
         if (passenger) passenger->dead = true;
@@ -205,6 +208,8 @@ void Game::startGameOver() {
 }
 
 void Game::newGame() {
+    // The tune of the level being left ends with it.
+    if (currentTune_) currentTune_->stop();
     resetForNewGame();
     startRequested = false;
     startAllowed = true;

@@ -245,5 +245,43 @@ TEST_F(GameMusicTest, MusicOffKeepsTheLevelAndVictoryTunesSilent) {
     EXPECT_TRUE(midi.callsOf(RecordingMidiDevice::Op::Open).empty());
 }
 
+TEST_F(GameFlowTest, ANewGameStopsTheTuneOfTheLevelInProgress) {
+    // A synthesizer that records its one stream, so that tunes really play.
+    // The title tune makes room for the level's, which the play tick plays.
+    RecordingMidiDevice midi;
+    auto output = std::make_unique<RecordingSoundOutput>(44100);
+    output->setMidiDevice(&midi);
+    soundDevice().attach(std::move(output));
+    game->levelCounter().set(kCounterBias + 1);
+    startGame();
+    game->tune(3).stop();
+    tick(2);
+    MusicPlayer* levelTune = game->currentTune();
+    ASSERT_NE(levelTune, &game->tune(3)) << "the second level has a tune of its own";
+    ASSERT_EQ(levelTune->state(), MusicPlayer::State::Playing);
+    game->newGame();
+    tick(2);
+    EXPECT_NE(levelTune->state(), MusicPlayer::State::Playing);
+    EXPECT_EQ(game->tune(3).state(), MusicPlayer::State::Playing) << "the title tune alone";
+    soundDevice().release();
+}
+
+TEST_F(GameFlowTest, ANewGameDuringALevelEndLeavesTheNextLevelEndItsOwnCount) {
+    startGame();
+    tick(10);
+    finishLevel(7, 3);
+    tick(50);  // half way through the won level end
+    game->newGame();
+    tick(2);
+    startGame();
+    tick(10);
+    int scoreAtStart = game->score();
+    game->scoreCounter().add(kCounterBias + 77);
+    finishLevel(5, 2);
+    runUntilInterlude(400);
+    EXPECT_EQ(game->score(), scoreAtStart) << "the failed level's points are lost";
+    EXPECT_EQ(game->level(), -1) << "the interlude replays the level";
+}
+
 }  // namespace
 }  // namespace quenby
