@@ -1,15 +1,53 @@
-# Run as a script: FILES is a list of sources that must not include a header
-# of Qt, SDL, FluidSynth, libcurl or pixman. Writes STAMP when they are clean.
-set(pattern "^[ \t]*#[ \t]*include[ \t]*[<\"](Qt[A-Za-z]*/|Q[A-Z][A-Za-z]*[>\"]|SDL|fluidsynth|curl/|pixman)")
+# Run as a script. Fails when the project's own layers are crossed the wrong
+# way or when core code includes a platform library; writes STAMP when all
+# is clean.
+#
+# SOURCE_DIR: the src/ folder. LAYERS: its folders, lowest first; folders
+# of one layer are joined by "|". A file of a folder (and its subfolders)
+# may include headers of its own folder and of lower layers only.
+# CORE_FILES: sources that must not include a header of Qt, SDL,
+# FluidSynth, libcurl or pixman.
+string(REPLACE "," ";" LAYERS "${LAYERS}")
+set(rank 0)
+set(layer_folders "")
+foreach(layer IN LISTS LAYERS)
+  string(REPLACE "|" ";" folders "${layer}")
+  foreach(folder IN LISTS folders)
+    set(rank_of_${folder} ${rank})
+    list(APPEND layer_folders ${folder})
+  endforeach()
+  math(EXPR rank "${rank} + 1")
+endforeach()
+
 set(bad "")
-foreach(file IN LISTS FILES)
-  file(STRINGS "${file}" lines REGEX "${pattern}")
+set(include_pattern "^[ \t]*#[ \t]*include[ \t]*\"([a-z_]+)/")
+foreach(folder IN LISTS layer_folders)
+  file(GLOB_RECURSE sources "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.cpp")
+  foreach(file IN LISTS sources)
+    file(STRINGS "${file}" lines REGEX "${include_pattern}")
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "${include_pattern}.*" "\\1" included "${line}")
+      if(NOT DEFINED rank_of_${included} OR included STREQUAL folder)
+        continue()
+      endif()
+      if(NOT rank_of_${included} LESS rank_of_${folder})
+        list(APPEND bad "${file}: ${line} (${folder} is not above ${included})")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+set(platform_pattern
+    "^[ \t]*#[ \t]*include[ \t]*[<\"](Qt[A-Za-z]*/|Q[A-Z][A-Za-z]*[>\"]|SDL|fluidsynth|curl/|pixman)")
+foreach(file IN LISTS CORE_FILES)
+  file(STRINGS "${file}" lines REGEX "${platform_pattern}")
   if(lines)
-    list(APPEND bad "${file}: ${lines}")
+    list(APPEND bad "${file}: ${lines} (a platform library in core code)")
   endif()
 endforeach()
+
 if(bad)
   list(JOIN bad "\n  " text)
-  message(FATAL_ERROR "Platform library included in core code:\n  ${text}")
+  message(FATAL_ERROR "Layering broken:\n  ${text}")
 endif()
 file(TOUCH "${STAMP}")

@@ -4,6 +4,10 @@
 # pixman: they build and are tested against the platform interfaces only.
 set(QUENBY_CORE_DIRS gfx engine audio game net)
 
+# The project's own layers, lowest first; folders of one layer are joined by
+# "|". Code includes headers of its own folder and of lower layers only.
+set(QUENBY_LAYERS platform gfx engine "audio|net" game ui app testing harness)
+
 # quenby_core_library(NAME DIR [LIBS...]): a static library of every .cpp in
 # src/DIR, checked for forbidden includes before it compiles.
 function(quenby_core_library name dir)

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string_view>
 
-#include "app/game_loop.h"
+#include "engine/game_loop.h"
 #include "app/player_settings.h"
 
 class QTranslator;

@@ -6,7 +6,7 @@
 #include <QPushButton>
 
 #include "app/app_state.h"
-#include "app/game_loop.h"
+#include "engine/game_loop.h"
 #include "app/settings.h"
 #include "platform/wipe.h"
 #include "ui/qt/message_box.h"

@@ -6,7 +6,7 @@
 #include <random>
 #include <string_view>
 
-#include "app/game_loop.h"
+#include "engine/game_loop.h"
 #include "audio/music_player.h"
 #include "audio/sound_effect.h"
 #include "engine/counter_display.h"

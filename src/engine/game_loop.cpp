@@ -1,4 +1,4 @@
-#include "app/game_loop.h"
+#include "engine/game_loop.h"
 
 #include "engine/guarded_counter.h"
 #include "engine/input_devices.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/game_loop.h"
+#include "engine/game_loop.h"
 #include "engine/guarded_counter.h"
 #include "engine/keyboard_controller.h"
 #include "engine/mouse_controller.h"
