@@ -565,11 +565,12 @@ int session(const std::string& program, double seconds, const SessionOptions& op
     sleepSeconds(2.0);
     CpuSample start = sampleCpu(child->pid);
     std::printf("startup_cpu_s %.2f\n", double(start.process) / double(sysconf(_SC_CLK_TCK)));
-    // The items of the settings menu: music on, music off, effects on,
-    // effects off.
+    // The items of the settings menu: music on, music off, the music
+    // volume, effects on, effects off (separators are passed over).
     if (options.musicOff) keys(window, {"alt", "Right", "Right", "Right", "Down", "Down", "Return"});
     if (options.effectsOff) {
-        keys(window, {"alt", "Right", "Right", "Right", "Down", "Down", "Down", "Down", "Return"});
+        keys(window,
+             {"alt", "Right", "Right", "Right", "Down", "Down", "Down", "Down", "Down", "Return"});
     }
 
     CpuSample a = sampleCpu(child->pid);

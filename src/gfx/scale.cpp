@@ -20,15 +20,26 @@ void widenScalar(std::uint32_t* dst, const std::uint32_t* src, int width, int fa
     }
 }
 
-using WidenRow = void (*)(std::uint32_t* dst, const std::uint32_t* src, int width, int factor);
+void copyRow(std::uint32_t* dst, const std::uint32_t* src, int count) {
+    std::memcpy(dst, src, std::size_t(count) * sizeof(std::uint32_t));
+}
 
-WidenRow widenerOf(BlendPath path) {
+void noFence() {}
+
+// A path's way of widening a row and of copying it into the other rows.
+struct ScalePath {
+    void (*widen)(std::uint32_t* dst, const std::uint32_t* src, int width, int factor);
+    void (*copy)(std::uint32_t* dst, const std::uint32_t* src, int count);
+    void (*done)();
+};
+
+ScalePath scalePathOf(BlendPath path) {
 #if defined(__x86_64__)
-    if (path == BlendPath::Avx2) return widenRowAvx2;
-    if (path == BlendPath::Sse2) return widenRowSse2;
+    if (path == BlendPath::Avx2) return {widenRowAvx2, copyRowStreamingAvx2, streamingDone};
+    if (path == BlendPath::Sse2) return {widenRowSse2, copyRow, noFence};
 #endif
     (void)path;
-    return widenScalar;
+    return {widenScalar, copyRow, noFence};
 }
 
 }  // namespace
@@ -49,15 +60,14 @@ bool scaleWholeScalar(std::uint32_t* dst, int dstStride, const std::uint32_t* sr
 bool scaleWhole(std::uint32_t* dst, int dstStride, const std::uint32_t* src, int srcStride,
                 int width, int height, int factor) {
     if (!validScale(dstStride, srcStride, width, height, factor)) return false;
-    WidenRow widen = widenerOf(blendPath());
-    std::size_t rowBytes = std::size_t(width) * std::size_t(factor) * sizeof(std::uint32_t);
+    ScalePath path = scalePathOf(blendPath());
+    int rowPixels = width * factor;
     for (int y = 0; y < height; ++y) {
         std::uint32_t* first = dst + std::ptrdiff_t(y) * factor * dstStride;
-        widen(first, src + std::ptrdiff_t(y) * srcStride, width, factor);
-        for (int k = 1; k < factor; ++k) {
-            std::memcpy(first + std::ptrdiff_t(k) * dstStride, first, rowBytes);
-        }
+        path.widen(first, src + std::ptrdiff_t(y) * srcStride, width, factor);
+        for (int k = 1; k < factor; ++k) path.copy(first + std::ptrdiff_t(k) * dstStride, first, rowPixels);
     }
+    path.done();
     return true;
 }
 

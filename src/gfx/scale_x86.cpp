@@ -10,6 +10,7 @@
 
 #include <immintrin.h>
 
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -91,6 +92,23 @@ void widenRowSse2(std::uint32_t* dst, const std::uint32_t* src, int width, int f
         }
     }
     widenTail(dst + x * factor, src + x, width - x, factor);
+}
+
+[[gnu::target("avx2")]] void copyRowStreamingAvx2(std::uint32_t* dst, const std::uint32_t* src,
+                                                  int count) {
+    // Pixels up to the first 32-byte boundary of dst, then whole blocks.
+    int head = int((32 - (reinterpret_cast<std::uintptr_t>(dst) & 31)) & 31) / 4;
+    int i = 0;
+    for (; i < head && i < count; ++i) dst[i] = src[i];
+    for (; i + 8 <= count; i += 8) {
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(dst + i),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)));
+    }
+    for (; i < count; ++i) dst[i] = src[i];
+}
+
+void streamingDone() {
+    _mm_sfence();
 }
 
 }  // namespace quenby

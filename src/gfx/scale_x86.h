@@ -12,6 +12,12 @@ namespace quenby {
 
 void widenRowSse2(std::uint32_t* dst, const std::uint32_t* src, int width, int factor);
 void widenRowAvx2(std::uint32_t* dst, const std::uint32_t* src, int width, int factor);
+// Copies count pixels with stores that bypass the cache: a scaled picture
+// is far larger than the caches and is read next by someone else (the
+// display server), so caching it only evicts what we use. The caller ends
+// the copies with streamingDone.
+void copyRowStreamingAvx2(std::uint32_t* dst, const std::uint32_t* src, int count);
+void streamingDone();
 
 }  // namespace quenby
 
