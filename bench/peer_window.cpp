@@ -1,7 +1,8 @@
 // The start-up peer: the least a Qt Widgets program does to show a 420 × 300
 // picture. It prints "first-frame NS" (the monotonic clock in nanoseconds)
 // once the picture has been painted into an exposed window, as the game
-// does with QUENBY_FIRST_FRAME_EXIT, and ends.
+// does, and ends there when QUENBY_FIRST_FRAME_EXIT is set, like the game;
+// else it stays until it is closed.
 #include <time.h>
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QWindow>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -56,5 +58,6 @@ int main(int argc, char** argv) {
     clock_gettime(CLOCK_MONOTONIC, &now);
     std::printf("first-frame %lld\n", (long long)now.tv_sec * 1000000000LL + now.tv_nsec);
     std::fflush(stdout);
-    return 0;
+    if (std::getenv("QUENBY_FIRST_FRAME_EXIT")) return 0;
+    return toolkit.exec();
 }

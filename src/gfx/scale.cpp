@@ -1,6 +1,7 @@
 #include "gfx/scale.h"
 
 #include <cstring>
+#include <vector>
 
 #include "gfx/blend.h"
 #include "gfx/scale_x86.h"
@@ -26,20 +27,24 @@ void copyRow(std::uint32_t* dst, const std::uint32_t* src, int count) {
 
 void noFence() {}
 
-// A path's way of widening a row and of copying it into the other rows.
+// A path's way of widening a row and of copying it into the destination
+// rows. A path whose copies bypass the cache widens into a small row of
+// its own and copies that into every row; the others widen into the first
+// row and copy it into the rest.
 struct ScalePath {
     void (*widen)(std::uint32_t* dst, const std::uint32_t* src, int width, int factor);
     void (*copy)(std::uint32_t* dst, const std::uint32_t* src, int count);
     void (*done)();
+    bool streams;
 };
 
 ScalePath scalePathOf(BlendPath path) {
 #if defined(__x86_64__)
-    if (path == BlendPath::Avx2) return {widenRowAvx2, copyRowStreamingAvx2, streamingDone};
-    if (path == BlendPath::Sse2) return {widenRowSse2, copyRow, noFence};
+    if (path == BlendPath::Avx2) return {widenRowAvx2, copyRowStreamingAvx2, streamingDone, true};
+    if (path == BlendPath::Sse2) return {widenRowSse2, copyRow, noFence, false};
 #endif
     (void)path;
-    return {widenScalar, copyRow, noFence};
+    return {widenScalar, copyRow, noFence, false};
 }
 
 }  // namespace
@@ -55,17 +60,20 @@ bool scaleWholeScalar(std::uint32_t* dst, int dstStride, const std::uint32_t* sr
     return true;
 }
 
-// Each source row is widened once into its first destination row, which
-// is then copied into the other factor − 1.
+// Each source row is widened once, then copied into its factor rows.
 bool scaleWhole(std::uint32_t* dst, int dstStride, const std::uint32_t* src, int srcStride,
                 int width, int height, int factor) {
     if (!validScale(dstStride, srcStride, width, height, factor)) return false;
     ScalePath path = scalePathOf(blendPath());
     int rowPixels = width * factor;
+    std::vector<std::uint32_t> row(path.streams ? std::size_t(rowPixels) : 0);
     for (int y = 0; y < height; ++y) {
         std::uint32_t* first = dst + std::ptrdiff_t(y) * factor * dstStride;
-        path.widen(first, src + std::ptrdiff_t(y) * srcStride, width, factor);
-        for (int k = 1; k < factor; ++k) path.copy(first + std::ptrdiff_t(k) * dstStride, first, rowPixels);
+        std::uint32_t* widened = path.streams ? row.data() : first;
+        path.widen(widened, src + std::ptrdiff_t(y) * srcStride, width, factor);
+        for (int k = path.streams ? 0 : 1; k < factor; ++k) {
+            path.copy(first + std::ptrdiff_t(k) * dstStride, widened, rowPixels);
+        }
     }
     path.done();
     return true;
