@@ -19,6 +19,7 @@ public:
     void shortMessage(std::uint32_t message) override { require((message >> 24) == 0); }
     void allNotesOff() override {}
     void render(float* out, std::size_t frames) override { std::fill(out, out + 2 * frames, 0.0f); }
+    bool sounding() const override { return false; }
 };
 
 }  // namespace

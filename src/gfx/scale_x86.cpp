@@ -32,7 +32,7 @@ constexpr int shuffleOf() {
 template <int Factor, std::size_t... Block>
 inline void widenFour(std::uint32_t* dst, __m128i pixels, std::index_sequence<Block...>) {
     (_mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * Block),
-                      _mm_shuffle_epi32(pixels, shuffleOf<Factor, int(Block)>())),
+                      _mm_shuffle_epi32(pixels, (shuffleOf<Factor, int(Block)>()))),
      ...);
 }
 
