@@ -50,14 +50,15 @@ std::vector<Entry> variables() {
     std::string server =
         defaults.scoreServer.host + ":" + std::to_string(defaults.scoreServer.port);
     return {
-        {"QUENBY_SCORE_SERVER", "score server host[:port] (default " + server + ")"},
-        {"QUENBY_PORTAL_HOST", "portal host[:port] (default " + defaults.portalHost + ")"},
-        {"QUENBY_REDIRECT_HOST", "redirect host[:port] (default " + defaults.redirectHost + ")"},
+        {"QUENBY_SCORE_SERVER", "score server (default " + server + ")"},
+        {"QUENBY_PORTAL_HOST", "portal host (default " + defaults.portalHost + ")"},
+        {"QUENBY_REDIRECT_HOST", "redirect host (default " + defaults.redirectHost + ")"},
         {"QUENBY_CONNECT_TIMEOUT_MS",
          "connecting time limit in ms (default " + std::to_string(defaults.connectTimeoutMs) + ")"},
         {"QUENBY_REQUEST_TIMEOUT_MS", "registration time limit in ms (default " +
                                           std::to_string(defaults.requestTimeoutMs) + ")"},
-        {"QUENBY_SOUNDFONT", "General MIDI soundfont file (default: the system's)"},
+        {"QUENBY_LANG", "language at start: sv or en (then remembered)"},
+        {"QUENBY_SOUNDFONT", "General MIDI soundfont (default: the system's)"},
         {"XDG_CONFIG_HOME", "folder of the settings (default ~/.config)"},
         {"XDG_RUNTIME_DIR", "private folder for the page that passes the login to the browser"},
     };

@@ -84,6 +84,7 @@ TEST(Usage, NamesEveryVariableReadAndTheDefaultsCompiledIn) {
     std::string usage = usageText(settingsFiles("/config"));
     std::vector<std::string> names = onlineVariables();
     ASSERT_FALSE(names.empty());
+    names.push_back("QUENBY_LANG");
     names.push_back("QUENBY_SOUNDFONT");
     names.push_back("XDG_CONFIG_HOME");
     for (const std::string& name : names) {
