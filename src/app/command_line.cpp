@@ -60,7 +60,7 @@ std::vector<Entry> variables() {
         {"QUENBY_LANG", "language at start: sv or en (then remembered)"},
         {"QUENBY_SOUNDFONT", "General MIDI soundfont (default: the system's)"},
         {"XDG_CONFIG_HOME", "folder of the settings (default ~/.config)"},
-        {"XDG_RUNTIME_DIR", "private folder for the page that passes the login to the browser"},
+        {"XDG_RUNTIME_DIR", "private folder of the login page for the browser"},
     };
 }
 
