@@ -587,9 +587,10 @@ int session(const std::string& program, double seconds, const SessionOptions& op
     std::printf("rss_after_drive_mb %.1f\n", double(statusKb(child->pid, "VmRSS:")) / 1024.0);
 
     if (options.fullGame) {
-        // Without steering the car crashes four times within about a minute.
+        // Without steering the car crashes until the game ends; that takes
+        // more than 90 s on this game's levels, so the wait is up to 5 min.
         bool over = false;
-        for (int i = 0; i < 240 && !over; ++i) {
+        for (int i = 0; i < 600 && !over; ++i) {
             sleepSeconds(0.5);
             over = windowExists(kScorePromptName);
         }
