@@ -82,6 +82,7 @@ TEST(SystemTextTest, PatternByMachine) {
 }
 
 TEST(HostPortTest, Table) {
+    const std::string longLabel(64, 'a');
     const std::pair<const char*, std::optional<HostPort>> cases[] = {
         {"www.zentivo.example", HostPort{"www.zentivo.example", 80}},
         {"127.0.0.1:8080", HostPort{"127.0.0.1", 8080}},
@@ -104,7 +105,7 @@ TEST(HostPortTest, Table) {
         {"host-.example", std::nullopt},
         {"a..b", std::nullopt},
         {"host.", std::nullopt},
-        {std::string(64, 'a').c_str(), std::nullopt},
+        {longLabel.c_str(), std::nullopt},
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(parseHostPort(text), expected) << text;
 }

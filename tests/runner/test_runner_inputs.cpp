@@ -77,11 +77,19 @@ std::string readText(const std::filesystem::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// A limit of 1 GiB of address space stands for a small machine; the
+// sanitizers' shadow memory needs far more address space than that, so a
+// sanitizer build runs without it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr const char* kMemoryLimit = "";
+#else
+constexpr const char* kMemoryLimit = "ulimit -v 1048576; ";
+#endif
+
 class RunnerProgramTest : public ::testing::Test {
 protected:
-    // A memory limit of 1 GiB of address space stands for a small machine.
     RunnerRun run(const std::string& arguments) {
-        const std::string command = "ulimit -v 1048576; cd '" + folder.path().string() +
+        const std::string command = std::string(kMemoryLimit) + "cd '" + folder.path().string() +
                                     "' && timeout 120 '" QUENBY_RUNNER_PATH "' " + arguments +
                                     " > out.txt 2> err.txt";
         RunnerRun result;
