@@ -19,6 +19,7 @@ void SoundDevice::attach(std::unique_ptr<SoundOutput> output) {
     if (output_) {
         output_->setMusicGain(gainOfPercent(musicVolume_));
         output_->setEffectsGain(gainOfPercent(effectsVolume_));
+        output_->setPaused(paused_);
     }
 }
 
@@ -35,6 +36,11 @@ void SoundDevice::setEffectsVolume(int percent) {
 void SoundDevice::release() {
     ready_ = false;
     output_.reset();
+}
+
+void SoundDevice::setPaused(bool paused) {
+    paused_ = paused;
+    if (output_) output_->setPaused(paused);
 }
 
 void SoundDevice::playSystemSound(const ResourceName& waveId) const {

@@ -71,6 +71,9 @@ class SoundOutput {
     // a new gain smoothly, so that the change does not click.
     virtual void setMusicGain(float gain) = 0;
     virtual void setEffectsGain(float gain) = 0;
+    // While paused the output is silent and the music and every playing
+    // effect stand still; they go on from there when it resumes.
+    virtual void setPaused(bool paused) = 0;
 };
 
 // The sound device of the program: the sound object (none until the
@@ -92,6 +95,9 @@ class SoundDevice {
 
     SoundOutput* output() const { return output_.get(); }
     bool ready() const { return ready_; }
+    // Pauses or resumes the sound object's music and effects.
+    void setPaused(bool paused);
+    bool paused() const { return paused_; }
 
     // The volumes in percent (0 to 100, default 100), kept for an output
     // attached later and given to the output as gains (gainOfPercent).
@@ -114,6 +120,7 @@ class SoundDevice {
     bool ready_ = false;
     int musicVolume_ = 100;
     int effectsVolume_ = 100;
+    bool paused_ = false;
     SystemSoundCall systemSound_;
 };
 

@@ -122,7 +122,7 @@ void RecordingSoundOutput::setEffectsGain(float gain) {
 
 std::vector<float> RecordingSoundOutput::render(std::size_t frames) {
     std::vector<float> out(frames * 2, 0.0f);
-    mixer_->mixInto(out.data(), frames);
+    if (!paused_) mixer_->mixInto(out.data(), frames);
     recorder_->frame += frames;
     return out;
 }

@@ -36,6 +36,7 @@ class RecordingSoundOutput : public SoundOutput {
     void setMusicGain(float gain) override { musicGain_ = gain; }
     void setEffectsGain(float gain) override;
     float musicGain() const { return musicGain_; }
+    void setPaused(bool paused) override { paused_ = paused; }
 
     // Mixes the next frames of output and returns them (stereo floats).
     std::vector<float> render(std::size_t frames);
@@ -67,6 +68,7 @@ class RecordingSoundOutput : public SoundOutput {
     int duplicatesLeft_ = -1;
     MidiDevice* midi_ = nullptr;
     float musicGain_ = 1.0f;
+    bool paused_ = false;
 };
 
 }  // namespace quenby

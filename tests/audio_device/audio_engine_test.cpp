@@ -165,6 +165,34 @@ TEST(AudioEngine, StereoEffectsKeepTheirSides) {
     EXPECT_EQ(right, 0.0f);
 }
 
+TEST(AudioEngine, APauseIsSilentAndTheMusicAndEffectsGoOnFromWhereTheyStood) {
+    std::vector<std::int16_t> tone = testing::sine(44100, 441.0, 44100, 0.5);
+    auto straight = std::make_unique<AudioEngine>(makeSynthesizer());
+    auto paused = std::make_unique<AudioEngine>(makeSynthesizer());
+    ASSERT_TRUE(straight->midiDevice() && paused->midiDevice());
+    auto first = straight->createBuffer(pcmFormat(1, 44100, 16), littleEndian(tone));
+    auto second = paused->createBuffer(pcmFormat(1, 44100, 16), littleEndian(tone));
+    ASSERT_TRUE(first && second);
+    MusicPlayer straightTune(*straight->midiDevice()), pausedTune(*paused->midiDevice());
+    Bytes tune = testing::midiFile(96, {testing::noteTrack(64, 24)});
+    straightTune.load(tune);
+    pausedTune.load(tune);
+    straightTune.play();
+    pausedTune.play();
+    first->play();
+    second->play();
+
+    std::vector<float> before = render(*straight, 8192);
+    EXPECT_EQ(render(*paused, 8192), before);
+    paused->setPaused(true);
+    std::vector<float> silent = render(*paused, 44100);
+    EXPECT_TRUE(std::all_of(silent.begin(), silent.end(), [](float s) { return s == 0.0f; }));
+    paused->setPaused(false);
+    std::vector<float> after = render(*paused, 8192);
+    EXPECT_EQ(after, render(*straight, 8192));
+    EXPECT_GT(testing::peakOf(after), 0.05f);
+}
+
 TEST(AudioEngine, UnplayableFormatsMakeNoBuffer) {
     Bytes samples(400, 0);
     WaveFormat wrongAlign = pcmFormat(1, 22050, 16);

@@ -77,7 +77,18 @@ std::unique_ptr<SoundBuffer> AudioEngine::duplicateBuffer(const SoundBuffer& ori
     return mixer_.duplicateBuffer(original);
 }
 
+void AudioEngine::setPaused(bool paused) {
+    bool was = paused_.exchange(paused);
+    if (was && !paused && onActivity_) onActivity_();
+}
+
 void AudioEngine::render(float* out, std::size_t frames) {
+    // Paused: silence, and neither the music nor the effects move on.
+    if (paused_.load()) {
+        std::memset(out, 0, frames * 2 * sizeof(float));
+        quietFrames_ += frames;
+        return;
+    }
     if (sequencer_) {
         sequencer_->render(out, frames);
         musicGain_.apply(out, frames);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -36,6 +37,10 @@ class AudioEngine : public SoundOutput {
     // gain in the mixer; both ramp over kGainRampMs.
     void setMusicGain(float gain) override { musicGain_.setTarget(gain); }
     void setEffectsGain(float gain) override { mixer_.setGain(gain); }
+    // Safe from any thread; takes effect at the next block. While paused
+    // the engine counts as quiet, so the device may sleep; resuming wakes
+    // it through the activity listener.
+    void setPaused(bool paused) override;
 
     // Writes frames interleaved stereo float frames.
     void render(float* out, std::size_t frames);
@@ -60,6 +65,7 @@ class AudioEngine : public SoundOutput {
     std::unique_ptr<MidiSequencer> sequencer_;
     std::function<void()> onActivity_;
     std::size_t quietFrames_ = 0;  // rendered in a row with nothing sounding
+    std::atomic<bool> paused_{false};
 };
 
 // An engine with FluidSynth on the first soundfont found. Without one the

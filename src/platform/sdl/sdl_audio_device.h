@@ -40,6 +40,7 @@ class SdlAudioDevice : public SoundOutput {
     MidiDevice* midiDevice() override { return engine_->midiDevice(); }
     void setMusicGain(float gain) override { engine_->setMusicGain(gain); }
     void setEffectsGain(float gain) override { engine_->setEffectsGain(gain); }
+    void setPaused(bool paused) override { engine_->setPaused(paused); }
 
     AudioEngine& engine() { return *engine_; }
 
