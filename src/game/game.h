@@ -35,6 +35,9 @@ public:
     void onTick() override;
     // Back to the title screen with a fresh score, level and lives.
     void newGame();
+    // The picture of a pause: the last frame at half brightness with the
+    // text centred on it in the game's own font.
+    void drawPausedPicture(std::string_view text);
 
     // The program's score, read by the main loop.
     CounterDisplay& scoreCounter() { return *scoreCounter_; }

@@ -1,0 +1,51 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/text_box.h"
+#include "game_fixture.h"
+
+namespace quenby::testing {
+namespace {
+
+class PausedPictureTest : public GameFixture {};
+
+std::uint32_t halfBright(std::uint32_t pixel) {
+    return 0xFF000000u | (((pixel >> 16 & 0xFF) / 2) << 16) | (((pixel >> 8 & 0xFF) / 2) << 8) |
+           ((pixel & 0xFF) / 2);
+}
+
+TEST_F(PausedPictureTest, TheFrameIsDimmedAndTheTextSitsInTheMiddle) {
+    tick(3);
+    ScreenSurface& picture = screen();
+    std::vector<std::uint32_t> frame(picture.pixels.data(),
+                                     picture.pixels.data() + picture.pixels.count());
+    game->drawPausedPicture("Paused");
+    // The text box's glyph cell, as the title prompt uses it.
+    int glyphWidth = TextBox::kStripGlyphWidth, glyphHeight = TextBox::kStripGlyphHeight;
+    int left = (picture.width() - 6 * glyphWidth) / 2;
+    int top = (picture.height() - glyphHeight) / 2;
+    int changedInText = 0, changedOutside = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            std::uint32_t now = picture.pixels.data()[y * picture.width() + x];
+            bool differs = now != halfBright(frame[std::size_t(y * picture.width() + x)]);
+            bool inText = x >= left && x < left + 6 * glyphWidth && y >= top &&
+                          y < top + glyphHeight;
+            (inText ? changedInText : changedOutside) += differs ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(changedOutside, 0);
+    EXPECT_GT(changedInText, 6 * 4);
+}
+
+TEST_F(PausedPictureTest, AWhiteFrameBecomesMidGrey) {
+    tick(3);
+    screen().fill(0xFFFFFFFFu);
+    game->drawPausedPicture("");
+    EXPECT_EQ(screen().pixels.data()[0], 0xFF7F7F7Fu);
+    EXPECT_EQ(screen().pixels.data()[screen().pixels.count() - 1], 0xFF7F7F7Fu);
+}
+
+}  // namespace
+}  // namespace quenby::testing
