@@ -53,6 +53,10 @@ constexpr int kLanguageSwedish = 40101;
 constexpr int kLanguageEnglish = 40102;
 constexpr int kMusicVolumeFirst = 40110;
 constexpr int kEffectsVolumeFirst = 40120;
+// The player's settings.
+constexpr int kFullScreen = 40161;
+constexpr int kZoom1x = 40162;  // 40163, 40164, 40165: 2x, 3x, 4x
+constexpr int kAutoPause = 40166;
 }  // namespace command
 
 }  // namespace quenby

@@ -15,6 +15,7 @@
 
 #include "app/app_state.h"
 #include "app/desktop_game_host.h"
+#include "app/fresh_press_guard.h"
 #include "app/info_box.h"
 #include "app/online_services.h"
 #include "app/registration_dialog.h"
@@ -130,6 +131,7 @@ void Application::start() {
     window_->setMenu(kMenuId);
     window_->setIcon(icon.get());
     window_->setImageSize(kPictureWidth, kPictureHeight);
+    window_->setZoom(player_.zoom());
     ButtonBar& bar = window_->buttonBar();
     bar.layoutVertical(422, 2, 130);
     for (const ButtonSpec& button : kButtons) {
@@ -143,6 +145,7 @@ void Application::start() {
     showLanguage(player_.language());
     showPlayerSettings();
     onlineServices().setTranslator(&system_.translator);
+    refreshMenuChecks();
 
     game_ = loading.get();
     soundOpened_ = sound.finish();
@@ -159,10 +162,12 @@ void Application::runPass() {
     if (inPass_ || !window_ || !game_) return;
     inPass_ = true;
     window_->pumpMessages();
+    updatePause();
     game_->runFrame();
     window_->present();
     if (firstFrameExit_) reportFirstFrame();
     executeCommand(window_->takeCommand());
+    refreshMenuChecks();
     checkScore();
     if (scorePromptRequested) {
         runScorePrompt();
@@ -183,6 +188,31 @@ void Application::runPass() {
     }
     if (keyTable().query(vk::kF1)) game_->newGame();
     inPass_ = false;
+}
+
+void Application::updatePause() {
+    setPaused(window_->pausedByHand() || (player_.autoPause() && window_->away()));
+}
+
+void Application::setPaused(bool paused) {
+    if (paused == game_->paused()) return;
+    game_->setPaused(paused);
+    system_.sound.setPaused(paused);
+    if (paused) game_->drawPausedPicture(system_.translator.translate("[txt_paused]"));
+}
+
+void Application::pauseForDialog() {
+    if (!player_.autoPause()) return;
+    setPaused(true);
+    window_->present();
+}
+
+void Application::refreshMenuChecks() {
+    window_->setMenuChecked(command::kFullScreen, window_->wantFullScreen());
+    for (int zoom = PlayerSettings::kMinZoom; zoom <= PlayerSettings::kMaxZoom; ++zoom) {
+        window_->setMenuChecked(command::kZoom1x + zoom - 1, window_->zoom() == zoom);
+    }
+    window_->setMenuChecked(command::kAutoPause, player_.autoPause());
 }
 
 void Application::shutdown() {
@@ -260,7 +290,14 @@ bool Application::choosePlayerSetting(int commandId) {
             showLanguage(language);
             return true;
         }
+        case kFullScreen: window_->maximiseCommand(); return true;
+        case kAutoPause: player_.setAutoPause(!player_.autoPause()); return true;
         default: break;
+    }
+    if (commandId >= kZoom1x && commandId < kZoom1x + PlayerSettings::kMaxZoom) {
+        player_.setZoom(commandId - kZoom1x + 1);
+        window_->setZoom(player_.zoom());
+        return true;
     }
     if (commandId >= kMusicVolumeFirst && commandId < kMusicVolumeFirst + steps) {
         player_.setMusicVolume(kVolumeSteps[std::size_t(commandId - kMusicVolumeFirst)]);
@@ -305,6 +342,7 @@ void Application::showPlayerSettings() {
         window_->setMenuChecked(kMusicVolumeFirst + i, i == music);
         window_->setMenuChecked(kEffectsVolumeFirst + i, i == effects);
     }
+    refreshMenuChecks();
 }
 
 void Application::reportFirstFrame() {
@@ -338,13 +376,16 @@ void Application::checkScore() {
 }
 
 void Application::runScorePrompt() {
+    pauseForDialog();
     auto layout = loadDialogTemplate(ScorePrompt::kResourceId);
     if (!layout) return;
     ScorePrompt prompt(*layout, window_.get(), system_.translator);
+    FreshPressGuard guard(prompt, devices_.clock);
     prompt.exec();
 }
 
 void Application::runInfoBox() {
+    pauseForDialog();
     auto layout = loadDialogTemplate(InfoBox::kResourceId);
     if (!layout) return;
     InfoBox box(*layout, window_.get(), system_.translator);
@@ -352,14 +393,17 @@ void Application::runInfoBox() {
 }
 
 void Application::runRegistration() {
+    pauseForDialog();
     auto layout = loadDialogTemplate(RegistrationDialog::kResourceId);
     if (!layout) return;
     RegistrationDialog dialog(*layout, window_.get(), system_.translator, onlineServices(),
                               settings_);
+    FreshPressGuard guard(dialog, devices_.clock);
     dialog.exec();
 }
 
 void Application::runSendGame() {
+    pauseForDialog();
     auto layout = loadDialogTemplate(SendGameDialog::kResourceId);
     if (!layout) return;
     SendGameDialog dialog(*layout, window_.get(), system_.translator, onlineServices());

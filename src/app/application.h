@@ -51,6 +51,7 @@ public:
     void executeCommand(int commandId);
 
     MainWindow* window() const { return window_.get(); }
+    PlayerSettings& playerSettings() { return player_; }
     Game* game() const { return game_.get(); }
     // Whether the sound device could be opened with the window.
     bool soundOpened() const { return soundOpened_; }
@@ -66,6 +67,15 @@ private:
     // A command of the player's settings; false for any other command.
     bool choosePlayerSetting(int commandId);
     void checkScore();
+    // Pauses the game, its clock and the sound while the player paused by
+    // hand or (with the automatic pause on) the window is away; shows the
+    // paused picture.
+    void updatePause();
+    void setPaused(bool paused);
+    // A dialog is about to run: with the automatic pause the game pauses
+    // behind it.
+    void pauseForDialog();
+    void refreshMenuChecks();
     void reportFirstFrame();
     void showInfo(std::string_view headKey, std::string_view bodyKey);
     void runScorePrompt();

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string_view>
 
+#include "ui/view_layout.h"
+
 namespace quenby {
 
 class Settings;
@@ -31,8 +33,8 @@ inline constexpr std::array<int, 5> kVolumeSteps = {0, 25, 50, 75, 100};
 //   "effectsVolume"  the same for the effects
 class PlayerSettings {
 public:
-    static constexpr int kMinZoom = 1;
-    static constexpr int kMaxZoom = 4;
+    static constexpr int kMinZoom = ViewLayout::kMinZoom;
+    static constexpr int kMaxZoom = ViewLayout::kMaxZoom;
     // No zoom stored yet: the window chooses one that fits the screen.
     static constexpr int kZoomUnset = 0;
 

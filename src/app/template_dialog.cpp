@@ -110,6 +110,11 @@ void TemplateDialog::moveEvent(QMoveEvent* event) {
     QDialog::moveEvent(event);
 }
 
+void TemplateDialog::done(int result) {
+    QDialog::done(result);
+    if (owner_) owner_->activateWindow();
+}
+
 std::optional<DialogTemplate> loadDialogTemplate(int resourceId) {
     auto bytes = moduleResources().find(ResourceType::Dialog, resourceId);
     return bytes ? parseDialog(*bytes) : std::nullopt;

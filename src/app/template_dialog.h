@@ -34,6 +34,9 @@ public:
     static QSize baseUnits(const QFont& font);
     QRect toPixels(int x, int y, int width, int height) const;
 
+    // Closing gives the focus back to the owner, as an owned window does.
+    void done(int result) override;
+
 protected:
     void moveEvent(QMoveEvent* event) override;
 

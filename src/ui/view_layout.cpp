@@ -10,8 +10,8 @@ int floorDiv(int a, int b) {
 }
 }  // namespace
 
-ViewLayout ViewLayout::windowed(int clientWidth, int clientHeight) {
-    return {0, 0, 1, clientWidth, clientHeight};
+ViewLayout ViewLayout::windowed(int clientWidth, int clientHeight, int zoom) {
+    return {0, 0, std::clamp(zoom, kMinZoom, kMaxZoom), clientWidth, clientHeight};
 }
 
 ViewLayout ViewLayout::fullScreen(int widgetWidth, int widgetHeight) {

@@ -10,6 +10,9 @@ struct ViewLayout {
     // caption, the menu bar and the borders are taken off.
     static constexpr int kFullScreenWidth = 640;
     static constexpr int kFullScreenHeight = 442;
+    // The whole-number zooms of the windowed picture.
+    static constexpr int kMinZoom = 1;
+    static constexpr int kMaxZoom = 4;
 
     int originX = 0;
     int originY = 0;
@@ -17,8 +20,8 @@ struct ViewLayout {
     int virtualWidth = 0;
     int virtualHeight = 0;
 
-    // 1:1 at the widget's top-left corner.
-    static ViewLayout windowed(int clientWidth, int clientHeight);
+    // The client area at the zoom (1 is 1:1) at the widget's top-left corner.
+    static ViewLayout windowed(int clientWidth, int clientHeight, int zoom = 1);
     // The 640 × 442 area scaled by the largest whole factor that fits the
     // widget (at least 1) and centred in it.
     static ViewLayout fullScreen(int widgetWidth, int widgetHeight);

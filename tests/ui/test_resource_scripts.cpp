@@ -22,8 +22,9 @@ TEST(MenuResource, Menu128HasTheFourMenusAndTheBlankItem) {
     ASSERT_EQ(menu->items.size(), 5u);
     const char* titles[] = {"[mnu_game]", "[mnu_info]", "[mnu_inet]", "[mnu_settings]"};
     // Inställningar: music on, off, its volume; a line; effects on, off,
-    // their volume; a line; the language.
-    const std::size_t counts[] = {3, 3, 5, 9};
+    // their volume; a line; the language; a line; full screen and the four
+    // zooms; a line; the automatic pause.
+    const std::size_t counts[] = {3, 3, 5, 17};
     for (int i = 0; i < 4; ++i) {
         EXPECT_TRUE(menu->items[i].popup);
         EXPECT_EQ(menu->items[i].text, titles[i]);
@@ -50,6 +51,12 @@ TEST(MenuResource, Menu128HasTheFourMenusAndTheBlankItem) {
         for (const MenuItem& item : popup.items) ids.push_back(item.id);
         EXPECT_EQ(ids, choice.ids) << choice.title;
     }
+    EXPECT_TRUE(settings[9].separator);
+    EXPECT_EQ(settings[10].id, 40161);
+    EXPECT_EQ(settings[10].text, "[mnu_settings_fullscreen]");
+    EXPECT_EQ(settings[14].id, 40165);
+    EXPECT_TRUE(settings[15].separator);
+    EXPECT_EQ(settings[16].text, "[mnu_settings_autopause]");
     const MenuItem& blank = menu->items[4];
     EXPECT_EQ(blank.id, 65535);
     EXPECT_EQ(blank.text, " ");

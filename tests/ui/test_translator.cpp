@@ -89,13 +89,16 @@ const std::vector<std::string> kSwedishKeys = {"[txt_info_gamerules_head]",
                                                "[space_continue]",
                                                "[game_over_score]"};
 
-// Both tables end with the keys of the player's settings and the browser
-// error, in this order.
+// Both tables end with the keys of the player's settings, the browser
+// error and the window's settings and pause, in this order.
 const std::vector<std::string> kSettingsKeys = {
     "[mnu_settings_mus_volume]", "[mnu_settings_sfx_volume]", "[mnu_settings_volume_0]",
     "[mnu_settings_volume_25]",  "[mnu_settings_volume_50]",  "[mnu_settings_volume_75]",
     "[mnu_settings_volume_100]", "[mnu_settings_lang]",       "[mnu_settings_lang_swe]",
-    "[mnu_settings_lang_eng]",   "[browser_error_head]",      "[browser_error_body]"};
+    "[mnu_settings_lang_eng]",   "[browser_error_head]",      "[browser_error_body]",
+    "[mnu_settings_fullscreen]", "[mnu_settings_zoom_1x]",    "[mnu_settings_zoom_2x]",
+    "[mnu_settings_zoom_3x]",    "[mnu_settings_zoom_4x]",    "[mnu_settings_autopause]",
+    "[txt_paused]"};
 
 std::vector<std::string> withSettingsKeys(std::vector<std::string> keys) {
     keys.insert(keys.end(), kSettingsKeys.begin(), kSettingsKeys.end());
@@ -151,7 +154,11 @@ INSTANTIATE_TEST_SUITE_P(
                       Lookup{"strings_sv", "[mnu_settings]", "Inst\xE4llningar"},
                       Lookup{"strings_en", "[bgrp_send]", "Send the game\nto a friend"},
                       Lookup{"strings_en", "[game_over_score]", "Game Over. Your score: "},
-                      Lookup{"strings_en", "[mnu_help_zentivo_head]", "[translation missing]"}),
+                      Lookup{"strings_en", "[mnu_help_zentivo_head]", "[translation missing]"},
+                      Lookup{"strings_sv", "[mnu_settings_fullscreen]", "Helsk\xE4rm"},
+                      Lookup{"strings_en", "[mnu_settings_fullscreen]", "Full screen"},
+                      Lookup{"strings_sv", "[txt_paused]", "Pausat"},
+                      Lookup{"strings_en", "[txt_paused]", "Paused"}),
     [](const ::testing::TestParamInfo<Lookup>& info) {
         // "strings_sv" and "[ok]" make "sv_ok".
         std::string name = std::string(info.param.table).substr(8) + "_";

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -130,20 +131,24 @@ void MainWindow::create() {
     created_ = true;
     clientWidth_ = screen_.width() + buttonBar_.barWidth();
     clientHeight_ = screen_.height();
-    layout_ = ViewLayout::windowed(clientWidth_, clientHeight_);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    column->setSizeConstraint(QLayout::SetNoConstraint);
     if (hasMenu_) {
         menuBar_ = new QMenuBar(this);
         menuBar_->setNativeMenuBar(false);
         buildMenuBar();
         column->setMenuBar(menuBar_);
+        menuFontAtOne_ = menuBar_->font();
+        menuHeightAtOne_ = menuBar_->sizeHint().height();
     }
     view_ = new PictureView(*this);
-    column->addWidget(view_);
-    setFixedLayout(true);
+    column->addWidget(view_, 1);
+    if (zoom_ == 0) zoom_ = fittingZoom();
+    layout_ = ViewLayout::windowed(clientWidth_, clientHeight_, zoom_);
+    applyWindowedSize();
 
     move(100, 100);
     show();
@@ -152,17 +157,66 @@ void MainWindow::create() {
     setFocus();
 }
 
-void MainWindow::setFixedLayout(bool fixed) {
-    if (fixed) {
-        view_->setFixedSize(clientWidth_, clientHeight_);
-        layout()->setSizeConstraint(QLayout::SetFixedSize);
-    } else {
-        layout()->setSizeConstraint(QLayout::SetNoConstraint);
-        view_->setMinimumSize(0, 0);
-        view_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        setMinimumSize(0, 0);
-        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+QSize MainWindow::sizeAtZoomOne() const {
+    return QSize(clientWidth_, clientHeight_ + menuHeightAtOne_);
+}
+
+int MainWindow::fittingZoom(QSize available, QSize windowAtOne) {
+    long long half = (long long)available.width() * available.height() / 2;
+    int best = ViewLayout::kMinZoom;
+    for (int zoom = ViewLayout::kMinZoom; zoom <= ViewLayout::kMaxZoom; ++zoom) {
+        QSize window = windowAtOne * zoom;
+        bool fits = window.width() <= available.width() && window.height() <= available.height() &&
+                    (long long)window.width() * window.height() <= half;
+        if (fits) best = zoom;
     }
+    return best;
+}
+
+int MainWindow::fittingZoom() const {
+    QScreen* display = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!display) return ViewLayout::kMinZoom;
+    return fittingZoom(display->availableGeometry().size(), sizeAtZoomOne());
+}
+
+void MainWindow::setZoom(int factor) {
+    zoom_ = factor == 0 && !created_ ? 0
+                                     : std::clamp(factor, ViewLayout::kMinZoom, ViewLayout::kMaxZoom);
+    if (!created_ || fullScreenActive_) return;
+    applyWindowedSize();
+}
+
+void MainWindow::applyWindowedSize() {
+    scaleMenus(zoom_);
+    QSize one = sizeAtZoomOne();
+    // The window manager may resize only in whole zoom steps, and a window
+    // that can grow keeps its maximise box.
+    setMinimumSize(one);
+    setMaximumSize(one * ViewLayout::kMaxZoom);
+    setSizeIncrement(one);
+    setBaseSize(0, 0);
+    resize(one * zoom_);
+    placePicture();
+}
+
+void MainWindow::liftSizeLimits() {
+    scaleMenus(1);
+    setSizeIncrement(0, 0);
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+}
+
+void MainWindow::scaleMenus(int scale) {
+    if (!menuBar_) return;
+    QFont font = menuFontAtOne_;
+    if (font.pixelSize() > 0) {
+        font.setPixelSize(font.pixelSize() * scale);
+    } else {
+        font.setPointSizeF(font.pointSizeF() * scale);
+    }
+    menuBar_->setFont(font);
+    for (QMenu* popup : popups_) popup->setFont(font);
+    menuBar_->setFixedHeight(menuHeightAtOne_ * scale);
 }
 
 void MainWindow::buildMenuBar() {
@@ -181,6 +235,7 @@ void MainWindow::addMenuItems(const std::vector<MenuItem>& items, QMenuBar* bar,
         QString text = fromWindows1252(item.text);
         if (item.popup) {
             QMenu* sub = bar ? bar->addMenu(text) : popup->addMenu(text);
+            popups_.push_back(sub);
             action = sub->menuAction();
             menuActions_.push_back(action);
             addMenuItems(item.items, nullptr, sub);
@@ -282,13 +337,18 @@ void MainWindow::requestQuit() {
 }
 
 void MainWindow::enterFullScreen() {
-    setFixedLayout(false);
-    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowFullScreen);
-    // Without a window manager that honours the request, cover the screen
-    // ourselves.
-    if (QScreen* display = screen()) setGeometry(display->geometry());
-    show();
+    liftSizeLimits();
     fullScreenActive_ = true;
+    // The window manager's full-screen state: it covers the monitor, hides
+    // the panels and knows the window is full screen.
+    setWindowState((windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized)) |
+                   Qt::WindowFullScreen);
+    // Without a window manager nobody answers the request: cover the
+    // screen ourselves (a Wayland client cannot place itself).
+    if (!QGuiApplication::platformName().startsWith("wayland")) {
+        if (QScreen* display = screen()) setGeometry(display->geometry());
+    }
+    show();
     placePicture();
 }
 
@@ -297,15 +357,54 @@ void MainWindow::leaveFullScreen() {
     fullScreenActive_ = false;
     wantFullScreen_ = false;
     setWindowState(windowState() & ~Qt::WindowFullScreen);
-    setFixedLayout(true);
+    applyWindowedSize();
     move(10, 10);
-    placePicture();
+}
+
+void MainWindow::followWindowState(Qt::WindowStates before, Qt::WindowStates now) {
+    if ((now & Qt::WindowMaximized) && !(before & Qt::WindowMaximized)) {
+        // The window is never maximised: the maximise box toggles full screen.
+        maximiseCommand();
+        setWindowState(now & ~Qt::WindowMaximized);
+        return;
+    }
+    if ((now & Qt::WindowMinimized) && !(before & Qt::WindowMinimized)) {
+        // The window manager keeps the full-screen state of a minimised
+        // window, so restoring brings full screen back.
+        fullScreenBeforeMinimise_ = fullScreenActive_;
+        return;
+    }
+    if (!(now & Qt::WindowMinimized) && (before & Qt::WindowMinimized) &&
+        fullScreenBeforeMinimise_ && !(now & Qt::WindowFullScreen)) {
+        // Restored without it: full screen comes back at the next present.
+        wantFullScreen_ = true;
+        fullScreenActive_ = false;
+        return;
+    }
+    bool full = now.testFlag(Qt::WindowFullScreen);
+    if (full == fullScreenActive_ || (now & Qt::WindowMinimized)) return;
+    // The window manager's own full-screen action, or its answer to ours.
+    fullScreenActive_ = full;
+    wantFullScreen_ = full;
+    if (full) {
+        liftSizeLimits();
+        placePicture();
+    } else {
+        applyWindowedSize();
+    }
+}
+
+bool MainWindow::away() const {
+    if (!created_) return false;
+    if (windowState() & Qt::WindowMinimized) return true;
+    if (QApplication::activePopupWidget() || QApplication::activeModalWidget()) return true;
+    return wasActive_ && QApplication::activeWindow() != this;
 }
 
 void MainWindow::placePicture() {
     if (!view_) return;
     layout_ = fullScreenActive_ ? ViewLayout::fullScreen(view_->width(), view_->height())
-                                : ViewLayout::windowed(clientWidth_, clientHeight_);
+                                : ViewLayout::windowed(clientWidth_, clientHeight_, zoom_);
     int x = centredOffset(layout_.virtualWidth - buttonBar_.barWidth(), screen_.width());
     int y = centredOffset(layout_.virtualHeight, screen_.height());
     if (x != imageX_ || y != imageY_ || layout_.scale != placedScale_) {
@@ -385,34 +484,17 @@ void MainWindow::mouseButton(Qt::MouseButton button, bool down) {
 }
 
 bool MainWindow::event(QEvent* event) {
-    if (event->type() == QEvent::WindowDeactivate) {
-        keyTable().releaseAll();
-        if (QApplication::activeWindow() != this) leaveFullScreen();
-    }
+    if (event->type() == QEvent::WindowActivate) wasActive_ = true;
+    // Full screen stays on: the window manager keeps another window in
+    // front of it while that one has the focus.
+    if (event->type() == QEvent::WindowDeactivate) keyTable().releaseAll();
     return QWidget::event(event);
 }
 
 void MainWindow::changeEvent(QEvent* event) {
     if (event->type() == QEvent::WindowStateChange) {
         auto* change = static_cast<QWindowStateChangeEvent*>(event);
-        Qt::WindowStates before = change->oldState();
-        Qt::WindowStates now = windowState();
-        if ((now & Qt::WindowMaximized) && !(before & Qt::WindowMaximized)) {
-            // The window is never maximised: the request toggles full screen.
-            maximiseCommand();
-            setWindowState(now & ~Qt::WindowMaximized);
-        } else if ((now & Qt::WindowMinimized) && !(before & Qt::WindowMinimized)) {
-            fullScreenBeforeMinimise_ = fullScreenActive_;
-            if (fullScreenActive_) {
-                fullScreenActive_ = false;
-                wantFullScreen_ = false;
-                setFixedLayout(true);
-                setWindowState(Qt::WindowMinimized);
-            }
-        } else if (!(now & Qt::WindowMinimized) && (before & Qt::WindowMinimized)) {
-            wantFullScreen_ = fullScreenBeforeMinimise_;
-            fullScreenActive_ = false;
-        }
+        followWindowState(change->oldState(), windowState());
     }
     QWidget::changeEvent(event);
 }
@@ -426,6 +508,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_F11 && !event->isAutoRepeat()) {
         maximiseCommand();
+        return;
+    }
+    if ((event->key() == Qt::Key_P || event->key() == Qt::Key_Pause) && !event->isAutoRepeat()) {
+        pausedByHand_ = !pausedByHand_;
         return;
     }
     if (event->isAutoRepeat()) return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QImage>
 #include <QWidget>
 #include <cstdint>
@@ -25,10 +26,11 @@ class ScreenSurface;
 class System;
 
 // The game's top-level window: the menu bar, the 420 × 300 picture shown
-// 1:1 from the screen surface's memory, the button column beside it, the
-// pending command and the quit flag, and the switch to full screen, where
-// the picture and buttons are centred in a 640 × 480 display's client area
-// and scaled by a whole factor.
+// from the screen surface's memory at a whole-number zoom, the button
+// column beside it, the pending command and the quit flag, and full screen
+// as the window manager's full-screen state, where the picture and buttons
+// are centred in a 640 × 480 display's client area and scaled by the
+// largest whole factor that fits.
 class MainWindow : public QWidget, public MenuHost, public ButtonParent, public CommandTarget {
 public:
     MainWindow(System& system, std::string_view title);
@@ -59,6 +61,25 @@ public:
     void requestQuit();
     // What the maximise command does: toggles the full-screen request.
     void maximiseCommand() { wantFullScreen_ = !wantFullScreen_; }
+
+    // The zoom of the windowed picture, buttons and menu bar (clamped to
+    // 1..4); the window takes the size of the zoom.
+    void setZoom(int factor);
+    int zoom() const { return zoom_; }
+    // The largest zoom whose window fits in half of the available area of
+    // the window's screen.
+    int fittingZoom() const;
+    // The same for an available area and the window's size at zoom 1.
+    static int fittingZoom(QSize available, QSize windowAtOne);
+    // The window's size (menu bar and client area) at zoom 1.
+    QSize sizeAtZoomOne() const;
+
+    // The window is away from the player: minimised, a menu of it or a
+    // dialog is open, or it lost the focus after it had it once.
+    bool away() const;
+    // P and Pause toggle it.
+    bool pausedByHand() const { return pausedByHand_; }
+    void setPausedByHand(bool paused) { pausedByHand_ = paused; }
 
     ButtonBar& buttonBar() { return buttonBar_; }
     // The area below the menu bar that holds the picture and the buttons.
@@ -100,7 +121,14 @@ private:
     void addMenuItems(const std::vector<MenuItem>& items, QMenuBar* bar, QMenu* popup);
     void enterFullScreen();
     void leaveFullScreen();
-    void setFixedLayout(bool fixed);
+    // The size hints and sizes of windowed mode at the current zoom, or
+    // none in full screen.
+    void applyWindowedSize();
+    void liftSizeLimits();
+    // The menu bar's and its menus' font and height at a scale.
+    void scaleMenus(int scale);
+    // Follows the full-screen state the window manager reports.
+    void followWindowState(Qt::WindowStates before, Qt::WindowStates now);
     // Recomputes the layout and the picture's place; moves the buttons
     // when the place or the scale changed.
     void placePicture();
@@ -126,6 +154,11 @@ private:
     bool wantFullScreen_ = false;
     bool fullScreenActive_ = false;
     bool fullScreenBeforeMinimise_ = false;
+    int zoom_ = 1;
+    bool pausedByHand_ = false;
+    bool wasActive_ = false;
+    int menuHeightAtOne_ = 0;
+    QFont menuFontAtOne_;
     std::uint16_t pendingCommand_ = 0;
     ButtonBar buttonBar_;
     int clientWidth_ = 0;
@@ -149,6 +182,7 @@ private:
     PictureView* view_ = nullptr;
     // The toolkit action of every item the translator walks, in its order.
     std::vector<QAction*> menuActions_;
+    std::vector<QMenu*> popups_;
 };
 
 // The picture of an icon resource, null when there is none or it cannot be

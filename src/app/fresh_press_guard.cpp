@@ -1,0 +1,47 @@
+#include "app/fresh_press_guard.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
+#include "platform/clock.h"
+
+namespace quenby {
+
+FreshPressGuard::FreshPressGuard(QWidget& dialog, Clock& clock)
+    : dialog_(dialog), clock_(clock), start_(clock.nowMs()) {
+    // Key events go to whichever control has the focus: watch them all.
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+FreshPressGuard::~FreshPressGuard() {
+    QCoreApplication::instance()->removeEventFilter(this);
+}
+
+bool FreshPressGuard::inDialog(QObject* watched) const {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    return widget && (widget == &dialog_ || dialog_.isAncestorOf(widget));
+}
+
+bool FreshPressGuard::eventFilter(QObject* watched, QEvent* event) {
+    QEvent::Type type = event->type();
+    bool key = type == QEvent::KeyPress || type == QEvent::KeyRelease ||
+               type == QEvent::ShortcutOverride;
+    if (!key || !inDialog(watched)) return false;
+    bool quiet = clock_.nowMs() - start_ < kQuietMs;
+    auto* press = static_cast<QKeyEvent*>(event);
+    bool fresh = freshKeys_.count(press->key()) != 0;
+    if (type == QEvent::KeyPress && !press->isAutoRepeat() && !quiet) {
+        freshKeys_.insert(press->key());
+        return false;
+    }
+    if (type == QEvent::KeyRelease && !press->isAutoRepeat() && fresh) {
+        freshKeys_.erase(press->key());
+        return false;
+    }
+    // A repeat, a release or a shortcut check of a key that went down
+    // before (or in the quiet time) does nothing.
+    return !fresh;
+}
+
+}  // namespace quenby
