@@ -345,6 +345,10 @@ void Application::showPlayerSettings() {
     refreshMenuChecks();
 }
 
+void Application::raiseWindow() {
+    if (window_) window_->raiseToFront();
+}
+
 void Application::reportFirstFrame() {
     // A world was drawn and the window is on the screen: the title picture
     // has been painted, by this present or by the expose event before it.

@@ -49,6 +49,9 @@ public:
     void shutdown();
 
     void executeCommand(int commandId);
+    // Another start asked for the window: it comes to the front, out of
+    // the task bar if minimised.
+    void raiseWindow();
 
     MainWindow* window() const { return window_.get(); }
     PlayerSettings& playerSettings() { return player_; }

@@ -1,15 +1,19 @@
-// The desktop program: one window, one main loop. --help and --version
-// print and end; every other argument is ignored.
+// The desktop program: one window, one main loop, one running program per
+// user and display. --help and --version print and end; every other
+// argument is ignored.
 #include <dlfcn.h>
 
 #include <QApplication>
 #include <cstdio>
+#include <cstdlib>
 #include <future>
+#include <optional>
 #include <string>
 
 #include "app/application.h"
 #include "app/command_line.h"
 #include "app/settings.h"
+#include "app/single_instance.h"
 #include "platform/embedded_resources.h"
 #include "platform/registry.h"
 #include "platform/sdl/sound_opener.h"
@@ -46,6 +50,11 @@ int main(int argc, char** argv) {
         case quenby::StartRequest::Play:
             break;
     }
+    // On a Wayland desktop that names no platform, run natively, with X11
+    // as the fallback.
+    if (!std::getenv("QT_QPA_PLATFORM") && std::getenv("WAYLAND_DISPLAY")) {
+        ::setenv("QT_QPA_PLATFORM", "wayland;xcb", 1);
+    }
     std::future<void> fonts = std::async(readFontConfiguration);
     // The sound device and the soundfont load while the toolkit starts.
     quenby::SoundOpener sound;
@@ -57,8 +66,24 @@ int main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(QUENBY_APP_ID);
     QApplication toolkit(argc, argv);
     toolkit.setQuitOnLastWindowClosed(false);
+
+    std::optional<quenby::SingleInstance> instance;
+    if (auto base = quenby::SingleInstance::basePath(QGuiApplication::platformName())) {
+        switch (instance.emplace(*base).claim()) {
+            case quenby::SingleInstance::Role::Second: return 0;
+            case quenby::SingleInstance::Role::Unanswered:
+                std::fprintf(stderr,
+                             "Quenby Cruise is already running but does not answer; "
+                             "its window could not be raised.\n");
+                return 1;
+            case quenby::SingleInstance::Role::First:
+            case quenby::SingleInstance::Role::Alone: break;
+        }
+    }
+
     quenby::setModuleResources(&quenby::embeddedResources());
     quenby::Application application(quenby::theSystem(), quenby::settings());
     application.useSoundOpener(sound);
+    if (instance) instance->onRaiseRequest([&application] { application.raiseWindow(); });
     return application.run();
 }

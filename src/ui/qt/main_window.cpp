@@ -308,6 +308,7 @@ void MainWindow::present() {
         leaveFullScreen();
         buttonBar_.moveAll(0, 0);
     }
+    coverScreenUnanswered();
     bool newFrame = frame_.constBits() != reinterpret_cast<const uchar*>(screen_.pixels.data()) ||
                     frame_.width() != screen_.width() || frame_.height() != screen_.height();
     if (screen_.paletteGeneration() != paletteGenerationSeen_ || newFrame) {
@@ -343,13 +344,24 @@ void MainWindow::enterFullScreen() {
     // the panels and knows the window is full screen.
     setWindowState((windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized)) |
                    Qt::WindowFullScreen);
-    // Without a window manager nobody answers the request: cover the
-    // screen ourselves (a Wayland client cannot place itself).
-    if (!QGuiApplication::platformName().startsWith("wayland")) {
-        if (QScreen* display = screen()) setGeometry(display->geometry());
-    }
+    fullScreenAskedAt_ = std::chrono::steady_clock::now();
+    coverChecked_ = false;
     show();
     placePicture();
+}
+
+void MainWindow::coverScreenUnanswered() {
+    if (!fullScreenActive_ || coverChecked_) return;
+    if (std::chrono::steady_clock::now() - fullScreenAskedAt_ < kFullScreenAnswerTime) return;
+    coverChecked_ = true;
+    // Without a window manager nobody answered the request: cover the
+    // screen ourselves (a Wayland client cannot place itself). Moving the
+    // window earlier would cancel the request of one that will answer.
+    QScreen* display = screen();
+    if (!display || geometry() == display->geometry()) return;
+    if (QGuiApplication::platformName().startsWith("wayland")) return;
+    setGeometry(display->geometry());
+    coveredOurselves_ = true;
 }
 
 void MainWindow::leaveFullScreen() {
@@ -358,7 +370,10 @@ void MainWindow::leaveFullScreen() {
     wantFullScreen_ = false;
     setWindowState(windowState() & ~Qt::WindowFullScreen);
     applyWindowedSize();
-    move(10, 10);
+    // A window manager puts the window back where it was; without one the
+    // window goes where full screen is left on the display it covered.
+    if (coveredOurselves_) move(10, 10);
+    coveredOurselves_ = false;
 }
 
 void MainWindow::followWindowState(Qt::WindowStates before, Qt::WindowStates now) {
@@ -399,6 +414,13 @@ bool MainWindow::away() const {
     if (windowState() & Qt::WindowMinimized) return true;
     if (QApplication::activePopupWidget() || QApplication::activeModalWidget()) return true;
     return wasActive_ && QApplication::activeWindow() != this;
+}
+
+void MainWindow::raiseToFront() {
+    if (windowState() & Qt::WindowMinimized) setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
 }
 
 void MainWindow::placePicture() {

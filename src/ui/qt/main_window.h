@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QImage>
 #include <QWidget>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -80,6 +81,9 @@ public:
     // P and Pause toggle it.
     bool pausedByHand() const { return pausedByHand_; }
     void setPausedByHand(bool paused) { pausedByHand_ = paused; }
+    // Brings the window to the front and gives it the focus; a minimised
+    // window is restored (to full screen if it was).
+    void raiseToFront();
 
     ButtonBar& buttonBar() { return buttonBar_; }
     // The area below the menu bar that holds the picture and the buttons.
@@ -125,6 +129,10 @@ private:
     // none in full screen.
     void applyWindowedSize();
     void liftSizeLimits();
+    // A full-screen request that no window manager answered in time: the
+    // window covers the screen itself.
+    void coverScreenUnanswered();
+    static constexpr std::chrono::milliseconds kFullScreenAnswerTime{300};
     // The menu bar's and its menus' font and height at a scale.
     void scaleMenus(int scale);
     // Follows the full-screen state the window manager reports.
@@ -154,6 +162,9 @@ private:
     bool wantFullScreen_ = false;
     bool fullScreenActive_ = false;
     bool fullScreenBeforeMinimise_ = false;
+    std::chrono::steady_clock::time_point fullScreenAskedAt_;
+    bool coverChecked_ = true;
+    bool coveredOurselves_ = false;
     int zoom_ = 1;
     bool pausedByHand_ = false;
     bool wasActive_ = false;
