@@ -15,6 +15,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
   clang libclang-rt-14-dev
   desktop-file-utils appstream-util
+  qt6-wayland
+  xvfb openbox xdotool x11-utils wmctrl weston
 )
 
 "$top/scripts/install_packages.sh" "${packages[@]}"
