@@ -1,0 +1,25 @@
+// The main of the tests on a real desktop: a fresh X server with openbox
+// for this process (ctest runs every test in a process of its own), and the
+// toolkit on its X11 platform.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+
+#include "display_servers.h"
+#include "support/test_environment.h"
+
+int main(int argc, char** argv) {
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    quenby::testing::prepareTestEnvironment();
+    ::testing::InitGoogleTest(&argc, argv);
+    if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+    quenby::testing::XSession session;
+    if (!session.ready()) {
+        std::fprintf(stderr, "Xvfb with openbox did not start\n");
+        return 1;
+    }
+    QApplication toolkit(argc, argv);
+    return RUN_ALL_TESTS();
+}

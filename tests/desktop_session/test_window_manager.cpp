@@ -1,0 +1,133 @@
+// Full screen, zoom and pause of the program's window under a real window
+// manager (openbox on Xvfb): what the manager records (_NET_WM_STATE,
+// WM_STATE, the window's size) after real keys, clicks and the manager's
+// own actions.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+
+#include "app/app_state.h"
+#include "desktop_fixture.h"
+#include "game/game.h"
+#include "gfx/screen_surface.h"
+#include "platform/sound_device.h"
+#include "ui/qt/main_window.h"
+#include "ui/system.h"
+
+namespace quenby::testing {
+namespace {
+
+constexpr int kSettingsMenu = 3;
+constexpr const char* kFullScreenAtom = "_NET_WM_STATE_FULLSCREEN";
+// The window at zoom 1 is 552 × 319 (the picture and buttons, the menu bar).
+const QSize kWindowAtOne(552, 319);
+const QSize kScreen(1920, 1080);
+
+bool has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+class WindowManagerTest : public DesktopFixture {
+protected:
+    bool fullScreenShown() {
+        return passUntil([&] { return has(netWmState(), kFullScreenAtom) && windowSize() == kScreen; });
+    }
+    bool windowedShown(QSize size) {
+        return passUntil([&] { return !has(netWmState(), kFullScreenAtom) && windowSize() == size; });
+    }
+};
+
+TEST_F(WindowManagerTest, TheFirstStartFitsTwiceTheSizeIntoHalfOf1920By1080) {
+    EXPECT_EQ(window().zoom(), 2);
+    EXPECT_TRUE(windowedShown(kWindowAtOne * 2));
+    EXPECT_TRUE(window().menuAction(command::kZoom1x + 1)->isChecked());
+    EXPECT_FALSE(window().menuAction(command::kZoom1x)->isChecked());
+}
+
+TEST_F(WindowManagerTest, F11AndTheMenuItemToggleTheManagersFullScreenState) {
+    key("F11");
+    EXPECT_TRUE(fullScreenShown());
+    EXPECT_TRUE(window().menuAction(command::kFullScreen)->isChecked());
+    // The 640 × 442 area at the largest whole factor, centred on black.
+    EXPECT_EQ(window().viewLayout().scale, 2);
+    key("F11");
+    EXPECT_TRUE(windowedShown(kWindowAtOne * 2));
+    EXPECT_FALSE(window().menuAction(command::kFullScreen)->isChecked());
+
+    clickMenuItem(kSettingsMenu, command::kFullScreen);
+    EXPECT_TRUE(fullScreenShown());
+    clickMenuItem(kSettingsMenu, command::kFullScreen);
+    EXPECT_TRUE(windowedShown(kWindowAtOne * 2));
+}
+
+TEST_F(WindowManagerTest, TheManagersOwnActionAndTheMaximiseBoxGiveFullScreen) {
+    EXPECT_TRUE(has(tool({"xprop", "-id", windowId(), "_NET_WM_ALLOWED_ACTIONS"}),
+                    "_NET_WM_ACTION_MAXIMIZE_HORZ"));
+    tool({"wmctrl", "-i", "-r", windowId(), "-b", "add,fullscreen"});
+    EXPECT_TRUE(fullScreenShown());
+    EXPECT_TRUE(window().wantFullScreen());
+    EXPECT_EQ(window().viewLayout().scale, 2);
+    tool({"wmctrl", "-i", "-r", windowId(), "-b", "remove,fullscreen"});
+    EXPECT_TRUE(windowedShown(kWindowAtOne * 2));
+    EXPECT_FALSE(window().wantFullScreen());
+
+    // What the maximise box asks for: the window is never maximised.
+    tool({"wmctrl", "-i", "-r", windowId(), "-b", "add,maximized_vert,maximized_horz"});
+    EXPECT_TRUE(fullScreenShown());
+    EXPECT_FALSE(has(netWmState(), "MAXIMIZED"));
+}
+
+TEST_F(WindowManagerTest, MinimiseFromFullScreenMinimisesAndRestoreComesBackToFullScreen) {
+    key("F11");
+    ASSERT_TRUE(fullScreenShown());
+    tool({"xdotool", "windowminimize", "--sync", windowId()});
+    EXPECT_TRUE(passUntil([&] { return has(wmState(), "Iconic"); }));
+    EXPECT_TRUE(has(netWmState(), "_NET_WM_STATE_HIDDEN"));
+    passFor(300);
+    EXPECT_TRUE(has(wmState(), "Iconic"));
+    tool({"xdotool", "windowactivate", "--sync", windowId()});
+    EXPECT_TRUE(passUntil([&] { return has(wmState(), "Normal"); }));
+    EXPECT_TRUE(fullScreenShown());
+    EXPECT_FALSE(has(netWmState(), "_NET_WM_STATE_HIDDEN"));
+}
+
+TEST_F(WindowManagerTest, ZoomFromTheMenuIsRememberedAndTheWindowTakesItsSize) {
+    clickMenuItem(kSettingsMenu, command::kZoom1x + 2);
+    EXPECT_TRUE(windowedShown(kWindowAtOne * 3));
+    EXPECT_TRUE(window().menuAction(command::kZoom1x + 2)->isChecked());
+    EXPECT_FALSE(window().menuAction(command::kZoom1x + 1)->isChecked());
+    EXPECT_EQ(settings_.readInt("zoom"), 3u);
+    clickMenuItem(kSettingsMenu, command::kZoom1x);
+    EXPECT_TRUE(windowedShown(kWindowAtOne));
+    EXPECT_EQ(settings_.readInt("zoom"), 1u);
+}
+
+TEST_F(WindowManagerTest, TheZoomedPictureIsScaledByNearestNeighbour) {
+    clickMenuItem(kSettingsMenu, command::kZoom1x + 2);
+    ASSERT_TRUE(windowedShown(kWindowAtOne * 3));
+    passFor(300);
+    // What the X server shows in the picture's area (below the menu bar).
+    QPoint picture = window().clientArea()->mapToGlobal(QPoint(0, 0));
+    QImage shown = QGuiApplication::primaryScreen()
+                       ->grabWindow(0, picture.x(), picture.y(), 420 * 3, 300 * 3)
+                       .toImage();
+    ASSERT_EQ(shown.size(), QSize(1260, 900));
+    int uneven = 0, edges = 0;
+    for (int y = 0; y < 300; y += 3) {
+        for (int x = 0; x < 420; x += 2) {
+            QRgb first = shown.pixel(3 * x, 3 * y);
+            for (int dy = 0; dy < 3; ++dy)
+                for (int dx = 0; dx < 3; ++dx) uneven += shown.pixel(3 * x + dx, 3 * y + dy) != first;
+            if (x > 0 && shown.pixel(3 * x - 1, 3 * y) != first) ++edges;
+        }
+    }
+    EXPECT_EQ(uneven, 0);
+    EXPECT_GT(edges, 100);  // the picture has detail, so the blocks were compared
+}
+
+}  // namespace
+}  // namespace quenby::testing
