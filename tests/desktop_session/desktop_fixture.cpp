@@ -50,7 +50,9 @@ std::string DesktopFixture::tool(const std::vector<std::string>& argv) {
 }
 
 bool DesktopFixture::passUntil(const std::function<bool()>& done) {
-    return waitUntil(done, [&] { application_->runPass(); }, std::chrono::seconds(5));
+    // Generous: the window manager answers in milliseconds, but the whole
+    // suite may be running beside it.
+    return waitUntil(done, [&] { application_->runPass(); }, std::chrono::seconds(15));
 }
 
 void DesktopFixture::passFor(int ms) {

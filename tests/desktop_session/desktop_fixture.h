@@ -37,7 +37,7 @@ protected:
     // Runs main-loop passes while the tool runs; its output, or
     // "<failed>".
     std::string tool(const std::vector<std::string>& argv);
-    // Runs passes until done holds (at most 5 s); true when it did.
+    // Runs passes until done holds (at most 15 s); true when it did.
     bool passUntil(const std::function<bool()>& done);
     // Runs passes for the time given.
     void passFor(int ms);

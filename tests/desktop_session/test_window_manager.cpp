@@ -33,11 +33,21 @@ bool has(const std::string& text, const std::string& part) {
 
 class WindowManagerTest : public DesktopFixture {
 protected:
+    // The manager shows it and the window knows it (the manager's news
+    // reaches the window a moment after it reaches xprop).
     bool fullScreenShown() {
-        return passUntil([&] { return has(netWmState(), kFullScreenAtom) && windowSize() == kScreen; });
+        return passUntil([&] {
+            return window().fullScreenActive() && window().wantFullScreen() &&
+                   window().size() == kScreen && has(netWmState(), kFullScreenAtom) &&
+                   windowSize() == kScreen;
+        });
     }
     bool windowedShown(QSize size) {
-        return passUntil([&] { return !has(netWmState(), kFullScreenAtom) && windowSize() == size; });
+        return passUntil([&] {
+            return !window().fullScreenActive() && !window().wantFullScreen() &&
+                   window().size() == size && !has(netWmState(), kFullScreenAtom) &&
+                   windowSize() == size;
+        });
     }
 };
 
@@ -65,15 +75,15 @@ TEST_F(WindowManagerTest, F11AndTheMenuItemToggleTheManagersFullScreenState) {
 }
 
 TEST_F(WindowManagerTest, TheManagersOwnActionAndTheMaximiseBoxGiveFullScreen) {
-    EXPECT_TRUE(has(tool({"xprop", "-id", windowId(), "_NET_WM_ALLOWED_ACTIONS"}),
-                    "_NET_WM_ACTION_MAXIMIZE_HORZ"));
+    EXPECT_TRUE(passUntil([&] {
+        return has(tool({"xprop", "-id", windowId(), "_NET_WM_ALLOWED_ACTIONS"}),
+                   "_NET_WM_ACTION_MAXIMIZE_HORZ");
+    }));
     tool({"wmctrl", "-i", "-r", windowId(), "-b", "add,fullscreen"});
     EXPECT_TRUE(fullScreenShown());
-    EXPECT_TRUE(window().wantFullScreen());
     EXPECT_EQ(window().viewLayout().scale, 2);
     tool({"wmctrl", "-i", "-r", windowId(), "-b", "remove,fullscreen"});
     EXPECT_TRUE(windowedShown(kWindowAtOne * 2));
-    EXPECT_FALSE(window().wantFullScreen());
 
     // What the maximise box asks for: the window is never maximised.
     tool({"wmctrl", "-i", "-r", windowId(), "-b", "add,maximized_vert,maximized_horz"});
