@@ -54,7 +54,6 @@ public:
     void raiseWindow();
 
     MainWindow* window() const { return window_.get(); }
-    PlayerSettings& playerSettings() { return player_; }
     Game* game() const { return game_.get(); }
     // Whether the sound device could be opened with the window.
     bool soundOpened() const { return soundOpened_; }

@@ -31,7 +31,12 @@ bool FreshPressGuard::eventFilter(QObject* watched, QEvent* event) {
     bool quiet = clock_.nowMs() - start_ < kQuietMs;
     auto* press = static_cast<QKeyEvent*>(event);
     bool fresh = freshKeys_.count(press->key()) != 0;
-    if (type == QEvent::KeyPress && !press->isAutoRepeat() && !quiet) {
+    // Without the server's detectable repeat a held key repeats as a
+    // release and a press at once, which the toolkit may not mark: a press
+    // right after a release that did nothing is such a repeat.
+    auto stale = staleReleases_.find(press->key());
+    bool repeatPair = stale != staleReleases_.end() && clock_.nowMs() - stale->second < kRepeatGapMs;
+    if (type == QEvent::KeyPress && !press->isAutoRepeat() && !quiet && !repeatPair) {
         freshKeys_.insert(press->key());
         return false;
     }
@@ -39,6 +44,7 @@ bool FreshPressGuard::eventFilter(QObject* watched, QEvent* event) {
         freshKeys_.erase(press->key());
         return false;
     }
+    if (type == QEvent::KeyRelease) staleReleases_[press->key()] = clock_.nowMs();
     // A repeat, a release or a shortcut check of a key that went down
     // before (or in the quiet time) does nothing.
     return !fresh;

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <cstdint>
+#include <map>
 #include <set>
 
 class QWidget;
@@ -18,6 +19,8 @@ class Clock;
 class FreshPressGuard : public QObject {
 public:
     static constexpr std::uint32_t kQuietMs = 500;
+    // A release and a press of one key closer than this are a repeat.
+    static constexpr std::uint32_t kRepeatGapMs = 30;
 
     FreshPressGuard(QWidget& dialog, Clock& clock);
     ~FreshPressGuard() override;
@@ -37,6 +40,8 @@ private:
     // Keys pressed since the quiet time ended; only their repeats and
     // releases go through.
     std::set<int> freshKeys_;
+    // When each key's last release that did nothing came.
+    std::map<int, std::uint32_t> staleReleases_;
 };
 
 }  // namespace quenby

@@ -1,0 +1,194 @@
+// The program itself on the desktop: one running program per user and
+// display (a second start raises the first window and ends), the desktop's
+// own scale with the zoom, and native Wayland on a headless weston.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QThread>
+#include <chrono>
+#include <regex>
+#include <sstream>
+
+#include "display_servers.h"
+#include "faults/child_process.h"
+#include "support/temp_folder.h"
+
+namespace quenby::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A private runtime folder, config folder and output folder.
+struct ProgramFolders {
+    ProgramFolders() {
+        std::filesystem::create_directories(runtime());
+        ::chmod(runtime().c_str(), 0700);
+        std::filesystem::create_directories(config());
+        std::filesystem::create_directories(output());
+    }
+    std::filesystem::path runtime() const { return root.path() / "runtime"; }
+    std::filesystem::path config() const { return root.path() / "config"; }
+    std::filesystem::path output(const std::string& name = "a") const {
+        std::filesystem::path folder = root.path() / ("out-" + name);
+        std::filesystem::create_directories(folder);
+        return folder;
+    }
+    test::TempFolder root;
+};
+
+std::map<std::string, std::string> x11Environment(const ProgramFolders& folders) {
+    return {{"QT_QPA_PLATFORM", "xcb"},
+            {"XDG_RUNTIME_DIR", folders.runtime().string()},
+            {"XDG_CONFIG_HOME", folders.config().string()},
+            {"SDL_AUDIODRIVER", "dummy"},
+            {"WAYLAND_DISPLAY", ""}};
+}
+
+void sleepABit() {
+    QThread::msleep(50);
+}
+
+// The program's windows by title.
+std::vector<std::string> programWindows() {
+    std::string found =
+        runTool({"xdotool", "search", "--name", "^Quenby Cruise"}).value_or("");
+    std::vector<std::string> ids;
+    std::istringstream lines(found);
+    for (std::string id; std::getline(lines, id);) {
+        if (!id.empty()) ids.push_back(id);
+    }
+    return ids;
+}
+
+std::string property(const std::string& window, const char* name) {
+    return runTool({"xprop", "-id", window, name}).value_or("");
+}
+
+std::string activeWindow() {
+    std::string answer = runTool({"xprop", "-root", "_NET_ACTIVE_WINDOW"}).value_or("");
+    std::smatch id;
+    if (!std::regex_search(answer, id, std::regex("0x[0-9a-f]+"))) return "";
+    return std::to_string(std::stoul(id[0], nullptr, 16));
+}
+
+TEST(OneInstance, ASecondStartRaisesTheRunningWindowAndEnds) {
+    ProgramFolders folders;
+    ChildProcess first({QUENBY_CRUISE_PATH}, x11Environment(folders), folders.output("first"));
+    ASSERT_TRUE(first.started());
+    ASSERT_TRUE(waitUntil([] { return programWindows().size() == 1; }, sleepABit));
+    std::string window = programWindows().front();
+    runTool({"xdotool", "windowminimize", "--sync", window});
+    ASSERT_TRUE(waitUntil([&] { return property(window, "WM_STATE").find("Iconic") != std::string::npos; },
+                          sleepABit));
+
+    ChildProcess second({QUENBY_CRUISE_PATH}, x11Environment(folders), folders.output("second"));
+    auto end = second.waitFor(10s);
+    ASSERT_TRUE(end);
+    EXPECT_TRUE(end->exited);
+    EXPECT_EQ(end->code, 0);
+    EXPECT_TRUE(waitUntil([&] { return property(window, "WM_STATE").find("Normal") != std::string::npos; },
+                          sleepABit));
+    EXPECT_TRUE(waitUntil([&] { return activeWindow() == window; }, sleepABit));
+    EXPECT_EQ(programWindows().size(), 1u);
+    EXPECT_FALSE(first.waitFor(0ms));
+}
+
+TEST(OneInstance, AnotherRuntimeFolderIsAnotherUsersProgram) {
+    ProgramFolders mine, theirs;
+    ChildProcess first({QUENBY_CRUISE_PATH}, x11Environment(mine), mine.output("first"));
+    ASSERT_TRUE(waitUntil([] { return programWindows().size() == 1; }, sleepABit));
+    ChildProcess other({QUENBY_CRUISE_PATH}, x11Environment(theirs), theirs.output("other"));
+    EXPECT_TRUE(waitUntil([] { return programWindows().size() == 2; }, sleepABit));
+    EXPECT_FALSE(other.waitFor(0ms));
+}
+
+TEST(DesktopScale, TheDesktopsScaleMultipliesTheZoomAndStaysCrisp) {
+    ProgramFolders folders;
+    auto environment = x11Environment(folders);
+    environment["QT_SCALE_FACTOR"] = "2";
+    ChildProcess program({QUENBY_CRUISE_PATH}, environment, folders.output());
+    ASSERT_TRUE(waitUntil([] { return programWindows().size() == 1; }, sleepABit));
+    std::string window = programWindows().front();
+    // Half the screen fits 1x of the doubled desktop: 552 × 319 at scale 2.
+    std::string info;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            info = runTool({"xwininfo", "-id", window}).value_or("");
+            return info.find("Width: 1104") != std::string::npos &&
+                   info.find("Height: 638") != std::string::npos;
+        },
+        sleepABit))
+        << info;
+    QThread::msleep(500);
+    QImage shown = QGuiApplication::primaryScreen()->grabWindow(std::stoul(window)).toImage();
+    ASSERT_EQ(shown.size(), QSize(1104, 638));
+    // The picture is the 840 × 600 below the menu bar: every 2 × 2 block of
+    // it is one pixel of the game.
+    int top = 638 - 600, uneven = 0, edges = 0;
+    for (int y = top; y + 1 < 638; y += 2) {
+        for (int x = 0; x < 840; x += 2) {
+            QRgb first = shown.pixel(x, y);
+            uneven += shown.pixel(x + 1, y) != first;
+            uneven += shown.pixel(x, y + 1) != first;
+            uneven += shown.pixel(x + 1, y + 1) != first;
+            if (x > 0 && shown.pixel(x - 1, y) != first) ++edges;
+        }
+    }
+    EXPECT_EQ(uneven, 0);
+    EXPECT_GT(edges, 100);
+}
+
+// The program's Wayland traffic (WAYLAND_DEBUG) names the toplevel's
+// application id, the launcher's.
+constexpr const char* kAppIdRequest = "set_app_id(\"example.zentivo.QuenbyCruise\")";
+
+std::map<std::string, std::string> waylandEnvironment(const ProgramFolders& folders,
+                                                      const WaylandSession& compositor) {
+    return {{"DISPLAY", ""},
+            {"QT_QPA_PLATFORM", ""},
+            {"WAYLAND_DISPLAY", compositor.socketName()},
+            {"WAYLAND_DEBUG", "1"},
+            {"XDG_RUNTIME_DIR", folders.runtime().string()},
+            {"XDG_CONFIG_HOME", folders.config().string()},
+            {"SDL_AUDIODRIVER", "dummy"}};
+}
+
+TEST(Wayland, WithOnlyAWaylandDisplayTheProgramRunsNativelyUnderItsLaunchersId) {
+    ProgramFolders folders;
+    WaylandSession compositor(folders.runtime().string());
+    ASSERT_TRUE(compositor.ready());
+    auto environment = waylandEnvironment(folders, compositor);
+    environment["QUENBY_FIRST_FRAME_EXIT"] = "1";
+    ChildProcess program({QUENBY_CRUISE_PATH}, environment, folders.output());
+    auto end = program.waitFor(30s);
+    ASSERT_TRUE(end);
+    EXPECT_TRUE(end->exited && end->code == 0) << program.standardError().substr(0, 2000);
+    EXPECT_NE(program.standardOutput().find("first-frame "), std::string::npos);
+    EXPECT_NE(program.standardError().find(kAppIdRequest), std::string::npos);
+}
+
+TEST(Wayland, ASecondStartOnTheSameCompositorEnds) {
+    ProgramFolders folders;
+    WaylandSession compositor(folders.runtime().string());
+    ASSERT_TRUE(compositor.ready());
+    ChildProcess first({QUENBY_CRUISE_PATH}, waylandEnvironment(folders, compositor),
+                       folders.output("first"));
+    ASSERT_TRUE(waitUntil(
+        [&] { return first.standardError().find(kAppIdRequest) != std::string::npos; },
+        sleepABit, 30s));
+    ChildProcess second({QUENBY_CRUISE_PATH}, waylandEnvironment(folders, compositor),
+                        folders.output("second"));
+    auto end = second.waitFor(10s);
+    ASSERT_TRUE(end);
+    EXPECT_TRUE(end->exited && end->code == 0);
+    EXPECT_EQ(second.standardError().find("set_app_id"), std::string::npos);
+    EXPECT_FALSE(first.waitFor(0ms));
+}
+
+}  // namespace
+}  // namespace quenby::testing
