@@ -27,6 +27,7 @@
 #include "game/game.h"
 #include "platform/key_state.h"
 #include "platform/resources.h"
+#include "platform/sdl/gamepads.h"
 #include "platform/sdl/sound_opener.h"
 #include "ui/qt/main_window.h"
 #include "ui/fatal_error.h"
@@ -139,6 +140,8 @@ void Application::start() {
     }
     window_->create();
     mainWindowCommands = window_.get();
+    // After attachTo, so that SDL's audio start-up is over.
+    gamepads_ = Gamepads::open(keyTable());
 
     system_.translator.attachWindow(window_.get());
     system_.translator.setButtonBar(&bar);
@@ -163,6 +166,11 @@ void Application::runPass() {
     inPass_ = true;
     window_->pumpMessages();
     updatePause();
+    if (gamepads_) {
+        // Start is Space on the title and the prompts, not while driving.
+        gamepads_->setStartIsSpace(game_->currentWorld() != &game_->playWorld());
+        gamepads_->poll();
+    }
     game_->runFrame();
     window_->present();
     if (firstFrameExit_) reportFirstFrame();
@@ -219,6 +227,7 @@ void Application::shutdown() {
     onlineServices().setTranslator(nullptr);
     signals_.reset();
     onlineServices().finish();
+    gamepads_.reset();
     settings_.writeInt("time", playTimeTotal + storedPlayTime);
     mainWindowCommands = nullptr;
     gameScoreCounter = nullptr;

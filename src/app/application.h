@@ -12,6 +12,7 @@ namespace quenby {
 
 class DesktopGameHost;
 class Game;
+class Gamepads;
 class MainWindow;
 class Settings;
 class SignalWatcher;
@@ -58,6 +59,7 @@ public:
     // Whether the sound device could be opened with the window.
     bool soundOpened() const { return soundOpened_; }
     const PlayerSettings& playerSettings() const { return player_; }
+    Gamepads* gamepads() const { return gamepads_.get(); }
 
 private:
     // Loads the language's table into the translator (menu, buttons and
@@ -98,6 +100,8 @@ private:
     std::unique_ptr<DesktopGameHost> gameHost_;
     std::unique_ptr<Game> game_;
     std::unique_ptr<SignalWatcher> signals_;
+    // Null when SDL's game controller interface cannot start.
+    std::unique_ptr<Gamepads> gamepads_;
     SoundOpener* soundOpener_ = nullptr;
     bool inPass_ = false;
     bool soundOpened_ = false;

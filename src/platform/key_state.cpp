@@ -4,23 +4,29 @@ namespace quenby {
 
 int KeyTable::query(int code) {
     if (!isKeyCode(code)) return 0;
-    int result = (down_[code] ? kDownBit : 0) | (pressed_[code] ? kPressedBit : 0);
+    int result = (holders_[code] != 0 ? kDownBit : 0) | (pressed_[code] ? kPressedBit : 0);
     pressed_[code] = false;
     return result;
 }
 
-void KeyTable::press(int code) {
-    if (!isKeyCode(code) || down_[code]) return;
-    down_[code] = true;
-    pressed_[code] = true;
+void KeyTable::press(int code, KeySource source) {
+    if (!isKeyCode(code)) return;
+    if (holders_[code] == 0) pressed_[code] = true;
+    holders_[code] |= std::uint8_t(source);
 }
 
-void KeyTable::release(int code) {
-    if (isKeyCode(code)) down_[code] = false;
+void KeyTable::release(int code, KeySource source) {
+    if (isKeyCode(code)) holders_[code] &= std::uint8_t(~std::uint8_t(source));
+}
+
+void KeyTable::releaseKeyboard() {
+    constexpr auto kKeyboard =
+        std::uint8_t(std::uint8_t(KeySource::Keyboard) | std::uint8_t(KeySource::SteeringLetter));
+    for (std::uint8_t& holders : holders_) holders &= std::uint8_t(~kKeyboard);
 }
 
 void KeyTable::releaseAll() {
-    down_.fill(false);
+    holders_.fill(0);
 }
 
 KeyTable& keyTable() {

@@ -33,19 +33,28 @@ public:
     static bool isKeyCode(int code) { return code >= 0 && code < kKeyCount; }
 };
 
-// The real key state, fed with the main window's key events.
+// What holds a key down: the key itself, a letter that steers like that
+// arrow (W, A, S, D), or a gamepad. A key is down while any of them holds it.
+enum class KeySource : std::uint8_t { Keyboard = 1, SteeringLetter = 2, Gamepad = 4 };
+
+// The real key state, fed with the main window's key events and the
+// gamepads.
 class KeyTable : public KeyState {
 public:
     int query(int code) override;
 
-    // A press of a key that is already down (an auto-repeat) changes nothing.
-    void press(int code);
-    void release(int code);
-    // Every key up, as when the window loses the focus.
+    // A press of a key that is already down (an auto-repeat, or the same
+    // key held by another source) changes nothing.
+    void press(int code, KeySource source = KeySource::Keyboard);
+    void release(int code, KeySource source = KeySource::Keyboard);
+    // Every key the keyboard holds goes up, as when the window loses the
+    // focus; what a gamepad holds stays down, as the pad still holds it.
+    void releaseKeyboard();
+    // Every key up, whatever holds it.
     void releaseAll();
 
 private:
-    std::array<bool, kKeyCount> down_{};
+    std::array<std::uint8_t, kKeyCount> holders_{};  // KeySource bits
     std::array<bool, kKeyCount> pressed_{};
 };
 

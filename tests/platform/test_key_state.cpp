@@ -44,6 +44,34 @@ TEST(KeyTableTest, AutoRepeatAndReleaseAll) {
     EXPECT_EQ(keys.query(vk::kF1), 0);
 }
 
+TEST(KeyTableTest, AKeyIsDownWhileAnySourceHoldsIt) {
+    KeyTable keys;
+    keys.press(vk::kLeft, KeySource::Keyboard);
+    EXPECT_EQ(keys.query(vk::kLeft), KeyState::kDownBit | KeyState::kPressedBit);
+    keys.press(vk::kLeft, KeySource::Gamepad);  // already down: no new press
+    EXPECT_EQ(keys.query(vk::kLeft), KeyState::kDownBit);
+    keys.release(vk::kLeft, KeySource::Keyboard);
+    EXPECT_EQ(keys.query(vk::kLeft), KeyState::kDownBit);  // the pad still holds it
+    keys.release(vk::kLeft, KeySource::Gamepad);
+    EXPECT_EQ(keys.query(vk::kLeft), 0);
+}
+
+TEST(KeyTableTest, LosingTheFocusLetsGoOfTheKeyboardButNotOfAGamepad) {
+    KeyTable keys;
+    keys.press(vk::kUp, KeySource::Keyboard);
+    keys.press(vk::kRight, KeySource::SteeringLetter);
+    keys.press(vk::kSpace, KeySource::Gamepad);
+    keys.press(vk::kDown, KeySource::Keyboard);
+    keys.press(vk::kDown, KeySource::Gamepad);
+    keys.releaseKeyboard();
+    EXPECT_EQ(keys.query(vk::kUp) & KeyState::kDownBit, 0);
+    EXPECT_EQ(keys.query(vk::kRight) & KeyState::kDownBit, 0);
+    EXPECT_NE(keys.query(vk::kSpace) & KeyState::kDownBit, 0);
+    EXPECT_NE(keys.query(vk::kDown) & KeyState::kDownBit, 0);
+    keys.releaseAll();
+    EXPECT_EQ(keys.query(vk::kSpace) & KeyState::kDownBit, 0);
+}
+
 TEST(KeyTableTest, CodesOutsideTheTable) {
     KeyTable keys;
     for (int code : {-1, 256, 100000}) {

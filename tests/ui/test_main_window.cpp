@@ -217,6 +217,41 @@ TEST_F(MainWindowTest, KeysFeedTheKeyStateWithoutRepeats) {
     EXPECT_EQ(keyTable().query(vk::kSpace), 0);
 }
 
+TEST_F(MainWindowTest, WasdSteerAsTheArrowsBesideThem) {
+    auto send = [this](QEvent::Type type, int key) {
+        QKeyEvent event(type, key, Qt::NoModifier);
+        QApplication::sendEvent(window_.get(), &event);
+    };
+    struct Case {
+        int letter;
+        int arrow;
+        int qtArrow;
+    };
+    for (Case c : {Case{Qt::Key_W, vk::kUp, Qt::Key_Up}, Case{Qt::Key_A, vk::kLeft, Qt::Key_Left},
+                   Case{Qt::Key_S, vk::kDown, Qt::Key_Down},
+                   Case{Qt::Key_D, vk::kRight, Qt::Key_Right}}) {
+        send(QEvent::KeyPress, c.letter);
+        EXPECT_EQ(keyTable().query(c.arrow), KeyState::kDownBit | KeyState::kPressedBit) << c.letter;
+        // The arrow too: no new press while the letter holds it, and it
+        // stays down when only one of the two is let go.
+        send(QEvent::KeyPress, c.qtArrow);
+        EXPECT_EQ(keyTable().query(c.arrow), KeyState::kDownBit) << c.letter;
+        send(QEvent::KeyRelease, c.letter);
+        EXPECT_EQ(keyTable().query(c.arrow), KeyState::kDownBit) << c.letter;
+        send(QEvent::KeyRelease, c.qtArrow);
+        EXPECT_EQ(keyTable().query(c.arrow), 0) << c.letter;
+    }
+    send(QEvent::KeyPress, Qt::Key_Q);  // other letters steer nothing
+    for (int arrow : {vk::kLeft, vk::kUp, vk::kRight, vk::kDown}) {
+        EXPECT_EQ(keyTable().query(arrow), 0);
+    }
+    send(QEvent::KeyRelease, Qt::Key_Q);
+    send(QEvent::KeyPress, Qt::Key_D);
+    QFocusEvent lost(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(window_.get(), &lost);
+    EXPECT_EQ(keyTable().query(vk::kRight) & KeyState::kDownBit, 0);
+}
+
 TEST_F(MainWindowTest, ClosingAsksTheLoopToEnd) {
     EXPECT_FALSE(window_->quitRequested());
     window_->close();

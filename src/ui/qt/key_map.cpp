@@ -43,4 +43,19 @@ int virtualKeyFromQt(int qtKey) {
     return 0;
 }
 
+int steeringArrowFromQt(int qtKey) {
+    switch (qtKey) {
+        case Qt::Key_W:
+            return vk::kUp;
+        case Qt::Key_A:
+            return vk::kLeft;
+        case Qt::Key_S:
+            return vk::kDown;
+        case Qt::Key_D:
+            return vk::kRight;
+        default:
+            return 0;
+    }
+}
+
 }  // namespace quenby

@@ -509,7 +509,7 @@ bool MainWindow::event(QEvent* event) {
     if (event->type() == QEvent::WindowActivate) wasActive_ = true;
     // Full screen stays on: the window manager keeps another window in
     // front of it while that one has the focus.
-    if (event->type() == QEvent::WindowDeactivate) keyTable().releaseAll();
+    if (event->type() == QEvent::WindowDeactivate) keyTable().releaseKeyboard();
     return QWidget::event(event);
 }
 
@@ -538,15 +538,21 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
     }
     if (event->isAutoRepeat()) return;
     if (int code = virtualKeyFromQt(event->key())) keyTable().press(code);
+    if (int arrow = steeringArrowFromQt(event->key())) {
+        keyTable().press(arrow, KeySource::SteeringLetter);
+    }
 }
 
 void MainWindow::keyReleaseEvent(QKeyEvent* event) {
     if (event->isAutoRepeat()) return;
     if (int code = virtualKeyFromQt(event->key())) keyTable().release(code);
+    if (int arrow = steeringArrowFromQt(event->key())) {
+        keyTable().release(arrow, KeySource::SteeringLetter);
+    }
 }
 
 void MainWindow::focusOutEvent(QFocusEvent* event) {
-    keyTable().releaseAll();
+    keyTable().releaseKeyboard();
     QWidget::focusOutEvent(event);
 }
 

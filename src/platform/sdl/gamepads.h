@@ -1,0 +1,68 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct _SDL_GameController;
+
+namespace quenby {
+
+class KeyTable;
+
+// The game controllers, read through SDL's game controller interface: the
+// d-pad and the left stick steer as the arrows, A and B throw as Space,
+// and Start is Space where the game waits for it (the title and the prompts
+// between levels). Controllers may be plugged in and out while the game
+// runs. What they hold goes into the key table as the gamepads' own, so the
+// keyboard works unchanged beside them, and while the window is not in
+// front the keyboard controller leaves both alone alike.
+class Gamepads {
+public:
+    // The stick counts as an arrow beyond half its travel and lets go again
+    // below 3/8 of it, so that it does not flutter at the edge.
+    static constexpr int kStickPress = 16384;
+    static constexpr int kStickRelease = 12288;
+
+    // Starts SDL's game controller subsystem, without SDL's own signal
+    // handlers, and opens the controllers already there; null when SDL
+    // cannot start it (the game then runs on the keyboard alone).
+    static std::unique_ptr<Gamepads> open(KeyTable& keys);
+    ~Gamepads();
+
+    Gamepads(const Gamepads&) = delete;
+    Gamepads& operator=(const Gamepads&) = delete;
+
+    // Handles every controller event that is waiting, in order, so that a
+    // press and release between two polls still counts as a press.
+    void poll();
+    // Whether Start counts as Space; only a press made while it does
+    // counts, and turning it off lets go of such a press.
+    void setStartIsSpace(bool on);
+
+    std::size_t connectedCount() const { return pads_.size(); }
+
+private:
+    struct Pad {
+        _SDL_GameController* controller;
+        std::int32_t id;       // SDL's instance id
+        std::uint16_t inputs;  // Input bits held
+    };
+
+    explicit Gamepads(KeyTable& keys) : keys_(keys) {}
+    void add(int deviceIndex);
+    void remove(std::int32_t id);
+    Pad* find(std::int32_t id);
+    // Presses and lets go of the keys whose holders changed.
+    void update();
+
+    KeyTable& keys_;
+    std::vector<Pad> pads_;
+    bool startIsSpace_ = true;
+    // The keys the gamepads hold, as last given to the key table.
+    std::array<bool, 5> held_{};
+};
+
+}  // namespace quenby

@@ -1,0 +1,102 @@
+// A virtual gamepad driving the real program (its window offscreen): it is
+// found while the game runs, Start begins a game from the title, and while
+// driving A throws but Start does not.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/application.h"
+#include "app/game_loop.h"
+#include "app/settings.h"
+#include "engine/keyboard_controller.h"
+#include "engine/mouse_controller.h"
+#include "game/game.h"
+#include "gfx/screen_surface.h"
+#include "platform/embedded_resources.h"
+#include "platform/key_state.h"
+#include "platform/sdl/gamepads.h"
+#include "platform/sound_device.h"
+#include "support/qt_application.h"
+#include "testing/fake_clock.h"
+#include "testing/memory_registry.h"
+#include "ui/system.h"
+#include "ui/translator.h"
+#include "virtual_pad.h"
+
+namespace quenby {
+namespace {
+
+// The application as the program has it, with the program's key table
+// (which the gamepads feed) but a screen, sound device, settings and clock
+// of the test's own.
+class GamepadInGameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::qtApplication();
+        keyTable().releaseAll();
+        setModuleResources(&embeddedResources());
+        application_ = std::make_unique<Application>(system_, settings_, devices_);
+        application_->start();
+        ASSERT_TRUE(application_->gamepads());
+    }
+    void TearDown() override {
+        application_.reset();
+        keyTable().releaseAll();
+    }
+    void passes(int n) {
+        for (int i = 0; i < n; ++i) {
+            clock_.advance(40);
+            application_->runPass();
+        }
+    }
+    Game& game() { return *application_->game(); }
+
+    FakeClock clock_{1000};
+    ScreenSurface screen_;
+    SoundDevice sound_;
+    Translator translator_;
+    bool foreground_ = true;
+    KeyboardController keyboard_{keyTable(), foreground_};
+    MouseController mouse_;
+    System system_{screen_, sound_, translator_, keyboard_, mouse_, foreground_};
+    MemoryRegistry registry_;
+    Settings settings_{registry_};
+    LoopDevices devices_{clock_, keyboard_, mouse_, screen_};
+    std::unique_ptr<Application> application_;
+};
+
+TEST_F(GamepadInGameTest, StartBeginsAGameAndWhileDrivingOnlyAThrows) {
+    passes(3);
+    ASSERT_EQ(game().currentWorld(), &game().introWorld());
+    test::VirtualPad pad;  // plugged in while the game runs
+    ASSERT_TRUE(pad.plugged());
+    passes(1);
+    EXPECT_EQ(application_->gamepads()->connectedCount(), 1u);
+
+    pad.button(SDL_CONTROLLER_BUTTON_START, true);
+    passes(1);
+    pad.button(SDL_CONTROLLER_BUTTON_START, false);
+    for (int i = 0; i < 10 && game().currentWorld() != &game().playWorld(); ++i) passes(1);
+    ASSERT_EQ(game().currentWorld(), &game().playWorld());
+    passes(3);
+
+    pad.button(SDL_CONTROLLER_BUTTON_START, true);
+    passes(1);
+    EXPECT_EQ(keyboard_.fireHeld, 0);
+    pad.button(SDL_CONTROLLER_BUTTON_START, false);
+    pad.button(SDL_CONTROLLER_BUTTON_A, true);
+    passes(1);
+    EXPECT_EQ(keyboard_.fireHeld, 1);
+    pad.button(SDL_CONTROLLER_BUTTON_A, false);
+
+    pad.button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, true);
+    passes(1);
+    EXPECT_EQ(keyboard_.dirY, 1);
+    pad.unplug();
+    passes(1);
+    EXPECT_EQ(application_->gamepads()->connectedCount(), 0u);
+    EXPECT_EQ(keyboard_.dirY, 0);
+}
+
+}  // namespace
+}  // namespace quenby
