@@ -177,10 +177,15 @@ TEST(StringTables, LongTextsReadAsTheyShould) {
     const std::string& send = swedish.translate("[sendgame_body]");
     ASSERT_GE(send.size(), 4u);
     EXPECT_EQ(send.substr(send.size() - 4), "\r\n\r\n");
-    // Every caption of a button fits the 49 characters a button shows.
-    for (const std::string& key : swedish.keys()) {
-        if (key.rfind("[bgrp_", 0) == 0) {
-            EXPECT_LE(swedish.translate(key).size(), Button::kMaxCaption) << key;
+    // Every caption of a button fits the 49 characters a button shows, in
+    // both languages.
+    Translator english;
+    english.loadTable(embeddedTable("strings_en"));
+    for (const Translator* table : {&swedish, &english}) {
+        for (const std::string& key : table->keys()) {
+            if (key.rfind("[bgrp_", 0) == 0) {
+                EXPECT_LE(table->translate(key).size(), Button::kMaxCaption) << key;
+            }
         }
     }
 }
