@@ -41,6 +41,9 @@ const std::vector<Entry>& keys() {
         {"Space", "throw a can and a paper ball"},
         {"F1", "start a new game"},
         {"F11", "full screen on and off"},
+        {"Gamepad d-pad, left stick", "steer the car"},
+        {"Gamepad A, B", "throw"},
+        {"Gamepad Start", "start a game from the title screen, go on at a prompt"},
     };
     return entries;
 }

@@ -86,6 +86,7 @@ TEST(Usage, NamesEveryVariableReadAndTheDefaultsCompiledIn) {
     ASSERT_FALSE(names.empty());
     names.push_back("QUENBY_LANG");
     names.push_back("QUENBY_SOUNDFONT");
+    names.push_back("QUENBY_LANG");
     names.push_back("XDG_CONFIG_HOME");
     for (const std::string& name : names) {
         EXPECT_NE(usage.find("  " + name + " "), std::string::npos) << name;
@@ -99,7 +100,8 @@ TEST(Usage, NamesEveryVariableReadAndTheDefaultsCompiledIn) {
 
 TEST(Usage, NamesTheKeysAndTheFilesItIsGiven) {
     std::string usage = usageText(settingsFiles("/home/player/.config"));
-    for (const char* key : {"Space", "Return", "Arrow keys", "W A S D", "F1", "F11"}) {
+    for (const char* key : {"Space", "Return", "Arrow keys", "W A S D", "F1", "F11",
+                            "Gamepad d-pad, left stick", "Gamepad A, B", "Gamepad Start"}) {
         EXPECT_NE(usage.find(key), std::string::npos) << key;
     }
     EXPECT_NE(usage.find("\n  /home/player/.config/zentivo/Quenby_Cruise_(Tarvo_Edition)\n"),
