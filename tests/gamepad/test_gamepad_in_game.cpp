@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "app/application.h"
-#include "app/game_loop.h"
+#include "engine/game_loop.h"
 #include "app/settings.h"
 #include "engine/keyboard_controller.h"
 #include "engine/mouse_controller.h"
