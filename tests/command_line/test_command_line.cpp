@@ -86,7 +86,6 @@ TEST(Usage, NamesEveryVariableReadAndTheDefaultsCompiledIn) {
     ASSERT_FALSE(names.empty());
     names.push_back("QUENBY_LANG");
     names.push_back("QUENBY_SOUNDFONT");
-    names.push_back("QUENBY_LANG");
     names.push_back("XDG_CONFIG_HOME");
     for (const std::string& name : names) {
         EXPECT_NE(usage.find("  " + name + " "), std::string::npos) << name;
