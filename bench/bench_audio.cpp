@@ -40,7 +40,7 @@ constexpr double kSecondsPerIteration =
 
 // Adds up the time spent inside the synthesizer it wraps.
 class TimedSynth : public MidiSynth {
-  public:
+public:
     explicit TimedSynth(std::unique_ptr<MidiSynth> inner) : inner_(std::move(inner)) {}
 
     void shortMessage(std::uint32_t message) override {
@@ -58,7 +58,7 @@ class TimedSynth : public MidiSynth {
 
     Clock::duration spent{};
 
-  private:
+private:
     std::unique_ptr<MidiSynth> inner_;
 };
 

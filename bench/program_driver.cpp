@@ -215,8 +215,8 @@ public:
         if (xcb_connection_has_error(c)) return std::nullopt;
         watcher.root_ = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
         std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-        if (!watcher.check(xcb_change_window_attributes_checked(c, watcher.root_,
-                                                                XCB_CW_EVENT_MASK, &mask))) {
+        if (!watcher.check(
+                xcb_change_window_attributes_checked(c, watcher.root_, XCB_CW_EVENT_MASK, &mask))) {
             return std::nullopt;
         }
         const xcb_query_extension_reply_t* damage = xcb_get_extension_data(c, &xcb_damage_id);
@@ -335,11 +335,11 @@ private:
         xcb_get_geometry_reply_t* geometry =
             xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, mapped_), nullptr);
         if (!geometry) return false;
-        xcb_get_image_reply_t* image = xcb_get_image_reply(
-            connection_,
-            xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, mapped_, 0, 0, geometry->width,
-                          geometry->height, ~0u),
-            nullptr);
+        xcb_get_image_reply_t* image =
+            xcb_get_image_reply(connection_,
+                                xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, mapped_, 0, 0,
+                                              geometry->width, geometry->height, ~0u),
+                                nullptr);
         std::free(geometry);
         if (!image) return false;
         bool picture = false;
@@ -403,7 +403,8 @@ int race(std::vector<RaceEntry>& entries, int runs) {
     ::unsetenv("QUENBY_FIRST_FRAME_EXIT");
     for (RaceEntry& entry : entries) {
         if (!timeWindow(*watcher, entry)) {
-            std::fprintf(stderr, "quenby_bench_program: %s showed no picture\n", entry.name.c_str());
+            std::fprintf(stderr, "quenby_bench_program: %s showed no picture\n",
+                         entry.name.c_str());
         }
         entry.windowMs.clear();
         entry.pictureMs.clear();
@@ -416,8 +417,10 @@ int race(std::vector<RaceEntry>& entries, int runs) {
             }
         }
     }
-    std::printf("# exec to the first mapped top-level window and to its first picture,"
-                " %d rounds\n", runs);
+    std::printf(
+        "# exec to the first mapped top-level window and to its first picture,"
+        " %d rounds\n",
+        runs);
     for (const RaceEntry& entry : entries) {
         printTimes(entry.name, "window", entry.windowMs);
         printTimes(entry.name, "picture", entry.pictureMs);
@@ -567,7 +570,8 @@ int session(const std::string& program, double seconds, const SessionOptions& op
     std::printf("startup_cpu_s %.2f\n", double(start.process) / double(sysconf(_SC_CLK_TCK)));
     // The items of the settings menu: music on, music off, the music
     // volume, effects on, effects off (separators are passed over).
-    if (options.musicOff) keys(window, {"alt", "Right", "Right", "Right", "Down", "Down", "Return"});
+    if (options.musicOff)
+        keys(window, {"alt", "Right", "Right", "Right", "Down", "Down", "Return"});
     if (options.effectsOff) {
         keys(window,
              {"alt", "Right", "Right", "Right", "Down", "Down", "Down", "Down", "Down", "Return"});

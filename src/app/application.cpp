@@ -29,8 +29,8 @@
 #include "platform/resources.h"
 #include "platform/sdl/gamepads.h"
 #include "platform/sdl/sound_opener.h"
-#include "ui/qt/main_window.h"
 #include "ui/fatal_error.h"
+#include "ui/qt/main_window.h"
 #include "ui/qt/qt_text.h"
 #include "ui/system.h"
 #include "ui/translator.h"
@@ -57,9 +57,8 @@ constexpr ButtonSpec kButtons[] = {
 };
 
 std::string_view stringTable(Language language) {
-    auto bytes = moduleResources().find(ResourceType::RawData, language == Language::English
-                                                                   ? "strings_en"
-                                                                   : "strings_sv");
+    auto bytes = moduleResources().find(
+        ResourceType::RawData, language == Language::English ? "strings_en" : "strings_sv");
     if (!bytes) return {};
     return {reinterpret_cast<const char*>(bytes->data()), bytes->size()};
 }
@@ -152,7 +151,8 @@ void Application::start() {
 
     game_ = loading.get();
     soundOpened_ = sound.finish();
-    if (game_->soundBufferFailed()) endWithFatalMessage("Error Duplicating SoundBuffer", "DirectSound");
+    if (game_->soundBufferFailed())
+        endWithFatalMessage("Error Duplicating SoundBuffer", "DirectSound");
     gameScoreCounter = &game_->scoreCounter();
     infoHead = nullptr;
     infoBody = nullptr;
@@ -243,21 +243,27 @@ void Application::executeCommand(int commandId) {
         return;
     }
     switch (commandId) {
-        case command::kNewGame: game_->newGame(); break;
+        case command::kNewGame:
+            game_->newGame();
+            break;
         case command::kStartGame:
             if (game_->startAllowed) {
                 game_->resyncClock();
                 game_->startRequested = true;
             }
             break;
-        case command::kQuit: window_->requestQuit(); break;
+        case command::kQuit:
+            window_->requestQuit();
+            break;
         case command::kGameRules:
             showInfo("[txt_info_gamerules_head]", "[txt_info_gamerules_body]");
             break;
         case command::kCompetitionInfo:
             showInfo("[txt_info_compoinfo_head]", "[txt_info_compoinfo_body]");
             break;
-        case command::kAboutPortal: showInfo("[txt_info_zentivo_head]", "[txt_info_zentivo_body]"); break;
+        case command::kAboutPortal:
+            showInfo("[txt_info_zentivo_head]", "[txt_info_zentivo_body]");
+            break;
         case command::kRegister:
             if (game_->gameOver) registerRequested = true;
             break;
@@ -274,7 +280,8 @@ void Application::executeCommand(int commandId) {
         case command::kSponsorPage:
             onlineServices().links().openRedirectPage(RedirectButton::Tarvo);
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -294,14 +301,20 @@ bool Application::choosePlayerSetting(int commandId) {
             return true;
         case kLanguageSwedish:
         case kLanguageEnglish: {
-            Language language = commandId == kLanguageEnglish ? Language::English : Language::Swedish;
+            Language language =
+                commandId == kLanguageEnglish ? Language::English : Language::Swedish;
             player_.setLanguage(language);
             showLanguage(language);
             return true;
         }
-        case kFullScreen: window_->maximiseCommand(); return true;
-        case kAutoPause: player_.setAutoPause(!player_.autoPause()); return true;
-        default: break;
+        case kFullScreen:
+            window_->maximiseCommand();
+            return true;
+        case kAutoPause:
+            player_.setAutoPause(!player_.autoPause());
+            return true;
+        default:
+            break;
     }
     if (commandId >= kZoom1x && commandId < kZoom1x + PlayerSettings::kMaxZoom) {
         player_.setZoom(commandId - kZoom1x + 1);

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string_view>
 
-#include "engine/game_loop.h"
 #include "app/player_settings.h"
+#include "engine/game_loop.h"
 
 class QTranslator;
 

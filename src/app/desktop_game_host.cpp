@@ -15,16 +15,28 @@ void DesktopGameHost::postCommand(int commandId) {
     if (mainWindowCommands) mainWindowCommands->setPendingCommand(commandId);
 }
 
-std::string DesktopGameHost::translate(std::string_view key) { return translator_.translate(key); }
+std::string DesktopGameHost::translate(std::string_view key) {
+    return translator_.translate(key);
+}
 
-bool DesktopGameHost::bonusShown() { return settings_.readInt("bonus") == 1; }
+bool DesktopGameHost::bonusShown() {
+    return settings_.readInt("bonus") == 1;
+}
 
-void DesktopGameHost::setBonusShown() { settings_.writeInt("bonus", 1); }
+void DesktopGameHost::setBonusShown() {
+    settings_.writeInt("bonus", 1);
+}
 
-void DesktopGameHost::openBonusPage() { online_.links().openRedirectPage(RedirectButton::Bonus); }
+void DesktopGameHost::openBonusPage() {
+    online_.links().openRedirectPage(RedirectButton::Bonus);
+}
 
-bool DesktopGameHost::musicEnabled() { return quenby::musicEnabled; }
+bool DesktopGameHost::musicEnabled() {
+    return quenby::musicEnabled;
+}
 
-bool DesktopGameHost::soundEffectsEnabled() { return quenby::soundEffectsEnabled; }
+bool DesktopGameHost::soundEffectsEnabled() {
+    return quenby::soundEffectsEnabled;
+}
 
 }  // namespace quenby

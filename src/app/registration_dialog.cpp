@@ -6,8 +6,8 @@
 #include <QPushButton>
 
 #include "app/app_state.h"
-#include "engine/game_loop.h"
 #include "app/settings.h"
+#include "engine/game_loop.h"
 #include "platform/wipe.h"
 #include "ui/qt/message_box.h"
 #include "ui/qt/qt_text.h"

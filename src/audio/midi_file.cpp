@@ -7,7 +7,7 @@ namespace {
 // A bounded reader: a read past the end returns 0 and marks the reader
 // failed for good.
 class ByteReader {
-  public:
+public:
     explicit ByteReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
 
     bool failed() const { return failed_; }
@@ -63,7 +63,7 @@ class ByteReader {
 
     void seek(std::size_t offset) { at_ = offset; }
 
-  private:
+private:
     std::span<const std::uint8_t> bytes_;
     std::size_t at_ = 0;
     bool failed_ = false;

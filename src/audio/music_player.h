@@ -18,7 +18,7 @@ namespace quenby {
 // buffer-done notification arrives on the thread that plays the stream and
 // touches only the state and the two buffer indexes.
 class MusicPlayer {
-  public:
+public:
     enum class State { Empty = 0, Ready = 1, Failed = 2, Playing = 3, Stopped = 4 };
 
     static constexpr std::size_t kEventsPerBuffer = 5400;
@@ -44,7 +44,7 @@ class MusicPlayer {
     int currentBuffer() const { return currentBuffer_.load(); }
     int previousBuffer() const { return previousBuffer_.load(); }
 
-  private:
+private:
     void bufferDone();
     void releaseStream();
 

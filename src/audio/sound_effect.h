@@ -19,7 +19,7 @@ enum class SoundLoadResult { Loaded, NoResource, BufferFailed };
 // duplicates so that it can sound twice at the same time. It is an actor
 // of category 0 that is never added to a world.
 class SoundEffect : public Actor {
-  public:
+public:
     explicit SoundEffect(SoundDevice& device = soundDevice());
     ~SoundEffect() override;
 
@@ -35,7 +35,7 @@ class SoundEffect : public Actor {
     std::int32_t volume = kSoundVolumeMax;
     std::int32_t pan = 0;
 
-  private:
+private:
     void releaseBuffers();
 
     SoundDevice& device_;

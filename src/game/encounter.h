@@ -18,7 +18,7 @@ public:
     Sprite* nerd = nullptr;
     Sprite* girl = nullptr;
     Sprite* heart = nullptr;
-    int girlFrame = 0;  // her free frame; guarded she shows girlFrame + 2
+    int girlFrame = 0;      // her free frame; guarded she shows girlFrame + 2
     bool drinking = false;  // a can has hit the nerd: he scores once
     bool served = false;
     bool done = false;

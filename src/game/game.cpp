@@ -94,7 +94,9 @@ World& Game::worldOfPalette(std::string_view palette) {
 void Game::buildImages() {
     sprites_[SpriteObstacle].copyMasksFrom(sprites_[SpriteObstacleMask]);
     sprites_[SpriteCar].copyMasksFrom(sprites_[SpriteCarMask]);
-    for (int i = 0; i < 2 && i < sprites_[SpriteTeacher].count() && i < sprites_[SpriteTeacherMask].count(); ++i) {
+    for (int i = 0;
+         i < 2 && i < sprites_[SpriteTeacher].count() && i < sprites_[SpriteTeacherMask].count();
+         ++i) {
         sprites_[SpriteTeacher].frame(i)->copyMasksFrom(*sprites_[SpriteTeacherMask].frame(i));
     }
     if (sprites_[SpriteBystander].count() > 4) {
@@ -103,7 +105,8 @@ void Game::buildImages() {
 
     // The knocked-over teacher: frame 1 turned a quarter clockwise.
     Surface* fallen = sprites_[SpriteTeacher].appendNew(65, 65);
-    if (sprites_[SpriteTeacher].count() > 2) fallen->draw(frameOf(sprites_[SpriteTeacher], 1), 20, 0);
+    if (sprites_[SpriteTeacher].count() > 2)
+        fallen->draw(frameOf(sprites_[SpriteTeacher], 1), 20, 0);
     fallen->rotate90();
     fallen->scanTransparency();
     fallen->buildMasks();
@@ -148,8 +151,8 @@ void Game::buildHud() {
 
     lifeFaceOffset_ = random() % 4;
     for (int i = 0; i < 4; ++i) {
-        lifeIcons_[i] =
-            &playWorld_.createKept<Sprite>(frameOf(sprites_[SpriteLife], (lifeFaceOffset_ + i) % 4));
+        lifeIcons_[i] = &playWorld_.createKept<Sprite>(
+            frameOf(sprites_[SpriteLife], (lifeFaceOffset_ + i) % 4));
         lifeIcons_[i]->setPosition(float(14 * i + 10), 291, -1001);
     }
 

@@ -6,10 +6,10 @@
 #include <random>
 #include <string_view>
 
-#include "engine/game_loop.h"
 #include "audio/music_player.h"
 #include "audio/sound_effect.h"
 #include "engine/counter_display.h"
+#include "engine/game_loop.h"
 #include "engine/sprite.h"
 #include "engine/world.h"
 #include "game/game_constants.h"

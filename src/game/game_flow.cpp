@@ -137,7 +137,8 @@ void Game::levelEndStep() {
     } else if (t <= kParadeEnd) {
         int i = t / 10 - 8;
         if (t % 10 == 0 && i >= 0 && i < 8 && (i + 1) * 12 < charmPercentage()) {
-            Sprite& girl = playWorld_.create<Sprite>(frameOf(sprites_[SpriteParadeGirl], random() % 4));
+            Sprite& girl =
+                playWorld_.create<Sprite>(frameOf(sprites_[SpriteParadeGirl], random() % 4));
             girl.setReference(trackMap_);
             girl.setPosition(float(trackColumns_ * kTileWidth - 296 + kParadeOffsets[i]), 106, 0);
             award(rules::kParadeGirlPoints);

@@ -7,16 +7,16 @@ namespace quenby::rules {
 // level end apply them; the headless runner's autopilot plans with them.
 
 // Driving, in pixels of the view (x) or the track (y).
-constexpr int kRollInX = 70;           // the car drifts back to this x in the view
-constexpr int kForwardLimitX = 220;    // right moves it on while it is left of this
-constexpr int kBackLimitX = 72;        // left holds it back while it is right of this
-constexpr int kShakeLimitX = 218;      // the idle shake stops beyond this x
-constexpr float kCarStep = 3;          // pixels per tick of a held arrow key
-constexpr float kPassengerStep = 2;    // the passengers' share of that move
-constexpr int kApproachDistance = 350; // before the level end the game steers itself
-constexpr int kLevelEndDistance = 70;  // the level end starts this far before the end
-constexpr int kApproachY = 180;        // the lane the approach steers to
-constexpr int kPushedOffAfterX = 300;  // leaving the screen crashes from this track x on
+constexpr int kRollInX = 70;            // the car drifts back to this x in the view
+constexpr int kForwardLimitX = 220;     // right moves it on while it is left of this
+constexpr int kBackLimitX = 72;         // left holds it back while it is right of this
+constexpr int kShakeLimitX = 218;       // the idle shake stops beyond this x
+constexpr float kCarStep = 3;           // pixels per tick of a held arrow key
+constexpr float kPassengerStep = 2;     // the passengers' share of that move
+constexpr int kApproachDistance = 350;  // before the level end the game steers itself
+constexpr int kLevelEndDistance = 70;   // the level end starts this far before the end
+constexpr int kApproachY = 180;         // the lane the approach steers to
+constexpr int kPushedOffAfterX = 300;   // leaving the screen crashes from this track x on
 
 // The four probe points around the car, in probeTrack's order.
 constexpr float kProbeDx = 40, kProbeDy = 20;
@@ -24,12 +24,12 @@ constexpr float kProbes[4][2] = {
     {kProbeDx, kProbeDy}, {kProbeDx, 0}, {-kProbeDx, kProbeDy}, {-kProbeDx, 0}};
 
 // Shots and throws.
-constexpr int kMaxPapers = 3;                    // paper balls in flight at most
-constexpr int kMaxCans = 2;                      // cans in flight at most
+constexpr int kMaxPapers = 3;                                  // paper balls in flight at most
+constexpr int kMaxCans = 2;                                    // cans in flight at most
 constexpr float kPaperDx = -5, kPaperDy = -14, kPaperDz = -5;  // a paper ball starts above the car
-constexpr float kGroundDy = 23;                  // its ground box, below the ball
-constexpr float kCanDy = 10;                     // a can starts below the car
-constexpr int kCrossingStartOdds = 30;           // a crosser sets off 1 tick in 30
+constexpr float kGroundDy = 23;                                // its ground box, below the ball
+constexpr float kCanDy = 10;                                   // a can starts below the car
+constexpr int kCrossingStartOdds = 30;                         // a crosser sets off 1 tick in 30
 
 // Points.
 constexpr int kNerdServedPoints = 20;   // a can makes a nerd drink, once per nerd

@@ -262,7 +262,8 @@ void Game::updateTrackActors() {
     for (Actor* a = playWorld_.first(CategorySprite, GroupCrossingObstacle); a;
          a = playWorld_.next()) {
         auto* obstacle = static_cast<Sprite*>(a);
-        if (isOnScreen(*obstacle) && obstacle->velocity.y == 0 && random() % kCrossingStartOdds == 0) {
+        if (isOnScreen(*obstacle) && obstacle->velocity.y == 0 &&
+            random() % kCrossingStartOdds == 0) {
             float v = obstacle->position().y < 100 ? float(speed_) : float(-speed_);
             obstacle->setAnimating(true);
             obstacle->velocity.y = v;

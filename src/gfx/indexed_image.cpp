@@ -62,7 +62,8 @@ std::optional<OversizedFrame> findOversizedFrame(std::span<const std::uint8_t> f
     const int count = file[0] << 8 | file[1];
     std::size_t at = 2;
     for (int index = 0; index < count; ++index) {
-        if (file.size() - at < sizeof kTag + 5 || !std::equal(kTag, kTag + sizeof kTag, &file[at])) {
+        if (file.size() - at < sizeof kTag + 5 ||
+            !std::equal(kTag, kTag + sizeof kTag, &file[at])) {
             return std::nullopt;
         }
         at += sizeof kTag;

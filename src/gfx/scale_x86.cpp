@@ -54,20 +54,38 @@ constexpr int kMaxVectorFactor = 16;
 
 void widenRowSse2(std::uint32_t* dst, const std::uint32_t* src, int width, int factor) {
     switch (factor) {
-        case 1: std::memcpy(dst, src, std::size_t(width) * sizeof(std::uint32_t)); break;
-        case 2: widenSse2<2>(dst, src, width); break;
-        case 3: widenSse2<3>(dst, src, width); break;
-        case 4: widenSse2<4>(dst, src, width); break;
-        case 5: widenSse2<5>(dst, src, width); break;
-        case 6: widenSse2<6>(dst, src, width); break;
-        case 7: widenSse2<7>(dst, src, width); break;
-        case 8: widenSse2<8>(dst, src, width); break;
-        default: widenTail(dst, src, width, factor); break;
+        case 1:
+            std::memcpy(dst, src, std::size_t(width) * sizeof(std::uint32_t));
+            break;
+        case 2:
+            widenSse2<2>(dst, src, width);
+            break;
+        case 3:
+            widenSse2<3>(dst, src, width);
+            break;
+        case 4:
+            widenSse2<4>(dst, src, width);
+            break;
+        case 5:
+            widenSse2<5>(dst, src, width);
+            break;
+        case 6:
+            widenSse2<6>(dst, src, width);
+            break;
+        case 7:
+            widenSse2<7>(dst, src, width);
+            break;
+        case 8:
+            widenSse2<8>(dst, src, width);
+            break;
+        default:
+            widenTail(dst, src, width, factor);
+            break;
     }
 }
 
-[[gnu::target("avx2")]] void widenRowAvx2(std::uint32_t* dst, const std::uint32_t* src,
-                                          int width, int factor) {
+[[gnu::target("avx2")]] void widenRowAvx2(std::uint32_t* dst, const std::uint32_t* src, int width,
+                                          int factor) {
     if (factor == 1) {
         std::memcpy(dst, src, std::size_t(width) * sizeof(std::uint32_t));
         return;

@@ -49,8 +49,8 @@ bool validLabel(std::string_view label) {
         return false;
     }
     for (char c : label) {
-        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                  c == '-';
+        bool ok =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
         if (!ok) return false;
     }
     return true;
@@ -135,7 +135,8 @@ NetSettings NetSettings::fromLookup(
         settings.problems.push_back(std::string(name) + "=\"" + printable(text) +
                                     "\" is not valid: " + outcome);
     };
-    constexpr const char* kHostUnused = "not a host name with an optional port; nothing is sent there";
+    constexpr const char* kHostUnused =
+        "not a host name with an optional port; nothing is sent there";
     if (auto text = lookup("QUENBY_SCORE_SERVER")) {
         if (auto server = parseHostPort(*text)) {
             settings.scoreServer = *server;

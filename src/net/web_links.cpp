@@ -81,19 +81,18 @@ std::string passwordPageUrl(const NetSettings& settings, std::string_view userNa
 std::string sendGamePageUrl(const NetSettings& settings, std::string_view identityText,
                             std::int32_t gameId, std::string_view sender,
                             std::string_view recipient) {
-    return onPortal(settings,
-                  "/sendgamefromgame.asp?computerid=" + std::string(identityText) +
-                      "&gameid=" + std::to_string(gameId) + "&from=" + percentEncode(sender) +
-                      "&to=" + percentEncode(recipient));
+    return onPortal(settings, "/sendgamefromgame.asp?computerid=" + std::string(identityText) +
+                                  "&gameid=" + std::to_string(gameId) + "&from=" +
+                                  percentEncode(sender) + "&to=" + percentEncode(recipient));
 }
 
 std::string personalPageUrl(const NetSettings& settings, std::string_view identityText,
                             std::int32_t gameId, std::string_view userName,
                             std::string_view password) {
-    return onPortal(settings,
-                  "/user/default.asp?computerid=" + std::string(identityText) + "&gameid=" +
-                      std::to_string(gameId) + "&loginname=" + percentEncode(userName) +
-                      "&loginpassword=" + percentEncode(password) + "&showable=1");
+    return onPortal(settings, "/user/default.asp?computerid=" + std::string(identityText) +
+                                  "&gameid=" + std::to_string(gameId) +
+                                  "&loginname=" + percentEncode(userName) +
+                                  "&loginpassword=" + percentEncode(password) + "&showable=1");
 }
 
 bool isPlainWebUrl(std::string_view url) {
@@ -223,8 +222,9 @@ void WebLinks::openPersonalPage(std::int32_t gameId, std::string_view userName,
     net_.computerId.ensure(net_.registry, net_.guids);
     const std::string identity = net_.computerId.text();
     if (!isPrivateFolder(net_.settings.runtimeFolder)) {
-        notice_("no private runtime folder (XDG_RUNTIME_DIR): the personal page opens without "
-                "the password");
+        notice_(
+            "no private runtime folder (XDG_RUNTIME_DIR): the personal page opens without "
+            "the password");
         openWebPage(canonical(personalPageUrl(net_.settings, identity, gameId, userName, "")));
         return;
     }

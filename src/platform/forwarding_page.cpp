@@ -134,10 +134,15 @@ std::string forwardingPageText(std::string_view address) {
         "<!DOCTYPE html>\n"
         "<html><head><meta charset=\"utf-8\">\n"
         "<meta name=\"referrer\" content=\"no-referrer\">\n"
-        "<meta http-equiv=\"refresh\" content=\"0; url=" + attribute + "\">\n"
+        "<meta http-equiv=\"refresh\" content=\"0; url=" +
+        attribute +
+        "\">\n"
         "<title>Quenby Cruise</title></head>\n"
-        "<body><script>location.replace(\"" + url + "\");</script>\n"
-        "<p><a href=\"" + attribute + "\">Vidare till din sida</a></p></body></html>\n";
+        "<body><script>location.replace(\"" +
+        url +
+        "\");</script>\n"
+        "<p><a href=\"" +
+        attribute + "\">Vidare till din sida</a></p></body></html>\n";
     wipe(url);
     wipe(attribute);
     return page;

@@ -14,7 +14,9 @@ float gainOfPercent(int percent) {
 }
 
 GainRamp::GainRamp(std::uint32_t rampFrames, float gain)
-    : target_(gain), rampFrames_(std::max<std::uint32_t>(rampFrames, 1)), current_(gain),
+    : target_(gain),
+      rampFrames_(std::max<std::uint32_t>(rampFrames, 1)),
+      current_(gain),
       rampTarget_(gain) {}
 
 float GainRamp::next() {

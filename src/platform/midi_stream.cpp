@@ -10,7 +10,7 @@ namespace quenby {
 namespace {
 
 class MidiMapper : public MidiDevice {
-  public:
+public:
     std::unique_ptr<MidiStream> openStream(MidiDoneCallback onDone) override {
         SoundOutput* output = soundDevice().output();
         MidiDevice* synth = output ? output->midiDevice() : nullptr;

@@ -54,7 +54,7 @@ using MidiDoneCallback = std::function<void(MidiBuffer& done)>;
 // events by the time division and the tempo events. A new stream is paused;
 // destroying it closes it.
 class MidiStream {
-  public:
+public:
     virtual ~MidiStream() = default;
 
     // Fails for a division that isValidTimeDivision refuses.
@@ -73,7 +73,7 @@ class MidiStream {
 
 // A device that streams can be opened on.
 class MidiDevice {
-  public:
+public:
     virtual ~MidiDevice() = default;
 
     // Null when no stream can be had (no synthesizer, no soundfont).

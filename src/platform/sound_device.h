@@ -37,7 +37,7 @@ constexpr std::int32_t kSoundPanRight = 10000;
 
 // One effect's samples held by the sound object, played once per start.
 class SoundBuffer {
-  public:
+public:
     static constexpr std::uint32_t kStatusPlaying = 0x1;
     static constexpr std::uint32_t kStatusBufferLost = 0x2;
 
@@ -56,7 +56,7 @@ class SoundBuffer {
 
 // The platform's sound object: makes buffers and their duplicates.
 class SoundOutput {
-  public:
+public:
     virtual ~SoundOutput() = default;
 
     // A buffer holding the samples converted once to the output's format;
@@ -80,7 +80,7 @@ class SoundOutput {
 // window opens one), whether it is usable, and the mute flag of the
 // effects. Main thread only.
 class SoundDevice {
-  public:
+public:
     using SystemSoundCall = std::function<void(const ResourceName& waveId)>;
 
     SoundDevice() = default;
@@ -115,7 +115,7 @@ class SoundDevice {
 
     bool muted = false;
 
-  private:
+private:
     std::unique_ptr<SoundOutput> output_;
     bool ready_ = false;
     int musicVolume_ = 100;

@@ -43,7 +43,7 @@ struct SoundMixer::Shared {
 };
 
 class SoundMixer::Buffer : public SoundBuffer {
-  public:
+public:
     Buffer(std::shared_ptr<Shared> shared, StereoSamples samples) : shared_(std::move(shared)) {
         voice_.samples = std::move(samples);
     }
@@ -98,13 +98,12 @@ class SoundMixer::Buffer : public SoundBuffer {
         return copy;
     }
 
-  private:
+private:
     std::shared_ptr<Shared> shared_;
     Voice voice_;  // guarded by the shared mutex
 };
 
-SoundMixer::SoundMixer(std::uint32_t rampFrames)
-    : shared_(std::make_shared<Shared>(rampFrames)) {}
+SoundMixer::SoundMixer(std::uint32_t rampFrames) : shared_(std::make_shared<Shared>(rampFrames)) {}
 
 SoundMixer::~SoundMixer() = default;
 

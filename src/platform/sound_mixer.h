@@ -24,7 +24,7 @@ float gainOfVolume(std::int32_t volume);
 // be used from one thread while another thread mixes; every call holds one
 // small lock for a few instructions, and a mix holds it for one block.
 class SoundMixer {
-  public:
+public:
     // A mixer whose gain takes rampFrames frames to reach a new value.
     explicit SoundMixer(std::uint32_t rampFrames = gainRampFrames(44100));
     ~SoundMixer();
@@ -51,7 +51,7 @@ class SoundMixer {
     // outside the mixer's lock: the device wakes up for it.
     void setActivityListener(std::function<void()> listener);
 
-  private:
+private:
     struct Shared;
     class Buffer;
     std::shared_ptr<Shared> shared_;

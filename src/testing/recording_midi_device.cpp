@@ -26,7 +26,7 @@ struct RecordingMidiDevice::Shared {
 };
 
 class RecordingMidiDevice::Stream : public MidiStream {
-  public:
+public:
     explicit Stream(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
 
     ~Stream() override {
@@ -86,7 +86,7 @@ class RecordingMidiDevice::Stream : public MidiStream {
         return true;
     }
 
-  private:
+private:
     std::shared_ptr<Shared> shared_;
 };
 

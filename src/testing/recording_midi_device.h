@@ -12,7 +12,7 @@ namespace quenby {
 // A MIDI device for tests: one stream at a time, which records every call
 // and plays nothing; the test says when the oldest queued buffer is done.
 class RecordingMidiDevice : public MidiDevice {
-  public:
+public:
     enum class Op { Open, TimeDivision, Prepare, Unprepare, Send, Restart, Stop, Close };
     struct Call {
         Op op;
@@ -40,7 +40,7 @@ class RecordingMidiDevice : public MidiDevice {
     void refuseOpen(bool refuse);
     void refuseTimeDivision(bool refuse);
 
-  private:
+private:
     class Stream;
     struct Shared;
     std::shared_ptr<Shared> shared_;

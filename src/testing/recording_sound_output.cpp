@@ -20,7 +20,7 @@ struct RecordingSoundOutput::Recorder {
 };
 
 class RecordingSoundOutput::Buffer : public SoundBuffer {
-  public:
+public:
     Buffer(std::shared_ptr<Recorder> recorder, int index, std::unique_ptr<SoundBuffer> inner)
         : recorder_(std::move(recorder)), index_(index), inner_(std::move(inner)) {}
 
@@ -56,7 +56,7 @@ class RecordingSoundOutput::Buffer : public SoundBuffer {
     int index() const { return index_; }
     const SoundBuffer& inner() const { return *inner_; }
 
-  private:
+private:
     Recorder::State& state() const { return recorder_->states[std::size_t(index_)]; }
 
     std::shared_ptr<Recorder> recorder_;

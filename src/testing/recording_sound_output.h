@@ -15,7 +15,7 @@ namespace quenby {
 // so it refuses buffers of another rate. Every call on it and on its
 // buffers is recorded with the frame at which it happened.
 class RecordingSoundOutput : public SoundOutput {
-  public:
+public:
     enum class Op { Create, Duplicate, Status, Restore, SetVolume, SetPan, Play };
     struct Call {
         int buffer;  // index in creation order; -1 for a refused creation
@@ -54,7 +54,7 @@ class RecordingSoundOutput : public SoundOutput {
     void limitDuplicates(int count) { duplicatesLeft_ = count; }
     void setMidiDevice(MidiDevice* device) { midi_ = device; }
 
-  private:
+private:
     class Buffer;
     struct Recorder;
 

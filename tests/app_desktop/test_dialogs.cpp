@@ -165,15 +165,18 @@ TEST_F(MessageBoxTest, ButtonsSpeakTheLoadedLanguage) {
     for (const Case& c :
          {Case{"strings_sv", QMessageBox::Yes | QMessageBox::No, QMessageBox::No, {"Ja", "Nej"}},
           Case{"strings_en", QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, {"No", "Yes"}},
-          Case{"strings_sv", QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel,
+          Case{"strings_sv",
+               QMessageBox::Ok | QMessageBox::Cancel,
+               QMessageBox::Cancel,
                {"Avbryt", "OK"}},
-          Case{"strings_en", QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok,
+          Case{"strings_en",
+               QMessageBox::Ok | QMessageBox::Cancel,
+               QMessageBox::Ok,
                {"Cancel", "OK"}}}) {
         load(c.table);
         QMessageBox::StandardButton clicked = QMessageBox::NoButton;
-        ShownBox seen = run(c.answer, [&] {
-            clicked = runMessageBox(nullptr, "t", "x", c.buttons, &translator_);
-        });
+        ShownBox seen = run(
+            c.answer, [&] { clicked = runMessageBox(nullptr, "t", "x", c.buttons, &translator_); });
         EXPECT_EQ(seen.buttons, c.captions) << c.table;
         EXPECT_EQ(clicked, c.answer) << c.table;
     }

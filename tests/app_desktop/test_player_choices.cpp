@@ -87,7 +87,8 @@ TEST_F(PlayerChoicesTest, EnglishSwitchesMenusButtonsAndGameTextsAtOnceAndIsReme
     EXPECT_EQ(application_->window()->menuAction(40001)->text(), "New game (F1)");
     EXPECT_EQ(application_->window()->menuAction(40033)->text(), "Music Off");
     EXPECT_EQ(application_->window()->buttonBar().buttons()[0]->caption(), "How to play");
-    EXPECT_EQ(application_->window()->buttonBar().buttons()[1]->caption(), "Info about\ncompetition");
+    EXPECT_EQ(application_->window()->buttonBar().buttons()[1]->caption(),
+              "Info about\ncompetition");
     EXPECT_EQ(translator_.translate("[space_continue]"), "Press space...");
     EXPECT_EQ(translator_.translate("[yes]"), "Yes");
     EXPECT_TRUE(checked(40102));
@@ -127,9 +128,8 @@ TEST_F(PlayerChoicesTest, QuenbyLangChoosesAtStartAndTheStoredChoiceFollows) {
     };
     for (Case c : {Case{"en", "sv", "Game", "en"}, Case{"sv", "en", "Spel", "sv"},
                    Case{"xx", "en", "Game", "en"}}) {
-        registry_.createKey(kKey)->set(
-            "language", RegistryType::String,
-            {reinterpret_cast<const std::uint8_t*>(c.storedBefore), 2});
+        registry_.createKey(kKey)->set("language", RegistryType::String,
+                                       {reinterpret_cast<const std::uint8_t*>(c.storedBefore), 2});
         ::setenv("QUENBY_LANG", c.environment, 1);
         startApplication();
         EXPECT_EQ(menuTitles()[0], c.firstMenu) << c.environment;

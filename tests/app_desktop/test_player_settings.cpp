@@ -44,16 +44,16 @@ TEST_P(PlayerSettingsReads, OutOfRangeOrAbsentValuesTakeTheDefault) {
     EXPECT_EQ(player.autoPause(), c.expectedAutoPause);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, PlayerSettingsReads,
-    ::testing::Values(StoredChoice{"nothing_stored", std::nullopt, std::nullopt, 0, true},
-                      StoredChoice{"zoom_3_pause_off", 3u, 0u, 3, false},
-                      StoredChoice{"zoom_1_pause_on", 1u, 1u, 1, true},
-                      StoredChoice{"zoom_4", 4u, std::nullopt, 4, true},
-                      StoredChoice{"zoom_0", 0u, std::nullopt, 0, true},
-                      StoredChoice{"zoom_5", 5u, std::nullopt, 0, true},
-                      StoredChoice{"zoom_huge", 0xFFFFFFFFu, 7u, 0, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Values, PlayerSettingsReads,
+                         ::testing::Values(StoredChoice{"nothing_stored", std::nullopt,
+                                                        std::nullopt, 0, true},
+                                           StoredChoice{"zoom_3_pause_off", 3u, 0u, 3, false},
+                                           StoredChoice{"zoom_1_pause_on", 1u, 1u, 1, true},
+                                           StoredChoice{"zoom_4", 4u, std::nullopt, 4, true},
+                                           StoredChoice{"zoom_0", 0u, std::nullopt, 0, true},
+                                           StoredChoice{"zoom_5", 5u, std::nullopt, 0, true},
+                                           StoredChoice{"zoom_huge", 0xFFFFFFFFu, 7u, 0, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PlayerSettings, ChoicesAreWrittenAndReadBackByTheNextRun) {
     MemoryRegistry registry;
@@ -204,9 +204,9 @@ TEST(LanguageFromEnvironment, TakesEnOrSvAndIgnoresTheRest) {
         const char* value;
         std::optional<Language> expected;
     };
-    for (Case c : {Case{"en", Language::English}, Case{"sv", Language::Swedish},
-                   Case{"", std::nullopt}, Case{"de", std::nullopt}, Case{"english", std::nullopt},
-                   Case{nullptr, std::nullopt}}) {
+    for (Case c :
+         {Case{"en", Language::English}, Case{"sv", Language::Swedish}, Case{"", std::nullopt},
+          Case{"de", std::nullopt}, Case{"english", std::nullopt}, Case{nullptr, std::nullopt}}) {
         if (c.value) {
             ::setenv("QUENBY_LANG", c.value, 1);
         } else {

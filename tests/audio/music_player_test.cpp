@@ -32,7 +32,7 @@ std::vector<Op> ops(const RecordingMidiDevice& device) {
 }
 
 class MusicPlayerTest : public ::testing::Test {
-  protected:
+protected:
     // Runs action and returns what it wrote to standard output.
     template <typename Action>
     std::string output(Action action) {

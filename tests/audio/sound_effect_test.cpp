@@ -31,7 +31,7 @@ std::vector<std::int16_t> ramp() {
 }
 
 class SoundEffectTest : public ::testing::Test {
-  protected:
+protected:
     SoundEffectTest()
         : resources({{kEffect, testing::pcm16Wave(kRate, ramp())},
                      {kOtherRate, testing::pcm8Wave(11025, Bytes(100, 200))},

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "support/audio_fixtures.h"
 #include "audio/music_player.h"
 #include "audio/wave_file.h"
 #include "audio_signal.h"
 #include "platform/embedded_resources.h"
+#include "support/audio_fixtures.h"
 
 namespace quenby {
 namespace {
@@ -39,7 +39,7 @@ std::vector<float> render(AudioEngine& engine, std::size_t frames) {
 // A synthesizer that writes the level the test sets on both sides, and
 // says it has a voice sounding when the test sets one.
 class VoiceSynth : public MidiSynth {
-  public:
+public:
     explicit VoiceSynth(float level = 0.0f) : level(level) {}
     void shortMessage(std::uint32_t) override {}
     void allNotesOff() override {}

@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <fstream>
 
-#include "support/audio_fixtures.h"
 #include "audio/music_player.h"
 #include "audio_signal.h"
 #include "platform/embedded_resources.h"
 #include "platform/sdl/audio_engine.h"
 #include "platform/sdl/soundfont_lookup.h"
+#include "support/audio_fixtures.h"
 
 namespace quenby {
 namespace {

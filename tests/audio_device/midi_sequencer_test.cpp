@@ -12,7 +12,7 @@ constexpr float kSynthLevel = 0.25f;
 
 // Hears every message with the frame it came at and renders a constant.
 class RecordingSynth : public MidiSynth {
-  public:
+public:
     struct Heard {
         std::uint64_t frame;
         std::uint32_t message;
@@ -52,7 +52,7 @@ MidiBuffer bufferOf(const std::vector<MidiEvent>& events) {
 }
 
 class MidiSequencerTest : public ::testing::Test {
-  protected:
+protected:
     MidiSequencerTest() {
         auto recording = std::make_unique<RecordingSynth>();
         synth = recording.get();

@@ -9,10 +9,10 @@
 #include <fstream>
 #include <thread>
 
-#include "support/audio_fixtures.h"
 #include "audio/music_player.h"
 #include "audio/sound_effect.h"
 #include "audio_signal.h"
+#include "support/audio_fixtures.h"
 
 namespace quenby {
 namespace {
@@ -22,7 +22,7 @@ using testing::Bytes;
 
 // Sets environment variables for the life of the object.
 class ScopedEnvironment {
-  public:
+public:
     ScopedEnvironment(std::initializer_list<std::pair<std::string, std::string>> values) {
         for (const auto& [name, value] : values) {
             const char* old = std::getenv(name.c_str());
@@ -42,7 +42,7 @@ class ScopedEnvironment {
         }
     }
 
-  private:
+private:
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 

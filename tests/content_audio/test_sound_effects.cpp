@@ -4,9 +4,9 @@
 #include <cmath>
 #include <ostream>
 
-#include "support/audio_fixtures.h"
 #include "audio/wave_file.h"
 #include "platform/embedded_resources.h"
+#include "support/audio_fixtures.h"
 
 namespace quenby {
 namespace {

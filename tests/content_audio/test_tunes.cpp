@@ -60,7 +60,7 @@ bool loadTune(int id, PlayedTune& tune, TuneFileLayout& layout) {
 }
 
 class TuneResourceTest : public testing::TestWithParam<TuneCase> {
-  protected:
+protected:
     void SetUp() override {
         setModuleResources(&embeddedResources());
         loaded_ = loadTune(GetParam().id, tune_, layout_);

@@ -12,8 +12,8 @@ std::vector<AssetMember> spriteMembers() {
         members.push_back({asset.member, asset.palette, asset.frames});
         if (asset.alphaFrames > 0) {
             std::string member = asset.member;
-            members.push_back({member.insert(member.size() - 4, "_a"), asset.palette,
-                               asset.alphaFrames});
+            members.push_back(
+                {member.insert(member.size() - 4, "_a"), asset.palette, asset.alphaFrames});
         }
     }
     return members;

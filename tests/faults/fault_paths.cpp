@@ -4,8 +4,8 @@
 #include <iterator>
 #include <span>
 
-#include "support/temp_folder.h"
 #include "platform/registry.h"
+#include "support/temp_folder.h"
 
 namespace quenby::testing {
 

@@ -7,9 +7,9 @@
 
 #include <thread>
 
-#include "support/temp_folder.h"
 #include "child_process.h"
 #include "fault_paths.h"
+#include "support/temp_folder.h"
 
 namespace quenby {
 namespace {

@@ -6,7 +6,6 @@
 
 #include <chrono>
 
-#include "support/temp_folder.h"
 #include "child_process.h"
 #include "fault_http_server.h"
 #include "fault_paths.h"
@@ -14,6 +13,7 @@
 #include "net/net_context.h"
 #include "net/score_registration.h"
 #include "platform/curl/curl_http_transport.h"
+#include "support/temp_folder.h"
 #include "testing/fixed_guid_generator.h"
 #include "testing/fixed_system_info.h"
 #include "testing/memory_registry.h"
@@ -158,8 +158,8 @@ TEST(NetworkSettingsFaultTest, InvalidHostSettingIsSaidOnceAtStart) {
         ASSERT_TRUE(end) << c.variable << "=" << c.value;
         EXPECT_TRUE(end->exited && end->code == 0) << program.standardError();
         std::vector<std::string> lines = program.errorLines("quenby:");
-        ASSERT_EQ(lines.size(), 1u) << c.variable << "=" << c.value << ": "
-                                    << program.standardError();
+        ASSERT_EQ(lines.size(), 1u)
+            << c.variable << "=" << c.value << ": " << program.standardError();
         EXPECT_TRUE(lines[0].starts_with(std::string("quenby: ") + c.variable + "=\"" + c.value +
                                          "\" is not valid"))
             << lines[0];

@@ -7,10 +7,10 @@
 #include <thread>
 
 #include "app/settings.h"
-#include "support/temp_folder.h"
 #include "child_process.h"
 #include "fault_paths.h"
 #include "platform/registry.h"
+#include "support/temp_folder.h"
 
 namespace quenby {
 namespace {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "audio/music_player.h"
 #include "engine/text_box.h"
 #include "engine/tile_map.h"
 #include "game/car.h"
-#include "audio/music_player.h"
 #include "game_fixture.h"
 #include "platform/midi_stream.h"
 #include "platform/sound_device.h"

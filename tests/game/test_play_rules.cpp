@@ -132,16 +132,16 @@ void PrintTo(const SceneCase& c, std::ostream* out) {
 class PlayScenes : public PlayRulesTest, public ::testing::WithParamInterface<SceneCase> {
 public:
     // The fixture's members, for the scenes of the table.
-    using PlayRulesTest::encounter_;
+    using PlayRulesTest::carX;
+    using PlayRulesTest::carY;
     using PlayRulesTest::crosser_;
+    using PlayRulesTest::encounter_;
     using PlayRulesTest::fixed_;
+    using PlayRulesTest::game;
     using PlayRulesTest::intoCanPath;
     using PlayRulesTest::throwBoth;
     using PlayRulesTest::throwCanAt;
-    using PlayRulesTest::carX;
-    using PlayRulesTest::carY;
     using PlayRulesTest::tick;
-    using PlayRulesTest::game;
 };
 
 TEST_P(PlayScenes, ScoreAndSoundAsThePlayerMeetsThem) {
@@ -206,13 +206,12 @@ INSTANTIATE_TEST_SUITE_P(
                   rules::kNerdServedPoints, kCanHitsNerdWave, 0},
         SceneCase{"PaperBallKnocksATeacherOver",
                   [](PlayScenes& t) {
-                      Sprite& teacher = t.game->playWorld().create<Sprite>(
-                          t.game->teacherImages());
+                      Sprite& teacher = t.game->playWorld().create<Sprite>(t.game->teacherImages());
                       teacher.setReference(t.game->trackMap());
                       teacher.group = GroupTeacher;
                       teacher.setPixelCollision(true);
-                      teacher.setPositionXY(t.carX() + 120, t.carY() + rules::kPaperDy +
-                                                                 rules::kGroundDy);
+                      teacher.setPositionXY(t.carX() + 120,
+                                            t.carY() + rules::kPaperDy + rules::kGroundDy);
                       t.throwBoth();
                       for (int i = 0; i < 30 && teacher.velocity.x == 0; ++i) t.tick();
                       EXPECT_GT(teacher.velocity.x, 0) << "knocked over, he slides away";

@@ -246,15 +246,18 @@ TEST_P(DrawPathTest, ScaleWholeRefusesBadSizesAndWritesNothing) {
         int dstStride, srcStride, width, height, factor;
     };
     const Case cases[] = {
-        {"factor 0", 8, 4, 4, 2, 0},           {"negative factor", 8, 4, 4, 2, -2},
-        {"no width", 8, 4, 0, 2, 2},           {"no height", 8, 4, 4, 0, 2},
-        {"short source stride", 8, 3, 4, 2, 2}, {"short destination stride", 7, 4, 4, 2, 2},
+        {"factor 0", 8, 4, 4, 2, 0},
+        {"negative factor", 8, 4, 4, 2, -2},
+        {"no width", 8, 4, 0, 2, 2},
+        {"no height", 8, 4, 4, 0, 2},
+        {"short source stride", 8, 3, 4, 2, 2},
+        {"short destination stride", 7, 4, 4, 2, 2},
     };
     const std::vector<std::uint32_t> src(8, 0xFF123456);
     for (const Case& c : cases) {
         std::vector<std::uint32_t> dst(64, 7);
-        EXPECT_FALSE(scaleWhole(dst.data(), c.dstStride, src.data(), c.srcStride, c.width,
-                                c.height, c.factor))
+        EXPECT_FALSE(scaleWhole(dst.data(), c.dstStride, src.data(), c.srcStride, c.width, c.height,
+                                c.factor))
             << c.name;
         EXPECT_FALSE(scaleWholeScalar(dst.data(), c.dstStride, src.data(), c.srcStride, c.width,
                                       c.height, c.factor))
@@ -279,10 +282,10 @@ TEST_P(DrawPathTest, ScaleWholeGivesTheBitsOfTheReference) {
                 std::vector<std::uint32_t> got = expected;
                 ASSERT_TRUE(scaleWholeScalar(expected.data(), dstStride, src.data(), srcStride,
                                              width, height, factor));
-                ASSERT_TRUE(
-                    scaleWhole(got.data(), dstStride, src.data(), srcStride, width, height, factor));
-                ASSERT_EQ(got, expected) << "factor " << factor << " width " << width
-                                         << " height " << height;
+                ASSERT_TRUE(scaleWhole(got.data(), dstStride, src.data(), srcStride, width, height,
+                                       factor));
+                ASSERT_EQ(got, expected)
+                    << "factor " << factor << " width " << width << " height " << height;
                 EXPECT_EQ(got[std::size_t(dstStride) - 1], kPadding);
             }
         }

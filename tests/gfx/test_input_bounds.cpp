@@ -52,8 +52,8 @@ TEST(ArchiveIndexTest, FindsEveryMemberAndFollowsChanges) {
     StoredZipWriter zip;
     for (int i = 0; i < 2000; ++i) {
         std::string text = "member " + std::to_string(i);
-        zip.add("m" + std::to_string(i), std::span(reinterpret_cast<const std::uint8_t*>(text.data()),
-                                                   text.size()));
+        zip.add("m" + std::to_string(i),
+                std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
     }
     const std::uint8_t first[] = {'1'};
     const std::uint8_t second[] = {'2'};
@@ -92,8 +92,19 @@ TEST(ArchiveIndexTest, FindsEveryMemberAndFollowsChanges) {
 }
 
 std::vector<std::uint8_t> frameHeader(std::uint16_t width, std::uint16_t height) {
-    return {'h', 'g', 'f', '/', 'r', 'l', 'e', 0, std::uint8_t(width >> 8), std::uint8_t(width),
-            std::uint8_t(height >> 8), std::uint8_t(height), 0x00};
+    return {'h',
+            'g',
+            'f',
+            '/',
+            'r',
+            'l',
+            'e',
+            0,
+            std::uint8_t(width >> 8),
+            std::uint8_t(width),
+            std::uint8_t(height >> 8),
+            std::uint8_t(height),
+            0x00};
 }
 
 TEST(FrameLimitTest, FrameAboveTheLimitIsNotDecoded) {

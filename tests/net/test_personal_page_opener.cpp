@@ -17,8 +17,8 @@
 #include <thread>
 
 #include "net/web_links.h"
-#include "support/net_harness.h"
 #include "platform/url_opener.h"
+#include "support/net_harness.h"
 
 namespace quenby {
 namespace {
@@ -79,11 +79,17 @@ protected:
         // and stays (like a browser) until the test lets it go.
         browser = scratch.write("browser",
                                 "#!/bin/sh\n"
-                                "printf '%s\\n' \"$@\" > '" + (scratch.path() / "argv").string() +
+                                "printf '%s\\n' \"$@\" > '" +
+                                    (scratch.path() / "argv").string() +
                                     "'\n"
-                                    "cat \"$1\" > '" + (scratch.path() / "page").string() + "'\n"
-                                    "touch '" + (scratch.path() / "has-it").string() + "'\n"
-                                    "i=0; while [ ! -e '" + (scratch.path() / "go").string() +
+                                    "cat \"$1\" > '" +
+                                    (scratch.path() / "page").string() +
+                                    "'\n"
+                                    "touch '" +
+                                    (scratch.path() / "has-it").string() +
+                                    "'\n"
+                                    "i=0; while [ ! -e '" +
+                                    (scratch.path() / "go").string() +
                                     "' ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done\n");
         ::chmod(browser.c_str(), 0755);
         links.setPageLinger(0ms);
@@ -114,8 +120,8 @@ protected:
                                  {"MATE_DESKTOP_SESSION_ID", std::nullopt},
                                  {"BROWSER", std::nullopt}}};
     SpawnUrlOpener opener{"xdg-open"};
-    NetContext openerNet{net.settings, registry, guids, identity, system, calendar, opener,
-                         &transport};
+    NetContext openerNet{net.settings, registry, guids,  identity,
+                         system,       calendar, opener, &transport};
     std::filesystem::path browser;
     WebLinks links{openerNet};
     int browserFailures = 0;
@@ -123,10 +129,9 @@ protected:
 
 TEST_F(PersonalPageOpenerTest, PasswordStaysOffEveryCommandLine) {
     EnvironmentOverride named{{{"BROWSER", browser.string()}}};
-    const std::string address = "http://portal.test/user/default.asp?computerid=" +
-                                std::string(testing::kFirstGuidText) +
-                                "&gameid=38&loginname=anna%40x.se&loginpassword=" +
-                                std::string(kPassword) + "&showable=1";
+    const std::string address =
+        "http://portal.test/user/default.asp?computerid=" + std::string(testing::kFirstGuidText) +
+        "&gameid=38&loginname=anna%40x.se&loginpassword=" + std::string(kPassword) + "&showable=1";
     links.openPersonalPage(38, "anna@x.se", kPassword);
     EXPECT_TRUE(links.hasRunningOpeners());
     ASSERT_TRUE(pollUntil([this] { return std::filesystem::exists(scratch.path() / "has-it"); }))
@@ -154,8 +159,7 @@ TEST_F(PersonalPageOpenerTest, PasswordStaysOffEveryCommandLine) {
 
 TEST_F(PersonalPageOpenerTest, NoBrowserAtAllRemovesThePageAndSaysSo) {
     // xdg-open finds no browser and fails, and neither fallback exists.
-    EnvironmentOverride none{{{"BROWSER", "quenby-no-such-browser"},
-                              {"PATH", "/usr/bin:/bin"}}};
+    EnvironmentOverride none{{{"BROWSER", "quenby-no-such-browser"}, {"PATH", "/usr/bin:/bin"}}};
     links.openPersonalPage(38, "anna@x.se", kPassword);
     ASSERT_TRUE(pollUntil([this] { return links.idle(); }));
     EXPECT_EQ(browserFailures, 1);

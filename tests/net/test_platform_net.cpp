@@ -6,12 +6,12 @@
 #include <set>
 #include <thread>
 
-#include "support/net_harness.h"
 #include "platform/curl/curl_http_transport.h"
 #include "platform/guid.h"
 #include "platform/quit_request.h"
 #include "platform/system_info.h"
 #include "platform/url_opener.h"
+#include "support/net_harness.h"
 
 namespace quenby {
 namespace {

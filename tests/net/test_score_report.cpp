@@ -193,22 +193,23 @@ TEST_P(SendScoreAnswerTest, RecordsTheOutcome) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, SendScoreAnswerTest,
-    ::testing::Values(AnswerCase{"Accepted", ServerReply::answer("0"), 0, 0, 0},
-                      AnswerCase{"AcceptedAgain", ServerReply::answer("1"), -2, 1, 0},
-                      AnswerCase{"NoSuchUser", ServerReply::answer("2"), -2, 2, 0},
-                      AnswerCase{"LeadingSpaces", ServerReply::answer("  3"), -2, 3, 0},
-                      AnswerCase{"WithVersion", ServerReply::answer("0\n2"), 0, 0, 2},
-                      AnswerCase{"WindowsLineEnds", ServerReply::answer("\r\n0\r\n5\r\n"), 0, 0, 5},
-                      // Not the score server's answers: failed requests.
-                      AnswerCase{"Text", ServerReply::answer("Thank you"), -2, kResultNotAnAnswer, 1},
-                      AnswerCase{"Page", ServerReply::answer("<html>\n2"), -2, kResultNotAnAnswer, 1},
-                      AnswerCase{"Empty", ServerReply::answer(""), -2, kResultNotAnAnswer, 1},
-                      AnswerCase{"NoContent", ServerReply::answer("", 204), -2, kResultNotAnAnswer, 1},
-                      AnswerCase{"SignedNumber", ServerReply::answer(" -4\n3"), -2, -4, 3},
-                      // An error page is a failed request whatever it says: versionCode
-                      // keeps its start value.
-                      AnswerCase{"ServerError", ServerReply::answer("0", 500), -2, -2500, 1},
-                      AnswerCase{"NotFound", ServerReply::answer("0\n7", 404), -2, -2404, 1}),
+    ::testing::Values(
+        AnswerCase{"Accepted", ServerReply::answer("0"), 0, 0, 0},
+        AnswerCase{"AcceptedAgain", ServerReply::answer("1"), -2, 1, 0},
+        AnswerCase{"NoSuchUser", ServerReply::answer("2"), -2, 2, 0},
+        AnswerCase{"LeadingSpaces", ServerReply::answer("  3"), -2, 3, 0},
+        AnswerCase{"WithVersion", ServerReply::answer("0\n2"), 0, 0, 2},
+        AnswerCase{"WindowsLineEnds", ServerReply::answer("\r\n0\r\n5\r\n"), 0, 0, 5},
+        // Not the score server's answers: failed requests.
+        AnswerCase{"Text", ServerReply::answer("Thank you"), -2, kResultNotAnAnswer, 1},
+        AnswerCase{"Page", ServerReply::answer("<html>\n2"), -2, kResultNotAnAnswer, 1},
+        AnswerCase{"Empty", ServerReply::answer(""), -2, kResultNotAnAnswer, 1},
+        AnswerCase{"NoContent", ServerReply::answer("", 204), -2, kResultNotAnAnswer, 1},
+        AnswerCase{"SignedNumber", ServerReply::answer(" -4\n3"), -2, -4, 3},
+        // An error page is a failed request whatever it says: versionCode
+        // keeps its start value.
+        AnswerCase{"ServerError", ServerReply::answer("0", 500), -2, -2500, 1},
+        AnswerCase{"NotFound", ServerReply::answer("0\n7", 404), -2, -2404, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SendScoreTest, RefusedConnectionIsATransportFailure) {
@@ -250,10 +251,10 @@ TEST_F(SendScoreTest, MissingHttpLibraryFailsAtOnce) {
 }
 
 TEST_F(SendScoreTest, InvalidServerSettingSendsNothing) {
-    for (const char* value : {"host:99999", "a b", "http://x", "", "[::1]:80", "::1",
-                              "127.0.0.1 ", "-lead.example", "a..b"}) {
-        NetSettings settings = NetSettings::fromLookup(
-            [value](const char* name) -> std::optional<std::string> {
+    for (const char* value : {"host:99999", "a b", "http://x", "", "[::1]:80", "::1", "127.0.0.1 ",
+                              "-lead.example", "a..b"}) {
+        NetSettings settings =
+            NetSettings::fromLookup([value](const char* name) -> std::optional<std::string> {
                 if (std::string_view(name) == "QUENBY_SCORE_SERVER") return value;
                 return std::nullopt;
             });

@@ -73,9 +73,9 @@ TEST_F(WebLinksTest, EveryPageOfTheTable) {
 }
 
 TEST_F(WebLinksTest, PersonalPageReachesTheBrowserThroughAPrivatePage) {
-    const std::string url = "http://portal.test/user/default.asp?computerid=" +
-                            std::string(testing::kFirstGuidText) +
-                            "&gameid=38&loginname=o%27hara%40x.se&loginpassword=Secret123&showable=1";
+    const std::string url =
+        "http://portal.test/user/default.asp?computerid=" + std::string(testing::kFirstGuidText) +
+        "&gameid=38&loginname=o%27hara%40x.se&loginpassword=Secret123&showable=1";
     std::vector<std::string> notices;
     links.setNoticeHandler([&notices](std::string_view line) { notices.emplace_back(line); });
     links.setPageLinger(std::chrono::milliseconds(0));
@@ -135,8 +135,7 @@ TEST_F(WebLinksTest, WithoutAPrivateFolderThePageOpensWithoutThePassword) {
     std::filesystem::create_directory_symlink(runtime.path(), links_folder.path() / "runtime");
     const std::string folders[] = {"", (scratch.path() / "missing").string(),
                                    shared.path().string(),
-                                   (links_folder.path() / "runtime").string(),
-                                   "run/user/relative"};
+                                   (links_folder.path() / "runtime").string(), "run/user/relative"};
     for (const std::string& folder : folders) {
         net.settings.runtimeFolder = folder;
         urls.calls.clear();

@@ -243,9 +243,9 @@ TEST_F(MainLoopOnlineTest, LinkCommandsOpenTheRedirectPages) {
     std::vector<std::string> pages = openedOnceDone();
     std::sort(pages.begin(), pages.end());
     EXPECT_EQ(pages, (std::vector<std::string>{
-                            "http://redirect.test/redirect.asp?gameid=38&button=client",
-                            "http://redirect.test/redirect.asp?gameid=38&button=tarvo",
-                            "http://redirect.test/redirect.asp?gameid=38&button=zentivo"}));
+                         "http://redirect.test/redirect.asp?gameid=38&button=client",
+                         "http://redirect.test/redirect.asp?gameid=38&button=tarvo",
+                         "http://redirect.test/redirect.asp?gameid=38&button=zentivo"}));
 }
 
 TEST_F(MainLoopOnlineTest, SendGameCommandRunsTheDialog) {
@@ -264,9 +264,10 @@ TEST_F(MainLoopOnlineTest, SendGameCommandRunsTheDialog) {
     application_->executeCommand(40031);
     EXPECT_EQ(driver.done(), 2u);
     EXPECT_EQ(question, QString::fromUtf8("Vill du skicka spelet till fler vänner nu?"));
-    EXPECT_EQ(openedOnceDone(), std::vector<std::string>{
-                            "http://portal.test/sendgamefromgame.asp?computerid=" +
-                            computerId().text() + "&gameid=38&from=a%20b%40x.se&to=friend%40x.se"});
+    EXPECT_EQ(openedOnceDone(),
+              std::vector<std::string>{
+                  "http://portal.test/sendgamefromgame.asp?computerid=" + computerId().text() +
+                  "&gameid=38&from=a%20b%40x.se&to=friend%40x.se"});
 }
 
 TEST_F(MainLoopOnlineTest, SlowOpenerNeverHoldsUpTheWindow) {
@@ -311,7 +312,8 @@ TEST_F(MainLoopOnlineTest, TerminationCutsAHangingRegistrationShort) {
     }});
     std::thread terminator([this, before] {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (server_->requests().size() == before && std::chrono::steady_clock::now() < deadline) {
+        while (server_->requests().size() == before &&
+               std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         ::kill(::getpid(), SIGTERM);

@@ -197,7 +197,9 @@ TEST_F(RegistrationDialogTest, FieldsTakeOnlyWindows1252) {
     for (auto& [name, value] : testing::formFields(requests[0].body)) {
         fields[name] = testing::unscramble(value, kScrambleKey).value_or("?");
     }
-    EXPECT_EQ(fields["f1"], "\xE5\xDF\x80" "bc@x.se");
+    EXPECT_EQ(fields["f1"],
+              "\xE5\xDF\x80"
+              "bc@x.se");
     EXPECT_EQ(fields["f3"], "p\xE4\x9C\xDFw");
 }
 

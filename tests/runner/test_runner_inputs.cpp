@@ -141,8 +141,8 @@ TEST_F(RunnerProgramTest, HugeArchiveIsNotRead) {
 
 TEST_F(RunnerProgramTest, OversizedFrameIsLeftOutWithAMessage) {
     // 20000 x 20000 pixels in 4.7 MB of runs; the next file is a small one.
-    std::vector<std::uint8_t> huge = {0, 1, 'h', 'g', 'f', '/', 'r', 'l', 'e', 0,
-                                      0x4E, 0x20, 0x4E, 0x20, 0x00};
+    std::vector<std::uint8_t> huge = {0,   1, 'h',  'g',  'f',  '/',  'r', 'l',
+                                      'e', 0, 0x4E, 0x20, 0x4E, 0x20, 0x00};
     for (std::uint64_t left = 20000ull * 20000; left > 0;) {
         std::uint8_t length = std::uint8_t(std::min<std::uint64_t>(left, 255));
         huge.insert(huge.end(), {0x00, 7, length});
@@ -176,7 +176,8 @@ TEST_F(RunnerProgramTest, ThousandsOfEmptyMembersFitInASmallMachine) {
     one.height = 2;
     one.indices.assign(4, 5);
     zip.add("one.ani", writeAni({one}));
-    for (int i = 0; i < 32000; ++i) zip.add("empty" + std::to_string(i) + ".ani", std::span<const std::uint8_t>());
+    for (int i = 0; i < 32000; ++i)
+        zip.add("empty" + std::to_string(i) + ".ani", std::span<const std::uint8_t>());
     write("crowded.zip", zip.finish());
     RunnerRun result = run("--archive crowded.zip --sheet sheet.png");
     EXPECT_EQ(result.status, 0) << result.errors;

@@ -51,11 +51,11 @@ Bytes noteTrack(int count, std::uint32_t step, int firstKey = 60);
 
 // Installs a resource table of WAVE resources for the life of the object.
 class ScopedWaveResources {
-  public:
+public:
     explicit ScopedWaveResources(std::vector<std::pair<int, Bytes>> waves);
     ~ScopedWaveResources();
 
-  private:
+private:
     std::vector<std::pair<int, Bytes>> blobs_;
     ResourceTable table_;
 };

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "support/local_http_server.h"
 #include "net/net_context.h"
 #include "platform/curl/curl_http_transport.h"
+#include "support/local_http_server.h"
 #include "testing/fixed_guid_generator.h"
 #include "testing/fixed_system_info.h"
 #include "testing/memory_registry.h"

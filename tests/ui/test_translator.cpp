@@ -316,9 +316,8 @@ TEST(TranslatorMenus, EveryItemOfTheProgramMenuIsTranslatedInBothLanguages) {
     translator.attachWindow(&window);
     auto texts = [&window] {
         std::vector<std::string> all;
-        forEachMenuItem(window.menu_.items, [&all](const MenuItem& item, int) {
-            all.push_back(item.text);
-        });
+        forEachMenuItem(window.menu_.items,
+                        [&all](const MenuItem& item, int) { all.push_back(item.text); });
         return all;
     };
     translator.loadTable(embeddedTable("strings_sv"));

@@ -39,11 +39,10 @@ public:
         if (!archive.open(archivePath) || !strip.open(stripPath)) return false;
         archive_.assign(archive.data(), archive.data() + archive.size());
         strip_.assign(strip.data(), strip.data() + strip.size());
-        std::vector<ResourceEntry> entries = {
-            {ResourceType::RawData, kArchiveResource, "", archive_.data(),
-             archive_.data() + archive_.size()},
-            {ResourceType::RawData, kFontResource, "", strip_.data(),
-             strip_.data() + strip_.size()}};
+        std::vector<ResourceEntry> entries = {{ResourceType::RawData, kArchiveResource, "",
+                                               archive_.data(), archive_.data() + archive_.size()},
+                                              {ResourceType::RawData, kFontResource, "",
+                                               strip_.data(), strip_.data() + strip_.size()}};
         for (const ResourceEntry& entry : embeddedResources().entries()) {
             bool replaced = entry.type == ResourceType::RawData &&
                             (entry.id == kArchiveResource || entry.id == kFontResource);
@@ -73,9 +72,9 @@ bool writeSheet(const std::string& out) {
         palette.apply();
         auto list = std::make_unique<ImageList>();
         list->load(asset.member);
-        SheetRow row{std::string(asset.member) + " (" + std::to_string(list->count()) + ") " +
-                         asset.palette,
-                     {}};
+        SheetRow row{
+            std::string(asset.member) + " (" + std::to_string(list->count()) + ") " + asset.palette,
+            {}};
         for (int i = 0; i < list->count(); ++i) row.frames.push_back(list->frame(i));
         rows.push_back(std::move(row));
         lists.push_back(std::move(list));

@@ -135,8 +135,7 @@ int play(Options& options) {
     if (!options.scriptFile.empty()) {
         DataStream file;
         auto refusal = file.readFile(options.scriptFile, kMaxScriptBytes);
-        if (refusal != DataStream::FileRefusal::None &&
-            refusal != DataStream::FileRefusal::Empty) {
+        if (refusal != DataStream::FileRefusal::None && refusal != DataStream::FileRefusal::Empty) {
             std::fprintf(stderr, "quenby_runner: %s %s\n", options.scriptFile.c_str(),
                          refusalText(refusal, kMaxScriptBytes).c_str());
             return 1;

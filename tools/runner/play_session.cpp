@@ -77,8 +77,8 @@ bool parseInputScript(const std::string& text, std::vector<ScriptedKey>& out, st
         std::string tickText, action, keyName, extra;
         if (!(fields >> tickText)) continue;  // blank or only a comment
         // Only plain decimal digits: a stream would take "-1" as 4294967295.
-        if (tickText.find_first_not_of("0123456789") != std::string::npos ||
-            tickText.size() > 10 || std::stoull(tickText) > UINT32_MAX) {
+        if (tickText.find_first_not_of("0123456789") != std::string::npos || tickText.size() > 10 ||
+            std::stoull(tickText) > UINT32_MAX) {
             return refuse("\"" + tickText + "\" is not a tick number (0 to 4294967295)");
         }
         if (!(fields >> action >> keyName) ||

@@ -13,7 +13,7 @@ std::optional<int> parseNoteName(const std::string& name);
 // pitch classes of the root and of the bass, and the intervals above the
 // root (semitones, 0 first).
 class Chord {
-  public:
+public:
     static std::optional<Chord> parse(const std::string& symbol);
 
     int root() const { return root_; }
@@ -38,7 +38,7 @@ class Chord {
     // Root, fifth and octave, the root at its lowest place at or above floor.
     std::vector<int> powerChord(int floor) const;
 
-  private:
+private:
     int root_ = 0;
     int bass_ = 0;
     std::vector<int> intervals_;

@@ -7,7 +7,7 @@ namespace quenby {
 // A small xorshift generator: the same seed always gives the same
 // sequence, on every machine, so generated sounds are reproducible.
 class RandomSource {
-  public:
+public:
     explicit RandomSource(std::uint32_t seed) : state_(seed ? seed : 0x6D2B79F5u) {}
 
     std::uint32_t next() {
@@ -26,7 +26,7 @@ class RandomSource {
     // Uniform in [-1, 1): white noise.
     double noise() { return 2.0 * unit() - 1.0; }
 
-  private:
+private:
     std::uint32_t state_;
 };
 

@@ -8,13 +8,13 @@ enum class FilterKind { None, LowPass, HighPass, BandPass };
 // change every sample without zipper noise. The band-pass output is scaled
 // to unity gain at the centre frequency.
 class StateVariableFilter {
-  public:
+public:
     StateVariableFilter(FilterKind kind, double resonance)
         : kind_(kind), damping_(1.0 / resonance) {}
 
     double process(double input, double cutoff, double sampleRate);
 
-  private:
+private:
     FilterKind kind_;
     double damping_;
     double state1_ = 0.0;

@@ -146,7 +146,7 @@ void separateOverlaps(std::vector<ScoreNote>& notes) {
 }
 
 class Arranger {
-  public:
+public:
     Arranger(const TuneDescription& tune, std::uint16_t division, std::string& error)
         : tune_(tune),
           division_(division),
@@ -172,7 +172,7 @@ class Arranger {
         return true;
     }
 
-  private:
+private:
     bool fail(const std::string& message) {
         error_ = message;
         return false;

@@ -18,7 +18,7 @@ namespace quenby {
 // is also the sound object: effects are converted to its format once, when
 // their buffer is made, with SDL_AudioStream.
 class AudioEngine : public SoundOutput {
-  public:
+public:
     static constexpr std::uint32_t kSampleRate = 44100;
 
     // Without a synthesizer there is no music: no MIDI stream can be opened.
@@ -57,7 +57,7 @@ class AudioEngine : public SoundOutput {
     SoundMixer& mixer() { return mixer_; }
     MidiSequencer* sequencer() { return sequencer_.get(); }
 
-  private:
+private:
     static constexpr std::size_t kIdleFrames = kSampleRate / 4;
 
     SoundMixer mixer_{gainRampFrames(kSampleRate)};

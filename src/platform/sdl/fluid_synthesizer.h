@@ -13,7 +13,7 @@ namespace quenby {
 // into our own buffers (FluidSynth's audio drivers are never started). Its
 // log goes nowhere, so a bad soundfont does not spray standard error.
 class FluidSynthesizer : public MidiSynth {
-  public:
+public:
     // Null when the synthesizer cannot be made or the soundfont not loaded.
     static std::unique_ptr<FluidSynthesizer> create(const std::string& soundfont,
                                                     std::uint32_t sampleRate);
@@ -29,7 +29,7 @@ class FluidSynthesizer : public MidiSynth {
     // FluidSynth's own default soundfont setting ("" when it has none).
     static std::string defaultSoundfontSetting();
 
-  private:
+private:
     std::unique_ptr<Handles> handles_;
 };
 

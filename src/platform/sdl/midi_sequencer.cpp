@@ -69,7 +69,7 @@ struct MidiSequencer::Shared {
 };
 
 class MidiSequencer::Stream : public MidiStream {
-  public:
+public:
     Stream(std::shared_ptr<Shared> shared, std::shared_ptr<StreamState> state)
         : shared_(std::move(shared)), state_(std::move(state)) {}
 
@@ -138,7 +138,7 @@ class MidiSequencer::Stream : public MidiStream {
         return true;
     }
 
-  private:
+private:
     // The listener runs without the lock, so that waking the device never
     // waits for an audio callback while holding what the callback needs.
     void notifyActivity(std::unique_lock<std::recursive_mutex>& lock) {

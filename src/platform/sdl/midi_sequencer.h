@@ -11,7 +11,7 @@ namespace quenby {
 
 // A software synthesizer the sequencer plays events on.
 class MidiSynth {
-  public:
+public:
     virtual ~MidiSynth() = default;
 
     // A channel message: status in bits 0-7, data bytes in bits 8-23.
@@ -34,7 +34,7 @@ class MidiSynth {
 // Every call takes one recursive lock, which render holds for one block,
 // so the callbacks may call back into their stream.
 class MidiSequencer : public MidiDevice {
-  public:
+public:
     MidiSequencer(std::unique_ptr<MidiSynth> synth, std::uint32_t sampleRate);
     ~MidiSequencer() override;
 
@@ -58,7 +58,7 @@ class MidiSequencer : public MidiDevice {
     // caller's thread: the device wakes up for it.
     void setActivityListener(std::function<void()> listener);
 
-  private:
+private:
     struct Shared;
     struct StreamState;
     class Stream;

@@ -13,7 +13,7 @@ namespace quenby {
 // frames, with the engine in its callback. It is the program's sound
 // object; the engine does the work.
 class SdlAudioDevice : public SoundOutput {
-  public:
+public:
     static constexpr int kBlockFrames = 1024;
 
     // Null when SDL has no audio device (no driver, no sound server): the
@@ -47,7 +47,7 @@ class SdlAudioDevice : public SoundOutput {
     // Whether the device is paused because nothing sounds.
     bool pausedWhileSilent() const { return paused_; }
 
-  private:
+private:
     explicit SdlAudioDevice(std::unique_ptr<AudioEngine> engine);
     static void callback(void* self, std::uint8_t* stream, int bytes);
     // In the callback: pauses the device when the engine is idle and

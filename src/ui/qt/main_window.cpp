@@ -447,7 +447,8 @@ void MainWindow::paintPicture(QPainter& painter) {
         painter.fillRect(target, Qt::black);
         return;
     }
-    if (!scaleIntoPaintDevice(painter, target)) painter.drawImage(target.topLeft(), scaledPicture());
+    if (!scaleIntoPaintDevice(painter, target))
+        painter.drawImage(target.topLeft(), scaledPicture());
 }
 
 bool MainWindow::scaleIntoPaintDevice(QPainter& painter, const QRect& target) {
@@ -466,10 +467,11 @@ bool MainWindow::scaleIntoPaintDevice(QPainter& painter, const QRect& target) {
     QRect placed = target.translated(qRound(transform.dx()), qRound(transform.dy()));
     if (!image->rect().contains(placed)) return false;
     int stride = int(image->bytesPerLine() / 4);
-    auto* into = reinterpret_cast<std::uint32_t*>(image->bits()) + std::ptrdiff_t(placed.y()) * stride +
-                 placed.x();
+    auto* into = reinterpret_cast<std::uint32_t*>(image->bits()) +
+                 std::ptrdiff_t(placed.y()) * stride + placed.x();
     return scaleWhole(into, stride, reinterpret_cast<const std::uint32_t*>(frame_.constBits()),
-                      int(frame_.bytesPerLine() / 4), frame_.width(), frame_.height(), layout_.scale);
+                      int(frame_.bytesPerLine() / 4), frame_.width(), frame_.height(),
+                      layout_.scale);
 }
 
 const QImage& MainWindow::scaledPicture() {
@@ -481,7 +483,8 @@ const QImage& MainWindow::scaledPicture() {
         scaledStale_ = true;
     }
     if (scaledStale_) {
-        scaleWhole(reinterpret_cast<std::uint32_t*>(scaled_.bits()), int(scaled_.bytesPerLine() / 4),
+        scaleWhole(reinterpret_cast<std::uint32_t*>(scaled_.bits()),
+                   int(scaled_.bytesPerLine() / 4),
                    reinterpret_cast<const std::uint32_t*>(frame_.constBits()),
                    int(frame_.bytesPerLine() / 4), frame_.width(), frame_.height(), scale);
         scaledStale_ = false;

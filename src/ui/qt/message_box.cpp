@@ -8,8 +8,7 @@
 
 namespace quenby {
 
-QMessageBox::StandardButton runMessageBox(QWidget* owner, const QString& title,
-                                          const QString& text,
+QMessageBox::StandardButton runMessageBox(QWidget* owner, const QString& title, const QString& text,
                                           QMessageBox::StandardButtons buttons,
                                           const Translator* translator) {
     QMessageBox box(QMessageBox::NoIcon, title, text, buttons, owner);
@@ -18,8 +17,9 @@ QMessageBox::StandardButton runMessageBox(QWidget* owner, const QString& title,
             QMessageBox::StandardButton button;
             std::string_view key;
         };
-        for (Caption caption : {Caption{QMessageBox::Ok, "[ok]"}, Caption{QMessageBox::Cancel, "[cancel]"},
-                                Caption{QMessageBox::Yes, "[yes]"}, Caption{QMessageBox::No, "[no]"}}) {
+        for (Caption caption :
+             {Caption{QMessageBox::Ok, "[ok]"}, Caption{QMessageBox::Cancel, "[cancel]"},
+              Caption{QMessageBox::Yes, "[yes]"}, Caption{QMessageBox::No, "[no]"}}) {
             if (QAbstractButton* button = box.button(caption.button)) {
                 button->setText(fromWindows1252(translator->translate(caption.key)));
             }

@@ -12,8 +12,7 @@ class Translator;
 // box never mixes languages; without a translator the toolkit's texts
 // stay. Returns the button that closed it (NoButton when it was closed
 // otherwise).
-QMessageBox::StandardButton runMessageBox(QWidget* owner, const QString& title,
-                                          const QString& text,
+QMessageBox::StandardButton runMessageBox(QWidget* owner, const QString& title, const QString& text,
                                           QMessageBox::StandardButtons buttons,
                                           const Translator* translator);
 
