@@ -25,8 +25,8 @@ bool FreshPressGuard::inDialog(QObject* watched) const {
 
 bool FreshPressGuard::eventFilter(QObject* watched, QEvent* event) {
     QEvent::Type type = event->type();
-    bool key = type == QEvent::KeyPress || type == QEvent::KeyRelease ||
-               type == QEvent::ShortcutOverride;
+    bool key =
+        type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride;
     if (!key || !inDialog(watched)) return false;
     bool quiet = clock_.nowMs() - start_ < kQuietMs;
     auto* press = static_cast<QKeyEvent*>(event);
@@ -35,7 +35,8 @@ bool FreshPressGuard::eventFilter(QObject* watched, QEvent* event) {
     // release and a press at once, which the toolkit may not mark: a press
     // right after a release that did nothing is such a repeat.
     auto stale = staleReleases_.find(press->key());
-    bool repeatPair = stale != staleReleases_.end() && clock_.nowMs() - stale->second < kRepeatGapMs;
+    bool repeatPair =
+        stale != staleReleases_.end() && clock_.nowMs() - stale->second < kRepeatGapMs;
     if (type == QEvent::KeyPress && !press->isAutoRepeat() && !quiet && !repeatPair) {
         freshKeys_.insert(press->key());
         return false;

@@ -70,14 +70,16 @@ int main(int argc, char** argv) {
     std::optional<quenby::SingleInstance> instance;
     if (auto base = quenby::SingleInstance::basePath(QGuiApplication::platformName())) {
         switch (instance.emplace(*base).claim()) {
-            case quenby::SingleInstance::Role::Second: return 0;
+            case quenby::SingleInstance::Role::Second:
+                return 0;
             case quenby::SingleInstance::Role::Unanswered:
                 std::fprintf(stderr,
                              "Quenby Cruise is already running but does not answer; "
                              "its window could not be raised.\n");
                 return 1;
             case quenby::SingleInstance::Role::First:
-            case quenby::SingleInstance::Role::Alone: break;
+            case quenby::SingleInstance::Role::Alone:
+                break;
         }
     }
 

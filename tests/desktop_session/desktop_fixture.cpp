@@ -52,7 +52,8 @@ std::string DesktopFixture::tool(const std::vector<std::string>& argv) {
 bool DesktopFixture::passUntil(const std::function<bool()>& done) {
     // Generous: the window manager answers in milliseconds, but the whole
     // suite may be running beside it.
-    return waitUntil(done, [&] { application_->runPass(); }, std::chrono::seconds(15));
+    return waitUntil(
+        done, [&] { application_->runPass(); }, std::chrono::seconds(15));
 }
 
 void DesktopFixture::passFor(int ms) {
@@ -72,7 +73,8 @@ QSize DesktopFixture::windowSize() {
     std::string info = tool({"xwininfo", "-id", windowId_});
     std::smatch width, height;
     std::regex widthLine("Width: (\\d+)"), heightLine("Height: (\\d+)");
-    if (!std::regex_search(info, width, widthLine) || !std::regex_search(info, height, heightLine)) {
+    if (!std::regex_search(info, width, widthLine) ||
+        !std::regex_search(info, height, heightLine)) {
         return {};
     }
     return QSize(std::stoi(width[1]), std::stoi(height[1]));
@@ -84,7 +86,8 @@ void DesktopFixture::key(const std::string& name) {
 }
 
 void DesktopFixture::click(QPoint global) {
-    tool({"xdotool", "mousemove", "--sync", std::to_string(global.x()), std::to_string(global.y())});
+    tool(
+        {"xdotool", "mousemove", "--sync", std::to_string(global.x()), std::to_string(global.y())});
     tool({"xdotool", "click", "1"});
 }
 

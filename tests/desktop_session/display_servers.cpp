@@ -47,9 +47,9 @@ XSession::XSession() {
     posix_spawn_file_actions_init(&actions);
     if (pipeFds[0] != 3) posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 3);
-    server_ = spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
-                     "-noreset"},
-                    &actions);
+    server_ = spawn(
+        {"Xvfb", "-displayfd", "3", "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset"},
+        &actions);
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipeFds[1]);
     std::string number;
@@ -83,8 +83,8 @@ WaylandSession::WaylandSession(const std::string& runtimeDir) {
     ::setenv("XDG_RUNTIME_DIR", previous.c_str(), 1);
     if (compositor_ <= 0) return;
     std::filesystem::path socketPath = std::filesystem::path(runtimeDir) / socket_;
-    ready_ = waitUntil([&] { return std::filesystem::exists(socketPath); },
-                       [] { QThread::msleep(20); });
+    ready_ =
+        waitUntil([&] { return std::filesystem::exists(socketPath); }, [] { QThread::msleep(20); });
 }
 
 WaylandSession::~WaylandSession() {

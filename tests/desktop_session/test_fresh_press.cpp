@@ -71,8 +71,14 @@ TEST_F(FreshPressTest, ASpaceHeldWhenThePromptAppearsDoesNothing) {
     bool openWhileHeld = false;
     runPromptWith({
         {1500, [&] { openWhileHeld = promptOpen(); }},
-        {1600, [] { xdotool({"keyup", "space"}); }},
-        {1900, [] { xdotool({"key", "space"}); }},
+        {1600,
+         [] {
+             xdotool({"keyup", "space"});
+         }},
+        {1900,
+         [] {
+             xdotool({"key", "space"});
+         }},
     });
     EXPECT_TRUE(openWhileHeld);
     EXPECT_TRUE(registrationOpened);
@@ -82,9 +88,15 @@ TEST_F(FreshPressTest, ASpaceHeldWhenThePromptAppearsDoesNothing) {
 TEST_F(FreshPressTest, APressInTheFirstHalfSecondDoesNothing) {
     bool openAfterEarlyPress = false;
     runPromptWith({
-        {150, [] { xdotool({"key", "space"}); }},
+        {150,
+         [] {
+             xdotool({"key", "space"});
+         }},
         {450, [&] { openAfterEarlyPress = promptOpen(); }},
-        {800, [] { xdotool({"key", "space"}); }},
+        {800,
+         [] {
+             xdotool({"key", "space"});
+         }},
     });
     EXPECT_TRUE(openAfterEarlyPress);
     EXPECT_TRUE(registrationOpened);

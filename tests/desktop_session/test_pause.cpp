@@ -34,8 +34,8 @@ protected:
         for (int y = 0; y < 40; ++y) {
             for (int x = 0; x < 100; ++x) {
                 std::uint32_t p = picture.pixels.data()[y * picture.width() + x];
-                brightest = std::max({brightest, int(p >> 16 & 0xFF), int(p >> 8 & 0xFF),
-                                      int(p & 0xFF)});
+                brightest =
+                    std::max({brightest, int(p >> 16 & 0xFF), int(p >> 8 & 0xFF), int(p & 0xFF)});
             }
         }
         return brightest;

@@ -55,8 +55,7 @@ void sleepABit() {
 
 // The program's windows by title.
 std::vector<std::string> programWindows() {
-    std::string found =
-        runTool({"xdotool", "search", "--name", "^Quenby Cruise"}).value_or("");
+    std::string found = runTool({"xdotool", "search", "--name", "^Quenby Cruise"}).value_or("");
     std::vector<std::string> ids;
     std::istringstream lines(found);
     for (std::string id; std::getline(lines, id);) {
@@ -83,16 +82,18 @@ TEST(OneInstance, ASecondStartRaisesTheRunningWindowAndEnds) {
     ASSERT_TRUE(waitUntil([] { return programWindows().size() == 1; }, sleepABit));
     std::string window = programWindows().front();
     runTool({"xdotool", "windowminimize", "--sync", window});
-    ASSERT_TRUE(waitUntil([&] { return property(window, "WM_STATE").find("Iconic") != std::string::npos; },
-                          sleepABit));
+    ASSERT_TRUE(
+        waitUntil([&] { return property(window, "WM_STATE").find("Iconic") != std::string::npos; },
+                  sleepABit));
 
     ChildProcess second({QUENBY_CRUISE_PATH}, x11Environment(folders), folders.output("second"));
     auto end = second.waitFor(10s);
     ASSERT_TRUE(end);
     EXPECT_TRUE(end->exited);
     EXPECT_EQ(end->code, 0);
-    EXPECT_TRUE(waitUntil([&] { return property(window, "WM_STATE").find("Normal") != std::string::npos; },
-                          sleepABit));
+    EXPECT_TRUE(
+        waitUntil([&] { return property(window, "WM_STATE").find("Normal") != std::string::npos; },
+                  sleepABit));
     EXPECT_TRUE(waitUntil([&] { return activeWindow() == window; }, sleepABit));
     EXPECT_EQ(programWindows().size(), 1u);
     EXPECT_FALSE(first.waitFor(0ms));
@@ -178,9 +179,9 @@ TEST(Wayland, ASecondStartOnTheSameCompositorEnds) {
     ASSERT_TRUE(compositor.ready());
     ChildProcess first({QUENBY_CRUISE_PATH}, waylandEnvironment(folders, compositor),
                        folders.output("first"));
-    ASSERT_TRUE(waitUntil(
-        [&] { return first.standardError().find(kAppIdRequest) != std::string::npos; },
-        sleepABit, 30s));
+    ASSERT_TRUE(
+        waitUntil([&] { return first.standardError().find(kAppIdRequest) != std::string::npos; },
+                  sleepABit, 30s));
     ChildProcess second({QUENBY_CRUISE_PATH}, waylandEnvironment(folders, compositor),
                         folders.output("second"));
     auto end = second.waitFor(10s);

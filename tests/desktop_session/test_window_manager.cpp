@@ -131,7 +131,8 @@ TEST_F(WindowManagerTest, TheZoomedPictureIsScaledByNearestNeighbour) {
         for (int x = 0; x < 420; x += 2) {
             QRgb first = shown.pixel(3 * x, 3 * y);
             for (int dy = 0; dy < 3; ++dy)
-                for (int dx = 0; dx < 3; ++dx) uneven += shown.pixel(3 * x + dx, 3 * y + dy) != first;
+                for (int dx = 0; dx < 3; ++dx)
+                    uneven += shown.pixel(3 * x + dx, 3 * y + dy) != first;
             if (x > 0 && shown.pixel(3 * x - 1, 3 * y) != first) ++edges;
         }
     }

@@ -30,8 +30,8 @@ TEST_F(PausedPictureTest, TheFrameIsDimmedAndTheTextSitsInTheMiddle) {
         for (int x = 0; x < picture.width(); ++x) {
             std::uint32_t now = picture.pixels.data()[y * picture.width() + x];
             bool differs = now != halfBright(frame[std::size_t(y * picture.width() + x)]);
-            bool inText = x >= left && x < left + 6 * glyphWidth && y >= top &&
-                          y < top + glyphHeight;
+            bool inText =
+                x >= left && x < left + 6 * glyphWidth && y >= top && y < top + glyphHeight;
             (inText ? changedInText : changedOutside) += differs ? 1 : 0;
         }
     }

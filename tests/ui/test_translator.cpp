@@ -91,14 +91,25 @@ const std::vector<std::string> kSwedishKeys = {"[txt_info_gamerules_head]",
 
 // Both tables end with the keys of the player's settings, the browser
 // error and the window's settings and pause, in this order.
-const std::vector<std::string> kSettingsKeys = {
-    "[mnu_settings_mus_volume]", "[mnu_settings_sfx_volume]", "[mnu_settings_volume_0]",
-    "[mnu_settings_volume_25]",  "[mnu_settings_volume_50]",  "[mnu_settings_volume_75]",
-    "[mnu_settings_volume_100]", "[mnu_settings_lang]",       "[mnu_settings_lang_swe]",
-    "[mnu_settings_lang_eng]",   "[browser_error_head]",      "[browser_error_body]",
-    "[mnu_settings_fullscreen]", "[mnu_settings_zoom_1x]",    "[mnu_settings_zoom_2x]",
-    "[mnu_settings_zoom_3x]",    "[mnu_settings_zoom_4x]",    "[mnu_settings_autopause]",
-    "[txt_paused]"};
+const std::vector<std::string> kSettingsKeys = {"[mnu_settings_mus_volume]",
+                                                "[mnu_settings_sfx_volume]",
+                                                "[mnu_settings_volume_0]",
+                                                "[mnu_settings_volume_25]",
+                                                "[mnu_settings_volume_50]",
+                                                "[mnu_settings_volume_75]",
+                                                "[mnu_settings_volume_100]",
+                                                "[mnu_settings_lang]",
+                                                "[mnu_settings_lang_swe]",
+                                                "[mnu_settings_lang_eng]",
+                                                "[browser_error_head]",
+                                                "[browser_error_body]",
+                                                "[mnu_settings_fullscreen]",
+                                                "[mnu_settings_zoom_1x]",
+                                                "[mnu_settings_zoom_2x]",
+                                                "[mnu_settings_zoom_3x]",
+                                                "[mnu_settings_zoom_4x]",
+                                                "[mnu_settings_autopause]",
+                                                "[txt_paused]"};
 
 std::vector<std::string> withSettingsKeys(std::vector<std::string> keys) {
     keys.insert(keys.end(), kSettingsKeys.begin(), kSettingsKeys.end());

@@ -180,8 +180,9 @@ int MainWindow::fittingZoom() const {
 }
 
 void MainWindow::setZoom(int factor) {
-    zoom_ = factor == 0 && !created_ ? 0
-                                     : std::clamp(factor, ViewLayout::kMinZoom, ViewLayout::kMaxZoom);
+    zoom_ = factor == 0 && !created_
+                ? 0
+                : std::clamp(factor, ViewLayout::kMinZoom, ViewLayout::kMaxZoom);
     if (!created_ || fullScreenActive_) return;
     applyWindowedSize();
 }
