@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "app/application.h"
-#include "engine/game_loop.h"
 #include "app/settings.h"
+#include "engine/game_loop.h"
 #include "engine/keyboard_controller.h"
 #include "engine/mouse_controller.h"
 #include "game/game.h"

@@ -227,11 +227,12 @@ TEST_F(MainWindowTest, WasdSteerAsTheArrowsBesideThem) {
         int arrow;
         int qtArrow;
     };
-    for (Case c : {Case{Qt::Key_W, vk::kUp, Qt::Key_Up}, Case{Qt::Key_A, vk::kLeft, Qt::Key_Left},
-                   Case{Qt::Key_S, vk::kDown, Qt::Key_Down},
-                   Case{Qt::Key_D, vk::kRight, Qt::Key_Right}}) {
+    for (Case c :
+         {Case{Qt::Key_W, vk::kUp, Qt::Key_Up}, Case{Qt::Key_A, vk::kLeft, Qt::Key_Left},
+          Case{Qt::Key_S, vk::kDown, Qt::Key_Down}, Case{Qt::Key_D, vk::kRight, Qt::Key_Right}}) {
         send(QEvent::KeyPress, c.letter);
-        EXPECT_EQ(keyTable().query(c.arrow), KeyState::kDownBit | KeyState::kPressedBit) << c.letter;
+        EXPECT_EQ(keyTable().query(c.arrow), KeyState::kDownBit | KeyState::kPressedBit)
+            << c.letter;
         // The arrow too: no new press while the letter holds it, and it
         // stays down when only one of the two is let go.
         send(QEvent::KeyPress, c.qtArrow);

@@ -38,14 +38,22 @@ constexpr std::array<KeyInputs, 5> kKeys = {{
 
 std::uint16_t buttonInput(std::uint8_t button) {
     switch (button) {
-        case SDL_CONTROLLER_BUTTON_DPAD_UP: return kPadUp;
-        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return kPadDown;
-        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return kPadLeft;
-        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return kPadRight;
-        case SDL_CONTROLLER_BUTTON_A: return kButtonA;
-        case SDL_CONTROLLER_BUTTON_B: return kButtonB;
-        case SDL_CONTROLLER_BUTTON_START: return kButtonStart;
-        default: return 0;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP:
+            return kPadUp;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+            return kPadDown;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+            return kPadLeft;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+            return kPadRight;
+        case SDL_CONTROLLER_BUTTON_A:
+            return kButtonA;
+        case SDL_CONTROLLER_BUTTON_B:
+            return kButtonB;
+        case SDL_CONTROLLER_BUTTON_START:
+            return kButtonStart;
+        default:
+            return 0;
     }
 }
 
@@ -114,8 +122,12 @@ void Gamepads::poll() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
-            case SDL_CONTROLLERDEVICEADDED: add(event.cdevice.which); break;
-            case SDL_CONTROLLERDEVICEREMOVED: remove(event.cdevice.which); break;
+            case SDL_CONTROLLERDEVICEADDED:
+                add(event.cdevice.which);
+                break;
+            case SDL_CONTROLLERDEVICEREMOVED:
+                remove(event.cdevice.which);
+                break;
             case SDL_CONTROLLERBUTTONDOWN:
             case SDL_CONTROLLERBUTTONUP: {
                 Pad* pad = find(event.cbutton.which);
@@ -134,9 +146,10 @@ void Gamepads::poll() {
                 Pad* pad = find(event.caxis.which);
                 if (!pad) break;
                 if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) {
-                    std::uint16_t stick = stickInputs(pad->inputs, event.caxis.value, kStickLeft,
-                                                      kStickRight);
-                    pad->inputs = std::uint16_t((pad->inputs & ~(kStickLeft | kStickRight)) | stick);
+                    std::uint16_t stick =
+                        stickInputs(pad->inputs, event.caxis.value, kStickLeft, kStickRight);
+                    pad->inputs =
+                        std::uint16_t((pad->inputs & ~(kStickLeft | kStickRight)) | stick);
                 } else if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) {
                     std::uint16_t stick =
                         stickInputs(pad->inputs, event.caxis.value, kStickUp, kStickDown);
@@ -145,7 +158,8 @@ void Gamepads::poll() {
                 update();
                 break;
             }
-            default: break;
+            default:
+                break;
         }
     }
 }
