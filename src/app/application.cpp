@@ -56,6 +56,14 @@ constexpr ButtonSpec kButtons[] = {
     {"[bgrp_clientwww2]", command::kSponsorPage, 48},
 };
 
+// The application whose run an exit() would end: its play time is saved
+// before the program goes.
+Application* runningApplication = nullptr;
+
+void savePlayTimeAtExit() {
+    if (runningApplication) runningApplication->savePlayTime();
+}
+
 std::string_view stringTable(Language language) {
     auto bytes = moduleResources().find(
         ResourceType::RawData, language == Language::English ? "strings_en" : "strings_sv");
@@ -158,6 +166,9 @@ void Application::start() {
     infoBody = nullptr;
 
     signals_ = std::make_unique<SignalWatcher>([this] { quitFromSignal(); });
+    static const bool savesAtExit = std::atexit(savePlayTimeAtExit) == 0;
+    if (savesAtExit) runningApplication = this;
+    playTimeSaved_ = false;
     firstFrameExit_ = std::getenv("QUENBY_FIRST_FRAME_EXIT") != nullptr;
 }
 
@@ -228,13 +239,22 @@ void Application::shutdown() {
     signals_.reset();
     onlineServices().finish();
     gamepads_.reset();
-    settings_.writeInt("time", playTimeTotal + storedPlayTime);
+    savePlayTime();
+    if (runningApplication == this) runningApplication = nullptr;
     mainWindowCommands = nullptr;
     gameScoreCounter = nullptr;
     window_.reset();
     game_.reset();
     gameHost_.reset();
     system_.sound.release();
+}
+
+void Application::savePlayTime() {
+    if (playTimeSaved_ || !game_) return;
+    playTimeSaved_ = true;
+    // Added to what is stored now rather than to what was read at start, so
+    // that another copy of the program running meanwhile keeps its time.
+    settings_.addToInt("time", playTimeTotal + game_->playTimeInProgress());
 }
 
 void Application::executeCommand(int commandId) {

@@ -46,8 +46,12 @@ public:
     void start();
     // One pass of the main loop; a pass never runs inside another.
     void runPass();
-    // Writes "time" and lets go of the window and the game.
+    // Saves the play time and lets go of the window and the game.
     void shutdown();
+    // Adds this run's play time, a game in progress included, to "time";
+    // once per run, also when the program ends through exit() (the toolkit
+    // does so when the connection to the display breaks).
+    void savePlayTime();
 
     void executeCommand(int commandId);
     // Another start asked for the window: it comes to the front, out of
@@ -104,6 +108,7 @@ private:
     std::unique_ptr<Gamepads> gamepads_;
     SoundOpener* soundOpener_ = nullptr;
     bool inPass_ = false;
+    bool playTimeSaved_ = false;
     bool soundOpened_ = false;
     // Set by QUENBY_FIRST_FRAME_EXIT (a start-up measurement, off by
     // default): the first pass that has shown the title screen in the

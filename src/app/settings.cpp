@@ -5,6 +5,24 @@
 
 namespace quenby {
 
+namespace {
+
+// The first 4 bytes of a value, little-endian, missing bytes as 0.
+std::uint32_t firstWord(const std::vector<std::uint8_t>& data) {
+    std::uint32_t result = 0;
+    std::size_t n = std::min<std::size_t>(data.size(), 4);
+    for (std::size_t i = 0; i < n; ++i) result |= std::uint32_t(data[i]) << (8 * i);
+    return result;
+}
+
+RegistryValue dword(std::uint32_t value) {
+    RegistryValue stored{RegistryType::Dword, std::vector<std::uint8_t>(4)};
+    for (int i = 0; i < 4; ++i) stored.data[i] = std::uint8_t(value >> (8 * i));
+    return stored;
+}
+
+}  // namespace
+
 Settings::Settings(Registry& registry) : registry_(registry) {}
 
 bool Settings::open(std::string_view keyPath) {
@@ -20,11 +38,7 @@ std::optional<std::uint32_t> Settings::readStoredInt(std::string_view name) {
     if (!key_) return std::nullopt;
     // Any stored size is accepted; only the first 4 bytes count.
     auto value = key_->query(name, FileRegistry::kMaxFileBytes);
-    if (!value) return std::nullopt;
-    std::uint32_t result = 0;
-    std::size_t n = std::min<std::size_t>(value->data.size(), 4);
-    for (std::size_t i = 0; i < n; ++i) result |= std::uint32_t(value->data[i]) << (8 * i);
-    return result;
+    return value ? std::optional<std::uint32_t>(firstWord(value->data)) : std::nullopt;
 }
 
 std::optional<std::string_view> Settings::readString(std::string_view name) {
@@ -39,9 +53,15 @@ std::optional<std::string_view> Settings::readString(std::string_view name) {
 
 bool Settings::writeInt(std::string_view name, std::uint32_t value) {
     if (!key_) return false;
-    std::array<std::uint8_t, 4> bytes;
-    for (int i = 0; i < 4; ++i) bytes[i] = std::uint8_t(value >> (8 * i));
-    return key_->set(name, RegistryType::Dword, bytes);
+    RegistryValue stored = dword(value);
+    return key_->set(name, stored.type, stored.data);
+}
+
+bool Settings::addToInt(std::string_view name, std::uint32_t amount) {
+    if (!key_) return false;
+    return key_->update(name, [amount](const std::optional<RegistryValue>& stored) {
+        return dword((stored ? firstWord(stored->data) : 0) + amount);
+    });
 }
 
 bool Settings::writeString(std::string_view name, std::string_view text) {

@@ -36,6 +36,10 @@ public:
     std::optional<std::string_view> readString(std::string_view name);
 
     bool writeInt(std::string_view name, std::uint32_t value);
+    // Adds amount to the value readInt would give (the sum wraps) and stores
+    // the sum as writeInt does, in one step: what other processes add to the
+    // same value meanwhile is kept.
+    bool addToInt(std::string_view name, std::uint32_t amount);
     // Stores the characters without a terminating zero.
     bool writeString(std::string_view name, std::string_view text);
 

@@ -7,6 +7,7 @@
 #include <QSocketNotifier>
 #include <array>
 #include <cerrno>
+#include <iterator>
 
 #include "platform/quit_request.h"
 
@@ -15,8 +16,10 @@ namespace quenby {
 namespace {
 
 std::array<int, 2> pipeEnds = {-1, -1};
-struct sigaction previousTerm {};
-struct sigaction previousInt {};
+// Closing the terminal (SIGHUP), SIGTERM and Ctrl+C end the program as a
+// quit does.
+constexpr int kQuitSignals[] = {SIGHUP, SIGTERM, SIGINT};
+struct sigaction previous[std::size(kQuitSignals)] {};
 
 // Only async-signal-safe calls here.
 void onSignalArrived(int) {
@@ -37,8 +40,9 @@ SignalWatcher::SignalWatcher(std::function<void()> onSignal) : onSignal_(std::mo
     action.sa_handler = onSignalArrived;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, &previousTerm);
-    ::sigaction(SIGINT, &action, &previousInt);
+    for (std::size_t i = 0; i < std::size(kQuitSignals); ++i) {
+        ::sigaction(kQuitSignals[i], &action, &previous[i]);
+    }
     notifier_ = std::make_unique<QSocketNotifier>(pipeEnds[0], QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { drain(); });
     installed_ = true;
@@ -46,8 +50,9 @@ SignalWatcher::SignalWatcher(std::function<void()> onSignal) : onSignal_(std::mo
 
 SignalWatcher::~SignalWatcher() {
     if (!installed_) return;
-    ::sigaction(SIGTERM, &previousTerm, nullptr);
-    ::sigaction(SIGINT, &previousInt, nullptr);
+    for (std::size_t i = 0; i < std::size(kQuitSignals); ++i) {
+        ::sigaction(kQuitSignals[i], &previous[i], nullptr);
+    }
     notifier_.reset();
     ::close(pipeEnds[0]);
     ::close(pipeEnds[1]);

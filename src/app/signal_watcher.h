@@ -7,7 +7,7 @@ class QSocketNotifier;
 
 namespace quenby {
 
-// Turns SIGTERM and SIGINT into a call on the main thread: the handler only
+// Turns SIGHUP, SIGTERM and SIGINT into a call on the main thread: the handler only
 // writes a byte to a pipe, and the event loop reads it and calls back.
 // One watcher at a time; the previous handlers come back when it goes.
 class SignalWatcher {

@@ -49,6 +49,11 @@ void GameLoop::accountPlayTime(std::uint32_t now) {
     }
 }
 
+std::uint32_t GameLoop::playTimeInProgress() const {
+    // While paused, the time up to the pause is in the totals already.
+    return playTiming_ && !paused_ ? devices.clock.nowMs() - playTimerStart_ : 0;
+}
+
 void GameLoop::runTick() {
     devices.keyboard.poll();
     devices.mouse.poll();

@@ -67,6 +67,9 @@ public:
     std::uint32_t clockOrigin() const { return clockOrigin_; }
     std::uint32_t playTimerStart() const { return playTimerStart_; }
     bool playTiming() const { return playTiming_; }
+    // The part of playTimeTotal still running in a game in progress: the
+    // time since its timer started, counted at the next frame.
+    std::uint32_t playTimeInProgress() const;
     const TimerCaps& timerCaps() const { return timerCaps_; }
     // Ticks dropped by the bound on the catch-up since construction.
     std::uint32_t droppedTicks() const { return droppedTicks_; }

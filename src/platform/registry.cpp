@@ -1,7 +1,10 @@
 #include "platform/registry.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <strings.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -60,30 +63,41 @@ bool validType(std::uint32_t type) {
            type == std::uint32_t(RegistryType::Dword);
 }
 
-// A file that does not parse completely counts as an empty key.
-ValueMap parseKeyFile(std::span<const std::uint8_t> bytes) {
+struct ParsedKey {
     ValueMap values;
+    // The file is exactly what a write leaves: header, the counted values,
+    // nothing after them.
+    bool whole = false;
+};
+
+// Reads the values one after the other until the bytes end or one does not
+// parse, so that damage further on (a wrong length, bytes added at the end)
+// keeps every value before it. A foreign header yields nothing.
+ParsedKey parseKeyFile(std::span<const std::uint8_t> bytes) {
+    ParsedKey parsed;
     Reader in(bytes);
     std::span<const std::uint8_t> magic;
     std::uint32_t version = 0, count = 0;
     if (!in.take(4, magic) || !std::equal(magic.begin(), magic.end(), kMagic.begin()) ||
         !in.u32(version) || version != kVersion || !in.u32(count)) {
-        return {};
+        return parsed;
     }
-    for (std::uint32_t i = 0; i < count; ++i) {
+    std::uint32_t read = 0;
+    while (!in.atEnd()) {
         std::uint32_t nameLength = 0, type = 0, dataLength = 0;
         std::span<const std::uint8_t> name, data;
         if (!in.u32(nameLength) || nameLength > kMaxNameBytes || !in.take(nameLength, name) ||
             !in.u32(type) || !validType(type) || !in.u32(dataLength) ||
             !in.take(dataLength, data)) {
-            return {};
+            return parsed;
         }
-        RegistryValue& value = values[std::string(name.begin(), name.end())];
+        RegistryValue& value = parsed.values[std::string(name.begin(), name.end())];
         value.type = RegistryType(type);
         value.data.assign(data.begin(), data.end());
+        ++read;
     }
-    if (!in.atEnd()) return {};
-    return values;
+    parsed.whole = read == count && parsed.values.size() == count;
+    return parsed;
 }
 
 std::vector<std::uint8_t> serialize(const ValueMap& values) {
@@ -100,16 +114,29 @@ std::vector<std::uint8_t> serialize(const ValueMap& values) {
     return out;
 }
 
-// Reads at most limit + 1 bytes, so an oversized file is recognised without
-// reading it whole.
-std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path& file,
-                                                  std::size_t limit) {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+std::filesystem::path besideFile(const std::filesystem::path& file, std::string_view suffix) {
+    return file.string() + std::string(suffix);
+}
+
+struct FileBytes {
+    enum class Outcome { Read, Absent, Unreadable } outcome = Outcome::Unreadable;
     std::vector<std::uint8_t> bytes;
+};
+
+// Reads at most limit + 1 bytes, so an oversized file is recognised without
+// reading it whole. Only a regular file is read: the open does not wait (a
+// FIFO would block it until a writer came), and anything else is refused.
+FileBytes readFile(const std::filesystem::path& file, std::size_t limit) {
+    FileBytes result;
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        if (errno == ENOENT) result.outcome = FileBytes::Outcome::Absent;
+        return result;
+    }
+    struct stat info {};
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     std::array<std::uint8_t, 4096> chunk;
-    bool ok = true;
-    while (bytes.size() <= limit) {
+    while (ok && result.bytes.size() <= limit) {
         ssize_t n = ::read(fd, chunk.data(), chunk.size());
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -117,12 +144,15 @@ std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path& f
             break;
         }
         if (n == 0) break;
-        bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + n);
+        result.bytes.insert(result.bytes.end(), chunk.begin(), chunk.begin() + n);
     }
     ::close(fd);
-    if (!ok) return std::nullopt;
-    if (bytes.size() > limit) bytes.clear();
-    return bytes;
+    if (!ok) {
+        result.bytes.clear();
+        return result;
+    }
+    result.outcome = FileBytes::Outcome::Read;
+    return result;
 }
 
 bool writeAll(int fd, const std::vector<std::uint8_t>& bytes) {
@@ -143,12 +173,16 @@ bool writeAll(int fd, const std::vector<std::uint8_t>& bytes) {
 constexpr std::string_view kWritingMarker = ".writing-";
 constexpr std::size_t kRandomChars = 6;
 
+enum class Durability { Synced, Unsynced };
+
 // Writes the file next to its final place and renames it over the old one.
-bool replaceFile(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes) {
+// A synced file is on the disk before it takes the old one's place.
+bool replaceFile(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes,
+                 Durability durability = Durability::Synced) {
     std::string temp = file.string() + std::string(kWritingMarker) + "XXXXXX";
     int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return false;
-    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    bool ok = writeAll(fd, bytes) && (durability == Durability::Unsynced || ::fsync(fd) == 0);
     ok = (::close(fd) == 0) && ok;
     if (ok) ok = ::rename(temp.c_str(), file.c_str()) == 0;
     if (!ok) ::unlink(temp.c_str());
@@ -176,39 +210,130 @@ void removeStaleWrites(const std::filesystem::path& file) {
     }
 }
 
+// An exclusive lock on the lock file beside a key file, held while the
+// object lives, so that the read and the write of one change are not split
+// by another process's change. It waits a bounded time for a holder.
+class KeyLock {
+public:
+    static constexpr auto kPatience = std::chrono::seconds(5);
+
+    explicit KeyLock(const std::filesystem::path& file) {
+        const std::filesystem::path lock = besideFile(file, FileRegistry::kLockSuffix);
+        fd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600);
+        if (fd_ < 0) return;
+        struct stat info {};
+        bool locked = false;
+        if (::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode)) {
+            const auto giveUp = std::chrono::steady_clock::now() + kPatience;
+            while (!(locked = ::flock(fd_, LOCK_EX | LOCK_NB) == 0) &&
+                   (errno == EWOULDBLOCK || errno == EINTR) &&
+                   std::chrono::steady_clock::now() < giveUp) {
+                ::usleep(1000);
+            }
+        }
+        if (!locked) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~KeyLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    KeyLock(const KeyLock&) = delete;
+    KeyLock& operator=(const KeyLock&) = delete;
+
+    bool held() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+// The values of a key file as they are best known.
+struct KeyContents {
+    enum class State {
+        Whole,      // the file, or no file yet
+        Recovered,  // the file is damaged; its last good copy is whole
+        Salvaged,   // neither is whole: what parsed of both
+        Unreadable  // the file is there but could not be read
+    } state = State::Unreadable;
+    ValueMap values;
+};
+
+KeyContents loadKey(const std::filesystem::path& file) {
+    KeyContents contents;
+    FileBytes bytes = readFile(file, FileRegistry::kMaxFileBytes);
+    if (bytes.outcome == FileBytes::Outcome::Unreadable) return contents;
+    contents.state = KeyContents::State::Whole;
+    if (bytes.outcome == FileBytes::Outcome::Absent) return contents;
+    ParsedKey parsed = parseKeyFile(bytes.bytes);
+    contents.values = std::move(parsed.values);
+    if (parsed.whole) return contents;
+
+    FileBytes copyBytes = readFile(besideFile(file, FileRegistry::kCopySuffix),
+                                   FileRegistry::kMaxFileBytes);
+    ParsedKey copy = parseKeyFile(copyBytes.bytes);
+    if (copy.whole && copyBytes.outcome == FileBytes::Outcome::Read) {
+        contents.state = KeyContents::State::Recovered;
+        contents.values = std::move(copy.values);
+        return contents;
+    }
+    contents.state = KeyContents::State::Salvaged;
+    for (auto& [name, value] : copy.values) contents.values.try_emplace(name, std::move(value));
+    return contents;
+}
+
+// Keeps a damaged key file under another name before it is replaced, so
+// that nothing of it is lost even where its values could not all be read.
+void keepDamagedFile(const std::filesystem::path& file) {
+    const std::filesystem::path damaged = besideFile(file, FileRegistry::kDamagedSuffix);
+    ::unlink(damaged.c_str());
+    [[maybe_unused]] int linked = ::link(file.c_str(), damaged.c_str());
+}
+
 class FileKey : public RegistryKey {
 public:
     explicit FileKey(std::filesystem::path file) : file_(std::move(file)) {}
 
     std::optional<RegistryValue> query(std::string_view name, std::size_t maxBytes) override {
-        ValueMap values = load();
-        auto it = values.find(name);
-        if (it == values.end() || it->second.data.size() > maxBytes) return std::nullopt;
+        KeyContents contents = loadKey(file_);
+        auto it = contents.values.find(name);
+        if (it == contents.values.end() || it->second.data.size() > maxBytes) return std::nullopt;
         return it->second;
     }
 
-    bool set(std::string_view name, RegistryType type,
-             std::span<const std::uint8_t> data) override {
+    bool update(std::string_view name, const RegistryChange& change) override {
         if (name.size() > kMaxNameBytes) return false;
-        ValueMap values = load();
-        RegistryValue& value = values[std::string(name)];
-        value.type = type;
-        value.data.assign(data.begin(), data.end());
-        std::vector<std::uint8_t> bytes = serialize(values);
+        KeyLock lock(file_);
+        if (!lock.held()) return false;
+        KeyContents contents = loadKey(file_);
+        if (contents.state == KeyContents::State::Unreadable) return false;
+        auto it = contents.values.find(name);
+        RegistryValue changed =
+            change(it == contents.values.end() ? std::nullopt : std::optional(it->second));
+        contents.values[std::string(name)] = std::move(changed);
+        std::vector<std::uint8_t> bytes = serialize(contents.values);
         if (bytes.size() > FileRegistry::kMaxFileBytes) return false;
-        return replaceFile(file_, bytes);
+        if (contents.state == KeyContents::State::Salvaged) keepDamagedFile(file_);
+        // The copy first, so that the file is never newer than its copy. The
+        // copy is not synced: one that a power cut leaves torn does not parse
+        // and is not used, and the file itself is synced.
+        return replaceFile(besideFile(file_, FileRegistry::kCopySuffix), bytes,
+                           Durability::Unsynced) &&
+               replaceFile(file_, bytes);
     }
 
 private:
-    ValueMap load() const {
-        auto bytes = readFile(file_, FileRegistry::kMaxFileBytes);
-        return bytes ? parseKeyFile(*bytes) : ValueMap{};
-    }
-
     std::filesystem::path file_;
 };
 
 }  // namespace
+
+bool RegistryKey::set(std::string_view name, RegistryType type,
+                      std::span<const std::uint8_t> data) {
+    return update(name, [&](const std::optional<RegistryValue>&) {
+        return RegistryValue{type, std::vector<std::uint8_t>(data.begin(), data.end())};
+    });
+}
 
 std::optional<std::filesystem::path> registryKeyFile(std::string_view keyPath) {
     std::vector<std::string_view> parts;
@@ -235,27 +360,45 @@ std::optional<std::filesystem::path> registryKeyFile(std::string_view keyPath) {
 
 std::unique_ptr<RegistryKey> FileRegistry::createKey(std::string_view path) {
     auto relative = registryKeyFile(path);
-    if (!relative) return nullptr;
+    if (!relative || !root_.is_absolute()) return nullptr;
     std::filesystem::path file = root_ / *relative;
     std::error_code error;
     std::filesystem::create_directories(file.parent_path(), error);
     if (error) return nullptr;
     removeStaleWrites(file);
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    removeStaleWrites(besideFile(file, kCopySuffix));
+    // Whatever is there, even what is no key file, is left for the reads to
+    // judge; a missing file is created under the lock, so that it never
+    // replaces one another process has just written.
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd >= 0) {
         ::close(fd);
-    } else if (errno != ENOENT || !replaceFile(file, serialize({}))) {
+    } else if (errno != ENOENT) {
         return nullptr;
+    } else {
+        KeyLock lock(file);
+        if (!lock.held()) return nullptr;
+        if (::access(file.c_str(), F_OK) != 0 && !replaceFile(file, serialize({}))) return nullptr;
     }
     return std::make_unique<FileKey>(std::move(file));
 }
 
 std::filesystem::path defaultRegistryRoot() {
     const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config && *config) return config;
+    if (config && std::filesystem::path(config).is_absolute()) return config;
     const char* home = std::getenv("HOME");
-    if (home && *home) return std::filesystem::path(home) / ".config";
-    return ".config";
+    if (home && std::filesystem::path(home).is_absolute()) {
+        return std::filesystem::path(home) / ".config";
+    }
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? std::size_t(size) : 16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+        found->pw_dir && std::filesystem::path(found->pw_dir).is_absolute()) {
+        return std::filesystem::path(found->pw_dir) / ".config";
+    }
+    return {};
 }
 
 Registry& systemRegistry() {

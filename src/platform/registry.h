@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -22,17 +23,24 @@ struct RegistryValue {
     std::vector<std::uint8_t> data;
 };
 
+// What a change makes of the value stored under a name (none when absent).
+using RegistryChange = std::function<RegistryValue(const std::optional<RegistryValue>& stored)>;
+
 // One open key: named, typed values.
 class RegistryKey {
 public:
     virtual ~RegistryKey() = default;
 
-    // The value stored under name; none when it is absent or holds more than
-    // maxBytes bytes.
+    // The value stored under name; none when it is absent, holds more than
+    // maxBytes bytes, or the key could not be read.
     virtual std::optional<RegistryValue> query(std::string_view name, std::size_t maxBytes) = 0;
+    // Replaces the value under name by what change makes of it, in one step
+    // that no other writer of the key comes between; false when it could not
+    // be stored. A key whose contents could not be read is left as it is.
+    virtual bool update(std::string_view name, const RegistryChange& change) = 0;
+
     // Stores (or replaces) a value; false when it could not be stored.
-    virtual bool set(std::string_view name, RegistryType type,
-                     std::span<const std::uint8_t> data) = 0;
+    bool set(std::string_view name, RegistryType type, std::span<const std::uint8_t> data);
 };
 
 // Keys of the local machine, named by backslash-separated paths such as
@@ -51,9 +59,15 @@ public:
 // would leave the store (empty, ".", ".." or "/" in a component).
 std::optional<std::filesystem::path> registryKeyFile(std::string_view keyPath);
 
-// The real registry: one small file per key below a root folder. Every
-// change rewrites the file through a temporary file that is renamed into
-// place, so a crash never leaves a torn key.
+// The real registry: one small file per key below an absolute root folder
+// (a relative or empty root opens no key). Every change rewrites the file
+// through a temporary file that is renamed into place, so a crash never
+// leaves a torn key, and changes of several processes take turns on a lock
+// file beside it. Each change also leaves a last good copy beside the file;
+// a damaged file is read from that copy, else as the values that are whole
+// before the damage, and is kept aside before it is replaced. A file that
+// cannot be read (no permission, not a regular file) reads as an empty key
+// and is never written.
 class FileRegistry : public Registry {
 public:
     explicit FileRegistry(std::filesystem::path root) : root_(std::move(root)) {}
@@ -61,15 +75,21 @@ public:
     std::unique_ptr<RegistryKey> createKey(std::string_view path) override;
     const std::filesystem::path& root() const { return root_; }
 
-    // The largest key file that is read; a bigger one counts as empty.
+    // The largest key file that is read; a bigger one counts as damaged.
     static constexpr std::size_t kMaxFileBytes = 1 << 20;
+    // What lies beside a key file: its last good copy, its lock, and the
+    // damaged file a rewrite replaced.
+    static constexpr std::string_view kCopySuffix = ".last-good";
+    static constexpr std::string_view kLockSuffix = ".lock";
+    static constexpr std::string_view kDamagedSuffix = ".damaged";
 
 private:
     std::filesystem::path root_;
 };
 
-// The folder under which the program's keys live: $XDG_CONFIG_HOME, else
-// $HOME/.config, else a relative ".config".
+// The folder under which the program's keys live: $XDG_CONFIG_HOME when it
+// is an absolute path, else .config in $HOME when that is absolute, else in
+// the home folder of the user's password entry; empty when there is none.
 std::filesystem::path defaultRegistryRoot();
 
 // The program's registry, rooted at defaultRegistryRoot() as it was at the

@@ -15,11 +15,11 @@ public:
         return it->second;
     }
 
-    bool set(std::string_view name, RegistryType type,
-             std::span<const std::uint8_t> data) override {
-        RegistryValue& value = (*values_)[std::string(name)];
-        value.type = type;
-        value.data.assign(data.begin(), data.end());
+    bool update(std::string_view name, const RegistryChange& change) override {
+        auto it = values_->find(name);
+        RegistryValue changed =
+            change(it == values_->end() ? std::nullopt : std::optional(it->second));
+        (*values_)[std::string(name)] = std::move(changed);
         return true;
     }
 

@@ -124,6 +124,25 @@ TEST_F(ApplicationTest, ShutdownStoresTheTimeOfEarlierRunsAndThisOne) {
     EXPECT_EQ(registry_.values(kKey)->at("time").type, RegistryType::Dword);
 }
 
+// Quitting in the middle of a game: the time played so far is counted.
+TEST_F(ApplicationTest, QuittingDuringAGameCountsItsTimeSoFar) {
+    auto key = registry_.createKey(kKey);
+    std::uint8_t earlier[4] = {0x88, 0x13, 0, 0};  // 5000 ms
+    key->set("time", RegistryType::Dword, earlier);
+    const std::uint32_t before = playTimeTotal;
+    application_->executeCommand(40028);
+    Game& game = *application_->game();
+    for (int pass = 0; pass < 500 && !game.playTiming(); ++pass) application_->runPass();
+    ASSERT_TRUE(game.playTiming());
+    const std::uint32_t started = game.playTimerStart();
+    while (clock_.nowMs() - started < 7000) application_->runPass();
+    ASSERT_FALSE(game.gameOver);
+    const std::uint32_t played = clock_.nowMs() - started;
+    application_->executeCommand(40024);
+    application_->shutdown();
+    EXPECT_EQ(settings_.readInt("time"), 5000u + before + played);
+}
+
 // The real program, offscreen with the dummy audio driver: SIGTERM ends it
 // like a quit, with "time" written.
 TEST(Executable, EndsOnSigtermAndStoresTheTime) {

@@ -74,6 +74,7 @@ TEST(Settings, WithoutAKeyEveryReadIsAbsentAndWritesFail) {
     EXPECT_FALSE(settings.readString("lastLogin"));
     EXPECT_FALSE(settings.writeInt("time", 5));
     EXPECT_FALSE(settings.writeString("lastLogin", "x"));
+    EXPECT_FALSE(settings.addToInt("time", 5));
 }
 
 TEST(Settings, TimeAddsUpAcrossRuns) {
@@ -93,6 +94,28 @@ TEST(Settings, TimeAddsUpAcrossRuns) {
     Settings settings(registry);
     ASSERT_TRUE(settings.open(kKey));
     EXPECT_EQ(settings.readInt("time"), 2499u);
+}
+
+// Two copies of the program open the settings at once and end one after
+// the other, having played 5000 and 7000 ms: both times are counted, and
+// the other values stay.
+TEST(Settings, AdditionsOfTwoOpenSettingsAreBothKept) {
+    test::TempFolder folder;
+    FileRegistry registry(folder.path());
+    Settings first(registry), second(registry);
+    ASSERT_TRUE(first.open(kKey));
+    ASSERT_TRUE(second.open(kKey));
+    EXPECT_TRUE(first.writeString("lastLogin", "anna@example.se"));
+    EXPECT_TRUE(first.addToInt("time", 5000));
+    EXPECT_TRUE(second.addToInt("time", 7000));
+    Settings later(registry);
+    ASSERT_TRUE(later.open(kKey));
+    EXPECT_EQ(later.readInt("time"), 12000u);
+    EXPECT_EQ(later.readString("lastLogin"), "anna@example.se");
+    // The sum wraps as readInt's value does and is stored as 4 bytes.
+    EXPECT_TRUE(later.addToInt("time", 0xFFFFFFFFu - 11999u + 5u));
+    EXPECT_EQ(later.readInt("time"), 5u);
+    EXPECT_EQ(registry.createKey(kKey)->query("time", 4)->type, RegistryType::Dword);
 }
 
 TEST(Settings, AnUnwritableConfigFolderLeavesDefaults) {

@@ -30,6 +30,7 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
     void signal(int number);
     // Waits at most limit for the end; none when it is still running.
     std::optional<ChildEnd> waitFor(std::chrono::milliseconds limit);

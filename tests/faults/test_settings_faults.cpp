@@ -2,7 +2,9 @@
 // cut short or overwritten with rubbish, and the program started on them.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <random>
 #include <thread>
 
@@ -38,12 +40,15 @@ ReadBack readSettings(const std::filesystem::path& config) {
     return read;
 }
 
-// Left-over temporary files of interrupted writes beside the key file.
+// Left-over temporary files of interrupted writes beside the key file, its
+// last good copy and its lock.
 int leftOvers(const std::filesystem::path& config) {
     std::filesystem::path file = settingsFile(config);
+    const std::filesystem::path kept[] = {file, file.string() + std::string(FileRegistry::kCopySuffix),
+                                          file.string() + std::string(FileRegistry::kLockSuffix)};
     int count = 0;
     for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
-        if (entry.path() != file) ++count;
+        if (std::find(std::begin(kept), std::end(kept), entry.path()) == std::end(kept)) ++count;
     }
     return count;
 }
@@ -133,13 +138,18 @@ TEST(SettingsKillTest, OnlyOldLeftOversOfWritesAreRemoved) {
     EXPECT_EQ(readSettings(config.path()).lastLogin, kLogin);
 }
 
-// Files that do not read as a key: each counts as an empty key, and the
-// next write replaces it with a file holding just the new value.
-TEST(SettingsCorruptionTest, ABrokenFileReadsAsAbsentAndIsReplaced) {
+// Damaged files without a last good copy beside them: the values that are
+// whole before the damage are read, the rest is absent, and the next write
+// keeps what was read, with the damaged file kept aside.
+TEST(SettingsCorruptionTest, ADamagedFileKeepsTheValuesBeforeTheDamage) {
     const std::vector<std::uint8_t> whole = settingsFileBytes(4242, kLogin);
+    // "lastLogin" is stored first: header, then 4 + 9 + 4 + 4 + 15 bytes.
+    const std::size_t loginEnd = 12 + 36;
     struct Case {
         std::string what;
         std::vector<std::uint8_t> bytes;
+        bool loginKept = false;
+        bool timeKept = false;
     };
     std::vector<Case> cases = {
         {"empty", {}},
@@ -149,7 +159,8 @@ TEST(SettingsCorruptionTest, ABrokenFileReadsAsAbsentAndIsReplaced) {
     };
     for (std::size_t length = 1; length < whole.size(); ++length) {
         cases.push_back({"cut to " + std::to_string(length),
-                         std::vector<std::uint8_t>(whole.begin(), whole.begin() + length)});
+                         std::vector<std::uint8_t>(whole.begin(), whole.begin() + length),
+                         length >= loginEnd});
     }
     auto patched = [&](std::size_t at, std::uint8_t value) {
         std::vector<std::uint8_t> bytes = whole;
@@ -158,11 +169,11 @@ TEST(SettingsCorruptionTest, ABrokenFileReadsAsAbsentAndIsReplaced) {
     };
     cases.push_back({"other magic", patched(0, 'X')});
     cases.push_back({"other version", patched(4, 9)});
-    cases.push_back({"more values counted", patched(8, 3)});
+    cases.push_back({"more values counted", patched(8, 3), true, true});
     cases.push_back({"name too long", patched(13, 1)});
     std::vector<std::uint8_t> trailing = whole;
     trailing.push_back(0);
-    cases.push_back({"trailing byte", trailing});
+    cases.push_back({"trailing byte", trailing, true, true});
 
     for (const Case& c : cases) {
         test::TempFolder config;
@@ -170,12 +181,19 @@ TEST(SettingsCorruptionTest, ABrokenFileReadsAsAbsentAndIsReplaced) {
         FileRegistry registry(config.path());
         Settings settings(registry);
         ASSERT_TRUE(settings.open(testing::kSettingsKey)) << c.what;
-        EXPECT_EQ(settings.readInt("time"), 0u) << c.what;
-        EXPECT_FALSE(settings.readString("lastLogin")) << c.what;
+        EXPECT_EQ(settings.readInt("time"), c.timeKept ? 4242u : 0u) << c.what;
+        auto login = settings.readString("lastLogin");
+        EXPECT_EQ(login.has_value(), c.loginKept) << c.what;
+        if (login) EXPECT_EQ(*login, kLogin) << c.what;
         EXPECT_TRUE(settings.writeInt("time", 77)) << c.what;
-        EXPECT_EQ(testing::readBytes(settingsFile(config.path())), settingsFileBytes(77, ""))
+        EXPECT_EQ(testing::readBytes(settingsFile(config.path())),
+                  settingsFileBytes(77, c.loginKept ? kLogin : ""))
             << c.what;
         EXPECT_EQ(readSettings(config.path()).time, 77u) << c.what;
+        EXPECT_EQ(testing::readBytes(settingsFile(config.path()).string() +
+                                     std::string(FileRegistry::kDamagedSuffix)),
+                  c.bytes)
+            << c.what;
     }
 }
 
@@ -201,6 +219,54 @@ TEST(SettingsCorruptionTest, TheProgramStartsOnABrokenFile) {
         EXPECT_EQ(testing::readBytes(settingsFile(config.path())), settingsFileBytes(0, ""))
             << what;
     }
+}
+
+// FIFOs in place of the settings key file and of the machine identity's:
+// the program does not wait for a writer in its open, starts as without the
+// keys, ends normally and leaves the FIFOs as they are.
+TEST(SettingsFifoTest, TheProgramStartsWithFifosInPlaceOfItsKeys) {
+    const std::filesystem::path identity = "zen-tivo/ComputerID";
+    struct Case {
+        const char* what;
+        bool settingsFifo;
+        bool identityFifo;
+    };
+    for (const Case& c : {Case{"settings", true, false}, Case{"identity", false, true},
+                          Case{"both", true, true}}) {
+        test::TempFolder config, output;
+        std::vector<std::filesystem::path> fifos;
+        if (c.settingsFifo) fifos.push_back(settingsFile(config.path()));
+        if (c.identityFifo) fifos.push_back(config.path() / identity);
+        for (const auto& fifo : fifos) {
+            std::filesystem::create_directories(fifo.parent_path());
+            ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << fifo;
+        }
+        auto env = testing::programEnvironment(config.path());
+        env["QUENBY_FIRST_FRAME_EXIT"] = "1";
+        ChildProcess program({QUENBY_CRUISE_PATH}, env, output.path());
+        auto end = program.waitFor(30s);
+        ASSERT_TRUE(end) << c.what << ": the program hangs";
+        EXPECT_TRUE(end->exited && end->code == 0) << c.what << ": " << program.standardError();
+        EXPECT_NE(program.standardOutput().find("first-frame"), std::string::npos) << c.what;
+        for (const auto& fifo : fifos) EXPECT_TRUE(std::filesystem::is_fifo(fifo)) << c.what;
+    }
+}
+
+// A relative XDG_CONFIG_HOME is ignored: the keys go to .config in the
+// home folder, not below the folder the program was started in.
+TEST(SettingsLocationTest, ARelativeConfigFolderIsIgnored) {
+    test::TempFolder home, startFolder, output;
+    auto env = testing::programEnvironment("relative-config");
+    env["HOME"] = home.path().string();
+    env["QUENBY_FIRST_FRAME_EXIT"] = "1";
+    ChildProcess program({"/bin/sh", "-c", "cd \"$0\" && exec \"$1\"", startFolder.path().string(),
+                          QUENBY_CRUISE_PATH},
+                         env, output.path());
+    auto end = program.waitFor(60s);
+    ASSERT_TRUE(end);
+    EXPECT_TRUE(end->exited && end->code == 0) << program.standardError();
+    EXPECT_TRUE(std::filesystem::is_regular_file(settingsFile(home.path() / ".config")));
+    EXPECT_FALSE(std::filesystem::exists(startFolder.path() / "relative-config"));
 }
 
 // The real program killed while it shuts down, which is when it writes

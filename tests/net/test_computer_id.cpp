@@ -41,9 +41,7 @@ public:
         std::optional<RegistryValue> query(std::string_view, std::size_t) override {
             return std::nullopt;
         }
-        bool set(std::string_view, RegistryType, std::span<const std::uint8_t>) override {
-            return false;
-        }
+        bool update(std::string_view, const RegistryChange&) override { return false; }
     };
     std::unique_ptr<RegistryKey> createKey(std::string_view) override {
         return std::make_unique<Key>();

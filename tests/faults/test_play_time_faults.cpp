@@ -1,0 +1,215 @@
+// The play time of the real program on a display of the test's own: a game
+// is started with a real key press, and the program is ended by a signal, by
+// its display going away, or while a second copy plays at the same time.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "app/settings.h"
+#include "support/temp_folder.h"
+#include "child_process.h"
+#include "fault_paths.h"
+#include "platform/registry.h"
+#include "virtual_display.h"
+
+namespace quenby {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using testing::ChildProcess;
+using testing::settingsFile;
+using testing::settingsFileBytes;
+using testing::VirtualDisplay;
+
+constexpr std::uint32_t kEarlierTime = 5000;
+constexpr std::string_view kLogin = "anna@example.se";
+// A game starts some ticks after its key press (the level is built, the
+// play world comes in); what a game counts may fall short of the time since
+// the press by this much.
+constexpr auto kStartLag = 600ms;
+
+std::uint32_t storedTime(const std::filesystem::path& config) {
+    FileRegistry registry(config);
+    Settings settings(registry);
+    return settings.open(testing::kSettingsKey) ? settings.readInt("time") : 0;
+}
+
+std::optional<std::string> storedLogin(const std::filesystem::path& config) {
+    FileRegistry registry(config);
+    Settings settings(registry);
+    if (!settings.open(testing::kSettingsKey)) return std::nullopt;
+    auto login = settings.readString("lastLogin");
+    return login ? std::optional<std::string>(std::string(*login)) : std::nullopt;
+}
+
+long long ms(Clock::duration d) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+}
+
+// One copy of the program on its own display, with a game under way.
+class PlayingProgram {
+public:
+    PlayingProgram(const std::filesystem::path& config, VirtualDisplay& display)
+        : display_(display) {
+        auto env = testing::programEnvironment(config);
+        env["QT_QPA_PLATFORM"] = "xcb";
+        env["DISPLAY"] = display.name();
+        // A runtime folder of its own, so that each copy counts as the only
+        // one running on its display.
+        env["XDG_RUNTIME_DIR"] = runtime_.path().string();
+        program_ = std::make_unique<ChildProcess>(std::vector<std::string>{QUENBY_CRUISE_PATH},
+                                                  env, output_.path());
+    }
+
+    // Presses Space on the title screen; false when the window never came.
+    bool startGame() {
+        auto window = display_.waitForWindow(program_->pid(), 30s);
+        if (!window) return false;
+        firstPress_ = Clock::now();
+        if (!display_.tapKey(*window, "space")) return false;
+        lastPress_ = Clock::now();
+        return true;
+    }
+
+    ChildProcess& process() { return *program_; }
+    std::string errors() const { return program_->standardError(); }
+    // Bounds of the play time this copy can have counted by now.
+    long long leastPlayedMs() const { return ms(Clock::now() - lastPress_ - kStartLag); }
+    long long mostPlayedMs() const { return ms(Clock::now() - firstPress_); }
+
+private:
+    VirtualDisplay& display_;
+    test::TempFolder runtime_, output_;
+    std::unique_ptr<ChildProcess> program_;
+    Clock::time_point firstPress_, lastPress_;
+};
+
+void seedSettings(const std::filesystem::path& config) {
+    testing::writeBytes(settingsFile(config), settingsFileBytes(kEarlierTime, kLogin));
+}
+
+struct EndingSignal {
+    const char* name;
+    int number;
+};
+
+void PrintTo(const EndingSignal& signal, std::ostream* out) { *out << signal.name; }
+
+class PlayTimeSignalTest : public ::testing::TestWithParam<EndingSignal> {};
+
+// Each signal ends the program as a quit does, with the game in progress
+// counted and the other settings kept.
+TEST_P(PlayTimeSignalTest, EndsTheProgramWithTheGameInProgressCounted) {
+    test::TempFolder config;
+    seedSettings(config.path());
+    VirtualDisplay display;
+    ASSERT_FALSE(display.name().empty());
+    PlayingProgram program(config.path(), display);
+    ASSERT_TRUE(program.startGame()) << program.errors();
+    std::this_thread::sleep_for(2s);
+    long long least = program.leastPlayedMs();
+    program.process().signal(GetParam().number);
+    auto end = program.process().waitFor(20s);
+    long long most = program.mostPlayedMs();
+    ASSERT_TRUE(end) << "still running after " << GetParam().name;
+    EXPECT_TRUE(end->exited && end->code == 0) << program.errors();
+    std::uint32_t played = storedTime(config.path()) - kEarlierTime;
+    EXPECT_GE(played, least);
+    EXPECT_LE(played, most);
+    EXPECT_EQ(storedLogin(config.path()), kLogin);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, PlayTimeSignalTest,
+                         ::testing::Values(EndingSignal{"hangup", SIGHUP},
+                                           EndingSignal{"terminate", SIGTERM},
+                                           EndingSignal{"interrupt", SIGINT}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The display server goes away under the running game: the toolkit ends the
+// program, and the time of the game is saved on the way out.
+TEST(PlayTimeDisplayTest, ABrokenDisplayConnectionSavesTheTime) {
+    test::TempFolder config;
+    seedSettings(config.path());
+    VirtualDisplay display;
+    ASSERT_FALSE(display.name().empty());
+    PlayingProgram program(config.path(), display);
+    ASSERT_TRUE(program.startGame()) << program.errors();
+    std::this_thread::sleep_for(2s);
+    long long least = program.leastPlayedMs();
+    display.breakConnection();
+    auto end = program.process().waitFor(20s);
+    long long most = program.mostPlayedMs();
+    ASSERT_TRUE(end) << "still running without its display";
+    EXPECT_TRUE(end->exited) << program.errors();
+    std::uint32_t played = storedTime(config.path()) - kEarlierTime;
+    EXPECT_GE(played, least);
+    EXPECT_LE(played, most);
+    EXPECT_EQ(storedLogin(config.path()), kLogin);
+}
+
+// Two copies play at once on the same settings; each adds its own time to
+// what is stored when it ends, so both times are counted.
+TEST(PlayTimeTwoCopiesTest, BothTimesAreCounted) {
+    test::TempFolder config;
+    seedSettings(config.path());
+    VirtualDisplay firstDisplay, secondDisplay;
+    ASSERT_FALSE(firstDisplay.name().empty());
+    ASSERT_FALSE(secondDisplay.name().empty());
+    PlayingProgram first(config.path(), firstDisplay);
+    PlayingProgram second(config.path(), secondDisplay);
+    ASSERT_TRUE(first.startGame()) << first.errors();
+    ASSERT_TRUE(second.startGame()) << second.errors();
+
+    std::this_thread::sleep_for(2s);
+    first.process().signal(SIGTERM);
+    ASSERT_TRUE(first.process().waitFor(20s)) << first.errors();
+    const std::uint32_t afterFirst = storedTime(config.path());
+    EXPECT_GT(afterFirst, kEarlierTime);
+
+    std::this_thread::sleep_for(2s);
+    long long secondLeast = second.leastPlayedMs();
+    second.process().signal(SIGTERM);
+    ASSERT_TRUE(second.process().waitFor(20s)) << second.errors();
+    long long secondMost = second.mostPlayedMs();
+    const std::uint32_t afterBoth = storedTime(config.path());
+    // The second copy read 5000 at its start, as the first did; it added
+    // its own time to what the first had left.
+    EXPECT_GE(afterBoth - afterFirst, secondLeast);
+    EXPECT_LE(afterBoth - afterFirst, secondMost);
+    EXPECT_GT(afterBoth - kEarlierTime, secondMost);
+    EXPECT_EQ(storedLogin(config.path()), kLogin);
+}
+
+// Writers in several processes add to the same value at once: every
+// addition is kept.
+TEST(SettingsLockTest, AdditionsOfConcurrentProcessesAreAllKept) {
+    test::TempFolder config;
+    seedSettings(config.path());
+    constexpr int kWriters = 4;
+    constexpr int kAdditions = 300;
+    std::vector<std::unique_ptr<test::TempFolder>> outputs;
+    std::vector<std::unique_ptr<ChildProcess>> writers;
+    for (int i = 0; i < kWriters; ++i) {
+        outputs.push_back(std::make_unique<test::TempFolder>());
+        writers.push_back(std::make_unique<ChildProcess>(
+            std::vector<std::string>{QUENBY_SETTINGS_WRITER_PATH, "add",
+                                     std::to_string(kAdditions)},
+            std::map<std::string, std::string>{{"XDG_CONFIG_HOME", config.path().string()}},
+            outputs.back()->path()));
+    }
+    for (auto& writer : writers) {
+        auto end = writer->waitFor(120s);
+        ASSERT_TRUE(end);
+        EXPECT_TRUE(end->exited && end->code == 0) << writer->standardError();
+    }
+    EXPECT_EQ(storedTime(config.path()), kEarlierTime + kWriters * kAdditions);
+    EXPECT_EQ(testing::readBytes(settingsFile(config.path())),
+              settingsFileBytes(kEarlierTime + kWriters * kAdditions, kLogin));
+}
+
+}  // namespace
+}  // namespace quenby
