@@ -303,6 +303,35 @@ TEST_F(GameLoopTest, PlayTimeStopsWhilePaused) {
     EXPECT_EQ(playTimeTotal - total, 3000u);
 }
 
+// What a game in progress has played and the totals do not hold yet: it
+// grows while the game runs, is nothing while paused (the time up to the
+// pause is in the totals), and counts from the resume.
+TEST_F(GameLoopTest, PlayTimeInProgressIsWhatTheTotalsDoNotHoldYet) {
+    World play;
+    loop.tickHook = [&] { loop.playTimerRunning = loop.currentWorld() == &play; };
+    EXPECT_EQ(loop.playTimeInProgress(), 0u);
+    loop.setWorld(&play);
+    for (int i = 0; i < 27; ++i) {  // timing runs from the second frame: 1000 ms
+        clock.advance(40);
+        frame();
+    }
+    const std::uint32_t total = playTimeTotal;
+    EXPECT_EQ(loop.playTimeInProgress(), 1000u);
+    clock.advance(15);
+    EXPECT_EQ(loop.playTimeInProgress(), 1015u);
+    loop.setPaused(true);
+    EXPECT_EQ(playTimeTotal - total, 1015u);
+    clock.advance(60000);
+    EXPECT_EQ(loop.playTimeInProgress(), 0u);
+    loop.setPaused(false);
+    clock.advance(200);
+    EXPECT_EQ(loop.playTimeInProgress(), 200u);
+    loop.playTimerRunning = false;
+    frame();
+    EXPECT_EQ(loop.playTimeInProgress(), 0u);
+    EXPECT_EQ(playTimeTotal - total, 1215u);
+}
+
 TEST_F(GameLoopTest, PlayTimingStartingAtClockZeroStillCounts) {
     FakeClock zero(0);
     TestLoop other(LoopDevices{zero, keyboard, mouse, backBuffer});
