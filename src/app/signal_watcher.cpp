@@ -41,7 +41,10 @@ SignalWatcher::SignalWatcher(std::function<void()> onSignal) : onSignal_(std::mo
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (std::size_t i = 0; i < std::size(kQuitSignals); ++i) {
-        ::sigaction(kQuitSignals[i], &action, &previous[i]);
+        ::sigaction(kQuitSignals[i], nullptr, &previous[i]);
+        // A program started with nohup keeps ignoring the hangup.
+        if (kQuitSignals[i] == SIGHUP && previous[i].sa_handler == SIG_IGN) continue;
+        ::sigaction(kQuitSignals[i], &action, nullptr);
     }
     notifier_ = std::make_unique<QSocketNotifier>(pipeEnds[0], QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { drain(); });

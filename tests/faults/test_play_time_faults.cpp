@@ -76,7 +76,9 @@ public:
     }
 
     ChildProcess& process() { return *program_; }
-    std::string errors() const { return program_->standardError(); }
+    std::string errors() const {
+        return program_->standardError() + "\n" + display_.diagnostics();
+    }
     // Bounds of the play time this copy can have counted by now.
     long long leastPlayedMs() const { return ms(Clock::now() - lastPress_ - kStartLag); }
     long long mostPlayedMs() const { return ms(Clock::now() - firstPress_); }
@@ -128,6 +130,23 @@ INSTANTIATE_TEST_SUITE_P(Signals, PlayTimeSignalTest,
                                            EndingSignal{"terminate", SIGTERM},
                                            EndingSignal{"interrupt", SIGINT}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Started with the hangup ignored (as nohup does): it stays ignored, and
+// the program runs on until another signal ends it.
+TEST(PlayTimeSignalIgnoredTest, AHangupIgnoredAtStartStaysIgnored) {
+    test::TempFolder config, output;
+    ChildProcess program({"/bin/sh", "-c", "trap '' HUP; exec \"$0\"", QUENBY_CRUISE_PATH},
+                         testing::programEnvironment(config.path()), output.path());
+    ASSERT_TRUE(program.waitForHandler(SIGTERM, 60s)) << program.standardError();
+    program.signal(SIGHUP);
+    EXPECT_FALSE(program.waitFor(1s)) << "ended by the ignored hangup";
+    program.signal(SIGTERM);
+    auto end = program.waitFor(20s);
+    ASSERT_TRUE(end);
+    EXPECT_TRUE(end->exited && end->code == 0) << program.standardError();
+    EXPECT_EQ(storedTime(config.path()), 0u);
+    EXPECT_TRUE(FileRegistry(config.path()).createKey(testing::kSettingsKey)->query("time", 4));
+}
 
 // The display server goes away under the running game: the toolkit ends the
 // program, and the time of the game is saved on the way out.

@@ -22,12 +22,30 @@ VirtualDisplay::VirtualDisplay() {
     manager_ = std::make_unique<ChildProcess>(std::vector<std::string>{"openbox"},
                                               std::map<std::string, std::string>{{"DISPLAY", name_}},
                                               managerOutput_.path());
+    // A window mapped while the manager is still starting may stay
+    // unmanaged and unmapped: the display is ready once the manager
+    // publishes its desktops.
+    auto giveUp = std::chrono::steady_clock::now() + 20s;
+    while (!xdotool({"get_desktop"}, 5s)) {
+        if (std::chrono::steady_clock::now() > giveUp) {
+            name_.clear();
+            return;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
 }
 
 VirtualDisplay::~VirtualDisplay() {
     manager_.reset();
     if (server_) server_->signal(SIGTERM);
     if (server_) server_->waitFor(5s);
+}
+
+std::string VirtualDisplay::diagnostics() const {
+    std::string text = "display '" + name_ + "'";
+    if (server_) text += "\nXvfb: " + server_->standardError();
+    if (manager_) text += "\nopenbox: " + manager_->standardError();
+    return text;
 }
 
 void VirtualDisplay::breakConnection() {

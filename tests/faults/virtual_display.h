@@ -21,8 +21,11 @@ public:
     VirtualDisplay(const VirtualDisplay&) = delete;
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;
 
-    // ":N"; empty when the server did not start.
+    // ":N"; empty when the server or the window manager did not start.
     const std::string& name() const { return name_; }
+    // The display's name and what the server and the window manager said,
+    // for the message of a failed test.
+    std::string diagnostics() const;
     // Ends the server at once, as a crash of the display server would.
     void breakConnection();
 
