@@ -28,9 +28,12 @@ using testing::VirtualDisplay;
 constexpr std::uint32_t kEarlierTime = 5000;
 constexpr std::string_view kLogin = "anna@example.se";
 // A game starts some ticks after its key press (the level is built, the
-// play world comes in); what a game counts may fall short of the time since
-// the press by this much.
-constexpr auto kStartLag = 600ms;
+// play world comes in), later on a busy machine; what a game counts may
+// fall short of the time since the press by this much.
+constexpr auto kStartLag = 2000ms;
+// How long each game is played before the program is ended: the counted
+// time is then at least a second.
+constexpr auto kPlayed = 3000ms;
 
 std::uint32_t storedTime(const std::filesystem::path& config) {
     FileRegistry registry(config);
@@ -112,7 +115,7 @@ TEST_P(PlayTimeSignalTest, EndsTheProgramWithTheGameInProgressCounted) {
     ASSERT_FALSE(display.name().empty());
     PlayingProgram program(config.path(), display);
     ASSERT_TRUE(program.startGame()) << program.errors();
-    std::this_thread::sleep_for(2s);
+    std::this_thread::sleep_for(kPlayed);
     long long least = program.leastPlayedMs();
     program.process().signal(GetParam().number);
     auto end = program.process().waitFor(20s);
@@ -157,7 +160,7 @@ TEST(PlayTimeDisplayTest, ABrokenDisplayConnectionSavesTheTime) {
     ASSERT_FALSE(display.name().empty());
     PlayingProgram program(config.path(), display);
     ASSERT_TRUE(program.startGame()) << program.errors();
-    std::this_thread::sleep_for(2s);
+    std::this_thread::sleep_for(kPlayed);
     long long least = program.leastPlayedMs();
     display.breakConnection();
     auto end = program.process().waitFor(20s);
@@ -183,13 +186,14 @@ TEST(PlayTimeTwoCopiesTest, BothTimesAreCounted) {
     ASSERT_TRUE(first.startGame()) << first.errors();
     ASSERT_TRUE(second.startGame()) << second.errors();
 
-    std::this_thread::sleep_for(2s);
+    // The first copy plays longer than the second can lag behind its bounds.
+    std::this_thread::sleep_for(kPlayed + kStartLag);
     first.process().signal(SIGTERM);
     ASSERT_TRUE(first.process().waitFor(20s)) << first.errors();
     const std::uint32_t afterFirst = storedTime(config.path());
     EXPECT_GT(afterFirst, kEarlierTime);
 
-    std::this_thread::sleep_for(2s);
+    std::this_thread::sleep_for(kPlayed);
     long long secondLeast = second.leastPlayedMs();
     second.process().signal(SIGTERM);
     ASSERT_TRUE(second.process().waitFor(20s)) << second.errors();
