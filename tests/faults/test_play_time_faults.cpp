@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -64,6 +65,11 @@ public:
         // A runtime folder of its own, so that each copy counts as the only
         // one running on its display.
         env["XDG_RUNTIME_DIR"] = runtime_.path().string();
+        // Under X the session bus library leaves a small allocation behind
+        // that the leak checker of a sanitizer build reports; nothing of ours.
+        const std::filesystem::path suppressions = output_.path() / "leaks.supp";
+        std::ofstream(suppressions) << "leak:libdbus-1.so\n";
+        env["LSAN_OPTIONS"] = "suppressions=" + suppressions.string();
         program_ = std::make_unique<ChildProcess>(std::vector<std::string>{QUENBY_CRUISE_PATH},
                                                   env, output_.path());
     }
@@ -166,7 +172,8 @@ TEST(PlayTimeDisplayTest, ABrokenDisplayConnectionSavesTheTime) {
     auto end = program.process().waitFor(20s);
     long long most = program.mostPlayedMs();
     ASSERT_TRUE(end) << "still running without its display";
-    EXPECT_TRUE(end->exited) << program.errors();
+    // The toolkit's own exit code for a lost display.
+    EXPECT_TRUE(end->exited && end->code == 1) << program.errors();
     std::uint32_t played = storedTime(config.path()) - kEarlierTime;
     EXPECT_GE(played, least);
     EXPECT_LE(played, most);
