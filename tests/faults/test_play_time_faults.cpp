@@ -75,11 +75,17 @@ public:
     }
 
     // Presses Space on the title screen; false when the window never came.
+    // A press before the title screen is up is dropped with the world
+    // switch, so a busy machine's slow start gets two more presses (in the
+    // game they throw a can).
     bool startGame() {
         auto window = display_.waitForWindow(program_->pid(), 30s);
         if (!window) return false;
         firstPress_ = Clock::now();
-        if (!display_.tapKey(*window, "space")) return false;
+        for (int press = 0; press < 3; ++press) {
+            if (press > 0) std::this_thread::sleep_for(700ms);
+            if (!display_.tapKey(*window, "space")) return false;
+        }
         lastPress_ = Clock::now();
         return true;
     }
