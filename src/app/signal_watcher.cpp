@@ -19,7 +19,7 @@ std::array<int, 2> pipeEnds = {-1, -1};
 // Closing the terminal (SIGHUP), SIGTERM and Ctrl+C end the program as a
 // quit does.
 constexpr int kQuitSignals[] = {SIGHUP, SIGTERM, SIGINT};
-struct sigaction previous[std::size(kQuitSignals)] {};
+struct sigaction previous[std::size(kQuitSignals)]{};
 
 // Only async-signal-safe calls here.
 void onSignalArrived(int) {

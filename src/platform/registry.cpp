@@ -269,8 +269,8 @@ KeyContents loadKey(const std::filesystem::path& file) {
     contents.values = std::move(parsed.values);
     if (parsed.whole) return contents;
 
-    FileBytes copyBytes = readFile(besideFile(file, FileRegistry::kCopySuffix),
-                                   FileRegistry::kMaxFileBytes);
+    FileBytes copyBytes =
+        readFile(besideFile(file, FileRegistry::kCopySuffix), FileRegistry::kMaxFileBytes);
     ParsedKey copy = parseKeyFile(copyBytes.bytes);
     if (copy.whole && copyBytes.outcome == FileBytes::Outcome::Read) {
         contents.state = KeyContents::State::Recovered;

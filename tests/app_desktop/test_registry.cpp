@@ -4,12 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <pwd.h>
 #include <cstdlib>
 #include <fstream>
 #include <future>
 #include <iterator>
 #include <map>
-#include <pwd.h>
 #include <set>
 #include <string>
 #include <thread>
@@ -160,9 +160,8 @@ TEST(FileRegistry, ADamagedLengthOrATrailingByteKeepsEveryValue) {
             for (int bit = 0; bit < 8; ++bit) {
                 std::vector<std::uint8_t> flipped = whole;
                 flipped[byte] ^= std::uint8_t(1 << bit);
-                damages.push_back({"bit " + std::to_string(bit) + " of byte " +
-                                       std::to_string(byte),
-                                   flipped});
+                damages.push_back(
+                    {"bit " + std::to_string(bit) + " of byte " + std::to_string(byte), flipped});
             }
         }
     }
@@ -215,8 +214,9 @@ TEST(FileRegistry, WithoutACopyTheValuesBeforeTheDamageAreKept) {
         {"count one more", patched(8, 0x04), kThreeValues},
         {"count one less", patched(8, 0x01), kThreeValues},
         {"second name length", patched(lengths[3], 0x10), firstOnly},
-        {"last data length", patched(lengths[6], 0x40), {*kThreeValues.begin(),
-                                                          *std::next(kThreeValues.begin())}},
+        {"last data length",
+         patched(lengths[6], 0x40),
+         {*kThreeValues.begin(), *std::next(kThreeValues.begin())}},
         {"cut in the second value", {whole.begin(), whole.begin() + lengths[3] + 6}, firstOnly},
         {"not a key file", bytes("time=5000\n"), {}},
         {"empty", {}, {}},

@@ -10,10 +10,10 @@
 #include <thread>
 
 #include "app/settings.h"
-#include "support/temp_folder.h"
 #include "child_process.h"
 #include "fault_paths.h"
 #include "platform/registry.h"
+#include "support/temp_folder.h"
 #include "virtual_display.h"
 
 namespace quenby {
@@ -70,8 +70,8 @@ public:
         const std::filesystem::path suppressions = output_.path() / "leaks.supp";
         std::ofstream(suppressions) << "leak:libdbus-1.so\n";
         env["LSAN_OPTIONS"] = "suppressions=" + suppressions.string();
-        program_ = std::make_unique<ChildProcess>(std::vector<std::string>{QUENBY_CRUISE_PATH},
-                                                  env, output_.path());
+        program_ = std::make_unique<ChildProcess>(std::vector<std::string>{QUENBY_CRUISE_PATH}, env,
+                                                  output_.path());
     }
 
     // Presses Space on the title screen; false when the window never came.
@@ -91,9 +91,7 @@ public:
     }
 
     ChildProcess& process() { return *program_; }
-    std::string errors() const {
-        return program_->standardError() + "\n" + display_.diagnostics();
-    }
+    std::string errors() const { return program_->standardError() + "\n" + display_.diagnostics(); }
     // Bounds of the play time this copy can have counted by now.
     long long leastPlayedMs() const { return ms(Clock::now() - lastPress_ - kStartLag); }
     long long mostPlayedMs() const { return ms(Clock::now() - firstPress_); }
@@ -114,7 +112,9 @@ struct EndingSignal {
     int number;
 };
 
-void PrintTo(const EndingSignal& signal, std::ostream* out) { *out << signal.name; }
+void PrintTo(const EndingSignal& signal, std::ostream* out) {
+    *out << signal.name;
+}
 
 class PlayTimeSignalTest : public ::testing::TestWithParam<EndingSignal> {};
 

@@ -44,7 +44,8 @@ ReadBack readSettings(const std::filesystem::path& config) {
 // last good copy and its lock.
 int leftOvers(const std::filesystem::path& config) {
     std::filesystem::path file = settingsFile(config);
-    const std::filesystem::path kept[] = {file, file.string() + std::string(FileRegistry::kCopySuffix),
+    const std::filesystem::path kept[] = {file,
+                                          file.string() + std::string(FileRegistry::kCopySuffix),
                                           file.string() + std::string(FileRegistry::kLockSuffix)};
     int count = 0;
     for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
@@ -231,8 +232,8 @@ TEST(SettingsFifoTest, TheProgramStartsWithFifosInPlaceOfItsKeys) {
         bool settingsFifo;
         bool identityFifo;
     };
-    for (const Case& c : {Case{"settings", true, false}, Case{"identity", false, true},
-                          Case{"both", true, true}}) {
+    for (const Case& c :
+         {Case{"settings", true, false}, Case{"identity", false, true}, Case{"both", true, true}}) {
         test::TempFolder config, output;
         std::vector<std::filesystem::path> fifos;
         if (c.settingsFifo) fifos.push_back(settingsFile(config.path()));

@@ -19,9 +19,9 @@ VirtualDisplay::VirtualDisplay() {
     number = number.substr(0, number.find('\n'));
     if (number.empty()) return;
     name_ = ":" + number;
-    manager_ = std::make_unique<ChildProcess>(std::vector<std::string>{"openbox"},
-                                              std::map<std::string, std::string>{{"DISPLAY", name_}},
-                                              managerOutput_.path());
+    manager_ = std::make_unique<ChildProcess>(
+        std::vector<std::string>{"openbox"}, std::map<std::string, std::string>{{"DISPLAY", name_}},
+        managerOutput_.path());
     // A window mapped while the manager is still starting may stay
     // unmanaged and unmapped: the display is ready once the manager
     // publishes its desktops.

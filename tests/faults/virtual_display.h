@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "support/temp_folder.h"
 #include "child_process.h"
+#include "support/temp_folder.h"
 
 namespace quenby::testing {
 
