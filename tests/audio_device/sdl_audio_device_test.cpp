@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -44,6 +46,15 @@ public:
 
 private:
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// The disk driver's capture file: one of this process's own, so runs side by
+// side never share one, and removed when the test ends.
+struct CaptureFile {
+    explicit CaptureFile(const std::string& name)
+        : path(::testing::TempDir() + name + "_" + std::to_string(::getpid()) + ".raw") {}
+    ~CaptureFile() { std::remove(path.c_str()); }
+    const std::string path;
 };
 
 std::size_t fileSize(const std::string& path) {
@@ -93,7 +104,8 @@ TEST(SdlAudioDevice, OpensOnTheDummyDriverWithMusic) {
 }
 
 TEST(SdlAudioDevice, AnEffectReachesTheOutputAtTheRightRate) {
-    std::string path = ::testing::TempDir() + "effect_output.raw";
+    CaptureFile capture("effect_output");
+    const std::string& path = capture.path;
     ScopedEnvironment environment{
         {"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", path}, {"SDL_DISKAUDIODELAY", "1"}};
     testing::ScopedWaveResources resources(
@@ -128,7 +140,8 @@ bool waitForPause(const SdlAudioDevice& output) {
 }
 
 TEST(SdlAudioDevice, PausesWhileSilentAndWakesForAnEffectAndATune) {
-    std::string path = ::testing::TempDir() + "pause_output.raw";
+    CaptureFile capture("pause_output");
+    const std::string& path = capture.path;
     ScopedEnvironment environment{
         {"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", path}, {"SDL_DISKAUDIODELAY", "1"}};
     testing::ScopedWaveResources resources(
@@ -170,7 +183,8 @@ TEST(SdlAudioDevice, PausesWhileSilentAndWakesForAnEffectAndATune) {
 }
 
 TEST(SdlAudioDevice, ATuneReachesTheOutputThroughTheMidiMapper) {
-    std::string path = ::testing::TempDir() + "tune_output.raw";
+    CaptureFile capture("tune_output");
+    const std::string& path = capture.path;
     ScopedEnvironment environment{
         {"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", path}, {"SDL_DISKAUDIODELAY", "1"}};
     ASSERT_TRUE(openSoundDevice(soundDevice()));
