@@ -88,6 +88,10 @@ function(quenby_embed_resources lib)
     endif()
     math(EXPR index "${index} + 1")
   endforeach()
+  # The same list for the browser build, which takes the generated files
+  # from this build (src/platform/web).
+  string(REPLACE ";" "\n" manifest "${entries}")
+  file(CONFIGURE OUTPUT "${out}/resource_entries.txt" CONTENT "${manifest}\n")
   string(APPEND asm "    .section .note.GNU-stack,\"\",@progbits\n")
   file(CONFIGURE OUTPUT "${out}/embedded_resources.S" CONTENT "${asm}")
   file(CONFIGURE OUTPUT "${out}/embedded_resources.cpp" CONTENT

@@ -2,6 +2,9 @@
 # Installs the Debian packages the build needs (only those missing), then
 # configures and builds into the given build folder.
 #   scripts/setup.sh BUILD_DIR [extra cmake arguments...]
+# QUENBY_EXTRA_PACKAGES adds Debian packages to the list, and
+# QUENBY_BUILD_TARGETS builds only those targets (the browser build uses
+# both).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${1:-"$top/build"}
@@ -18,8 +21,15 @@ packages=(
   qt6-wayland
   xvfb openbox xdotool x11-utils wmctrl weston
 )
+read -r -a extra_packages <<< "${QUENBY_EXTRA_PACKAGES:-}"
+packages+=("${extra_packages[@]}")
 
 "$top/scripts/install_packages.sh" "${packages[@]}"
 
 cmake -S "$top" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="${QUENBY_BUILD_TYPE:-RelWithDebInfo}" "$@"
-cmake --build "$build_dir"
+read -r -a targets <<< "${QUENBY_BUILD_TARGETS:-}"
+if [ ${#targets[@]} -gt 0 ]; then
+  cmake --build "$build_dir" --target "${targets[@]}"
+else
+  cmake --build "$build_dir"
+fi

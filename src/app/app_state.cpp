@@ -1,5 +1,11 @@
 #include "app/app_state.h"
 
+#include "app/game_loop.h"
+#include "app/settings.h"
+#include "engine/world.h"
+#include "net/net_context.h"
+#include "net/score_report.h"
+
 namespace quenby {
 
 bool musicEnabled = true;
@@ -15,5 +21,34 @@ std::uint32_t bestScorePlayTime = 0;
 std::uint32_t storedPlayTime = 0;
 CommandTarget* mainWindowCommands = nullptr;
 GuardedCounter* gameScoreCounter = nullptr;
+
+bool raiseBestScore(const GameLoop& game) {
+    if (!game.gameOver || !gameScoreCounter) return false;
+    World* world = game.currentWorld();
+    if (world && world->frozen()) return false;
+    if (gameScoreCounter->value() <= bestScore.value()) return false;
+    bestScore.set(gameScoreCounter->get());
+    bestScoreTamperFlag = tamperFlag;
+    bestScorePlayTime = playTimeThisGame;
+    scorePromptRequested = true;
+    return true;
+}
+
+void prepareScoreRecord(NetContext& net, ScoreReport& report, Settings& settings,
+                        GuardedCounter& best) {
+    net.computerId.ensure(net.registry, net.guids);
+    // Clearing the record must not clear a counter that already lives in
+    // it (a second start-up in one process): its copies would then disagree
+    // and every later read would raise tamperFlag.
+    const std::int32_t plain = *best.plainLocation();
+    const std::int32_t masked = *best.maskedLocation();
+    report.prepare();
+    report.bestScorePlain = plain;
+    report.bestScoreMasked = masked;
+    best.relocate(&report.bestScorePlain, &report.bestScoreMasked);
+    if (auto login = settings.readString("lastLogin")) {
+        report.userName = std::string(login->substr(0, ScoreReport::kMaxUserName));
+    }
+}
 
 }  // namespace quenby

@@ -8,6 +8,10 @@
 namespace quenby {
 
 class CommandTarget;
+class GameLoop;
+class Settings;
+struct NetContext;
+struct ScoreReport;
 
 // The program-wide values of the main loop; main thread only.
 extern bool musicEnabled;
@@ -29,6 +33,17 @@ extern CommandTarget* mainWindowCommands;
 // The game's score counter, read by the score check; null until the game
 // sets it.
 extern GuardedCounter* gameScoreCounter;
+
+// The score check of the main loop: after a game over, once the play world
+// is no longer frozen, a current score above the best score becomes the
+// best score (with the tamper flag and the play time of that moment) and
+// the score prompt is asked for. True when it was raised.
+bool raiseBestScore(const GameLoop& game);
+
+// Start-up: the machine identity, a cleared score record that holds the
+// best score's two stored copies, and the last login as its user name.
+void prepareScoreRecord(NetContext& net, ScoreReport& report, Settings& settings,
+                        GuardedCounter& best);
 
 // The command ids of the menu and the buttons.
 namespace command {
@@ -58,5 +73,22 @@ constexpr int kFullScreen = 40161;
 constexpr int kZoom1x = 40162;  // 40163, 40164, 40165: 2x, 3x, 4x
 constexpr int kAutoPause = 40166;
 }  // namespace command
+
+// The column of buttons beside the picture, top to bottom; the heights add
+// up to 298, so the column ends at y 300.
+struct ButtonSpec {
+    const char* captionKey;
+    int commandId;
+    int height;
+};
+inline constexpr ButtonSpec kButtonColumn[] = {
+    {"[bgrp_gamerules]", command::kGameRules, 38},
+    {"[bgrp_compoinfo]", command::kCompetitionInfo, 49},
+    {"[bgrp_reg]", command::kRegister, 38},
+    {"[bgrp_zentivowww]", command::kPortalPage, 38},
+    {"[bgrp_clientwww]", command::kClientPage, 38},
+    {"[bgrp_send]", command::kSendGame, 49},
+    {"[bgrp_clientwww2]", command::kSponsorPage, 48},
+};
 
 }  // namespace quenby

@@ -39,23 +39,6 @@ namespace quenby {
 
 namespace {
 
-struct ButtonSpec {
-    const char* captionKey;
-    int commandId;
-    int height;
-};
-
-// Top to bottom; the heights add up to 298, so the column ends at y 300.
-constexpr ButtonSpec kButtons[] = {
-    {"[bgrp_gamerules]", command::kGameRules, 38},
-    {"[bgrp_compoinfo]", command::kCompetitionInfo, 49},
-    {"[bgrp_reg]", command::kRegister, 38},
-    {"[bgrp_zentivowww]", command::kPortalPage, 38},
-    {"[bgrp_clientwww]", command::kClientPage, 38},
-    {"[bgrp_send]", command::kSendGame, 49},
-    {"[bgrp_clientwww2]", command::kSponsorPage, 48},
-};
-
 // The application whose run an exit() would end: its play time is saved
 // before the program goes.
 Application* runningApplication = nullptr;
@@ -142,7 +125,7 @@ void Application::start() {
     window_->setZoom(player_.zoom());
     ButtonBar& bar = window_->buttonBar();
     bar.layoutVertical(422, 2, 130);
-    for (const ButtonSpec& button : kButtons) {
+    for (const ButtonSpec& button : kButtonColumn) {
         bar.addButton(button.captionKey, button.commandId, button.height);
     }
     window_->create();
@@ -187,7 +170,7 @@ void Application::runPass() {
     if (firstFrameExit_) reportFirstFrame();
     executeCommand(window_->takeCommand());
     refreshMenuChecks();
-    checkScore();
+    raiseBestScore(*game_);
     if (scorePromptRequested) {
         runScorePrompt();
         scorePromptRequested = false;
@@ -408,17 +391,6 @@ void Application::showInfo(std::string_view headKey, std::string_view bodyKey) {
     infoHead = &system_.translator.translate(headKey);
     infoBody = &system_.translator.translate(bodyKey);
     infoBoxRequested = true;
-}
-
-void Application::checkScore() {
-    if (!game_->gameOver || !gameScoreCounter) return;
-    World* world = game_->currentWorld();
-    if (world && world->frozen()) return;
-    if (gameScoreCounter->value() <= bestScore.value()) return;
-    bestScore.set(gameScoreCounter->get());
-    bestScoreTamperFlag = tamperFlag;
-    bestScorePlayTime = playTimeThisGame;
-    scorePromptRequested = true;
 }
 
 void Application::runScorePrompt() {

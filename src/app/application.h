@@ -74,7 +74,6 @@ private:
     void showPlayerSettings();
     // A command of the player's settings; false for any other command.
     bool choosePlayerSetting(int commandId);
-    void checkScore();
     // Pauses the game, its clock and the sound while the player paused by
     // hand or (with the automatic pause on) the window is away; shows the
     // paused picture.

@@ -3,7 +3,7 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "app/settings.h"
+#include "app/app_state.h"
 #include "engine/guarded_counter.h"
 #include "platform/curl/curl_http_transport.h"
 #include "ui/qt/message_box.h"
@@ -61,19 +61,7 @@ void OnlineServices::prepare(Settings& settings, GuardedCounter& bestScore) {
     for (const std::string& problem : net_.settings.problems) {
         std::fprintf(stderr, "quenby: %s\n", problem.c_str());
     }
-    net_.computerId.ensure(net_.registry, net_.guids);
-    // Clearing the record must not clear a counter that already lives in
-    // it (a second start-up in one process): its copies would then disagree
-    // and every later read would raise tamperFlag.
-    const std::int32_t plain = *bestScore.plainLocation();
-    const std::int32_t masked = *bestScore.maskedLocation();
-    report_.prepare();
-    report_.bestScorePlain = plain;
-    report_.bestScoreMasked = masked;
-    bestScore.relocate(&report_.bestScorePlain, &report_.bestScoreMasked);
-    if (auto login = settings.readString("lastLogin")) {
-        report_.userName = std::string(login->substr(0, ScoreReport::kMaxUserName));
-    }
+    prepareScoreRecord(net_, report_, settings, bestScore);
 }
 
 OnlineServices& onlineServices() {

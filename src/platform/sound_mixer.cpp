@@ -13,6 +13,11 @@ float gainOfVolume(std::int32_t volume) {
     return float(std::pow(10.0, double(volume) / 2000.0));
 }
 
+StereoGains stereoGains(std::int32_t volume, std::int32_t pan) {
+    const float gain = gainOfVolume(volume);
+    return {pan > 0 ? gain * gainOfVolume(-pan) : gain, pan < 0 ? gain * gainOfVolume(pan) : gain};
+}
+
 namespace {
 
 struct Voice {
@@ -25,9 +30,9 @@ struct Voice {
     bool playing = false;
 
     void updateGains() {
-        float gain = gainOfVolume(volume);
-        left = pan > 0 ? gain * gainOfVolume(-pan) : gain;
-        right = pan < 0 ? gain * gainOfVolume(pan) : gain;
+        const StereoGains gains = stereoGains(volume, pan);
+        left = gains.left;
+        right = gains.right;
     }
 };
 

@@ -19,6 +19,14 @@ using StereoSamples = std::shared_ptr<const std::vector<float>>;
 // volume, kSoundVolumeMin silence).
 float gainOfVolume(std::int32_t volume);
 
+// The gains of the two sides for a volume and a pan: the pan attenuates
+// the side it turns away from.
+struct StereoGains {
+    float left = 1.0f;
+    float right = 1.0f;
+};
+StereoGains stereoGains(std::int32_t volume, std::int32_t pan);
+
 // Our mixer: every buffer it made plays once from its position when
 // started, adds itself into the output and stops at its end. Buffers may
 // be used from one thread while another thread mixes; every call holds one

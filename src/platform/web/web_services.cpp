@@ -1,0 +1,280 @@
+#include "platform/web/web_services.h"
+
+#include <emscripten.h>
+
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <map>
+
+#include "ui/windows1252.h"
+
+namespace quenby {
+
+namespace {
+
+// The JavaScript side of these calls is the page's own (web/page.js), or
+// the browser's where it needs nothing of ours.
+
+EM_JS(double, webNowMs, (), { return performance.now(); });
+
+EM_JS(char*, storageGet, (const char* name), {
+    let text = null;
+    try {
+        text = window.localStorage.getItem(UTF8ToString(name));
+    } catch (e) {
+        text = null;
+    }
+    if (text === null) return 0;
+    const size = lengthBytesUTF8(text) + 1;
+    const out = _malloc(size);
+    stringToUTF8(text, out, size);
+    return out;
+});
+
+EM_JS(int, storageSet, (const char* name, const char* text), {
+    try {
+        window.localStorage.setItem(UTF8ToString(name), UTF8ToString(text));
+        return 1;
+    } catch (e) {
+        return 0;
+    }
+});
+
+EM_JS(int, openInNewTab, (const char* url), {
+    const shown = window.open(UTF8ToString(url), "_blank", "noopener");
+    // With "noopener" the browser returns null even when the tab opened;
+    // only a thrown error (a blocked pop-up) is a failure here.
+    return 1;
+});
+
+// Sends the request with fetch and waits for it. The answer's status goes
+// to status, its body (up to maxBytes) to a malloc'd buffer in body with
+// its length in bodyLength; a refused request returns 0 with the reason in
+// errorText.
+EM_ASYNC_JS(int, fetchRequest,
+            (const char* url, const char* verb, const char* headerLine, const char* body,
+             int bodyLength, int timeoutMs, int maxBytes, int* status, char** responseBody,
+             int* responseLength, int* truncated, char** errorText),
+            {
+                const putText = (text) => {
+                    const size = lengthBytesUTF8(text) + 1;
+                    const out = _malloc(size);
+                    stringToUTF8(text, out, size);
+                    return out;
+                };
+                const headers = {};
+                const line = UTF8ToString(headerLine);
+                const colon = line.indexOf(":");
+                if (colon > 0) headers[line.slice(0, colon).trim()] = line.slice(colon + 1).trim();
+                const method = UTF8ToString(verb);
+                const init = {method, headers, mode : "cors", credentials : "omit", cache : "no-store"};
+                if (method !== "GET" && method !== "HEAD") {
+                    init.body = HEAPU8.slice(body, body + bodyLength);
+                }
+                const controller = new AbortController();
+                init.signal = controller.signal;
+                const timer = setTimeout(() => controller.abort(), timeoutMs);
+                try {
+                    const answer = await fetch(UTF8ToString(url), init);
+                    const bytes = new Uint8Array(await answer.arrayBuffer());
+                    clearTimeout(timer);
+                    const kept = Math.min(bytes.length, maxBytes);
+                    const out = _malloc(kept + 1);
+                    HEAPU8.set(bytes.subarray(0, kept), out);
+                    HEAP32[status >> 2] = answer.status;
+                    HEAP32[responseLength >> 2] = kept;
+                    HEAP32[truncated >> 2] = bytes.length > maxBytes ? 1 : 0;
+                    HEAPU32[responseBody >> 2] = out;
+                    return 1;
+                } catch (e) {
+                    clearTimeout(timer);
+                    HEAPU32[errorText >> 2] = putText(String(e && e.message ? e.message : e));
+                    return 0;
+                }
+            });
+
+constexpr std::string_view kPrefixString = "string:";
+constexpr std::string_view kPrefixDword = "dword:";
+constexpr std::string_view kPrefixBinary = "binary:";
+
+std::string storageItemName(const std::string& file, std::string_view valueName) {
+    return file + "/" + std::string(valueName);
+}
+
+class LocalStorageKey : public RegistryKey {
+public:
+    explicit LocalStorageKey(std::string file) : file_(std::move(file)) {}
+
+    std::optional<RegistryValue> query(std::string_view name, std::size_t maxBytes) override {
+        char* text = storageGet(storageItemName(file_, name).c_str());
+        if (!text) return std::nullopt;
+        std::optional<RegistryValue> value = decodeStoredValue(text);
+        std::free(text);
+        if (!value || value->data.size() > maxBytes) return std::nullopt;
+        return value;
+    }
+
+    bool set(std::string_view name, RegistryType type,
+             std::span<const std::uint8_t> data) override {
+        RegistryValue value{type, {data.begin(), data.end()}};
+        return storageSet(storageItemName(file_, name).c_str(), encodeStoredValue(value).c_str());
+    }
+
+private:
+    std::string file_;
+};
+
+bool mustEscape(unsigned char c) {
+    if (c <= 0x20 || c >= 0x7F) return true;
+    return std::string_view("\"<>\\^`{|}").find(char(c)) != std::string_view::npos;
+}
+
+}  // namespace
+
+std::uint32_t WebClock::nowMs() { return std::uint32_t(std::uint64_t(webNowMs())); }
+
+std::unique_ptr<RegistryKey> LocalStorageRegistry::createKey(std::string_view path) {
+    auto file = registryKeyFile(path);
+    if (!file) return nullptr;
+    return std::make_unique<LocalStorageKey>(file->generic_string());
+}
+
+std::string encodeStoredValue(const RegistryValue& value) {
+    const std::string_view bytes(reinterpret_cast<const char*>(value.data.data()), value.data.size());
+    switch (value.type) {
+        case RegistryType::String: return std::string(kPrefixString) + windows1252ToUtf8(bytes);
+        case RegistryType::Dword:
+            if (value.data.size() == 4) {
+                std::uint32_t number = 0;
+                for (int i = 0; i < 4; ++i) number |= std::uint32_t(value.data[i]) << (8 * i);
+                return std::string(kPrefixDword) + std::to_string(number);
+            }
+            break;
+        case RegistryType::Binary: break;
+    }
+    // Binary data, and a 32-bit value of another length, keep every byte.
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out(kPrefixBinary);
+    for (std::uint8_t byte : value.data) {
+        out += kHex[byte >> 4];
+        out += kHex[byte & 15];
+    }
+    return out;
+}
+
+std::optional<RegistryValue> decodeStoredValue(std::string_view text) {
+    RegistryValue value;
+    if (text.starts_with(kPrefixString)) {
+        auto bytes = utf8ToWindows1252(text.substr(kPrefixString.size()));
+        if (!bytes) return std::nullopt;
+        value.type = RegistryType::String;
+        value.data.assign(bytes->begin(), bytes->end());
+        return value;
+    }
+    if (text.starts_with(kPrefixDword)) {
+        std::string_view digits = text.substr(kPrefixDword.size());
+        std::uint32_t number = 0;
+        auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+        if (error != std::errc() || end != digits.data() + digits.size() || digits.empty()) {
+            return std::nullopt;
+        }
+        value.type = RegistryType::Dword;
+        for (int i = 0; i < 4; ++i) value.data.push_back(std::uint8_t(number >> (8 * i)));
+        return value;
+    }
+    if (text.starts_with(kPrefixBinary)) {
+        std::string_view hex = text.substr(kPrefixBinary.size());
+        if (hex.size() % 2 != 0) return std::nullopt;
+        value.type = RegistryType::Binary;
+        for (std::size_t i = 0; i < hex.size(); i += 2) {
+            std::uint8_t byte = 0;
+            auto [end, error] = std::from_chars(hex.data() + i, hex.data() + i + 2, byte, 16);
+            if (error != std::errc() || end != hex.data() + i + 2) return std::nullopt;
+            value.data.push_back(byte);
+        }
+        return value;
+    }
+    return std::nullopt;
+}
+
+bool WebUrlOpener::openUrl(std::string_view url) { return openInNewTab(std::string(url).c_str()); }
+
+std::optional<std::string> canonicalWebUrl(std::string_view url) {
+    std::size_t schemeEnd = 0;
+    if (url.starts_with("http://")) {
+        schemeEnd = 7;
+    } else if (url.starts_with("https://")) {
+        schemeEnd = 8;
+    } else {
+        return std::nullopt;
+    }
+    if (url.size() == schemeEnd || url[schemeEnd] == '/') return std::nullopt;
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : url) {
+        if (mustEscape(c)) {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else {
+            out += char(c);
+        }
+    }
+    return out;
+}
+
+bool FetchHttpTransport::request(const HttpRequest& request, HttpResponse& response,
+                                 TransportError& error) {
+    std::string url = "http://" + std::string(request.host);
+    if (request.port != 80) url += ":" + std::to_string(request.port);
+    url += std::string(request.path);
+    const std::string verb(request.verb);
+    const std::string header(request.headerLine);
+    const std::string body(request.body);
+    int status = 0, length = 0, truncated = 0;
+    char* answer = nullptr;
+    char* reason = nullptr;
+    const int ok = fetchRequest(url.c_str(), verb.c_str(), header.c_str(), body.data(),
+                                int(body.size()), int(request.totalTimeoutMs),
+                                int(request.maxResponseBytes), &status, &answer, &length,
+                                &truncated, &reason);
+    if (!ok) {
+        error.code = 1;
+        error.text = reason ? reason : "request failed";
+        std::free(reason);
+        return false;
+    }
+    response.status = status;
+    response.body.assign(answer, std::size_t(length));
+    response.truncated = truncated != 0;
+    std::free(answer);
+    return true;
+}
+
+std::optional<std::string> FetchHttpTransport::canonicalize(std::string_view url,
+                                                            TransportError& error) {
+    auto canonical = canonicalWebUrl(url);
+    if (!canonical) {
+        error.code = 3;
+        error.text = "not a web address";
+    }
+    return canonical;
+}
+
+}  // namespace quenby
+
+// The C library of the browser build has getentropy (the browser's
+// crypto.getRandomValues) but no getrandom, which the GUID generator calls.
+extern "C" ssize_t getrandom(void* buffer, std::size_t length, unsigned int) {
+    auto* bytes = static_cast<std::uint8_t*>(buffer);
+    for (std::size_t done = 0; done < length;) {
+        const std::size_t chunk = std::min<std::size_t>(length - done, 256);
+        if (getentropy(bytes + done, chunk) != 0) return -1;
+        done += chunk;
+    }
+    return ssize_t(length);
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/clock.h"
+#include "platform/http_transport.h"
+#include "platform/registry.h"
+#include "platform/url_opener.h"
+
+namespace quenby {
+
+// The page's millisecond clock (performance.now). The page never sleeps:
+// a frame that finds no tick due returns, and the browser calls the next
+// one at its next animation frame.
+class WebClock : public Clock {
+public:
+    std::uint32_t nowMs() override;
+    void sleepMs(std::uint32_t) override {}
+    void requestTimerPeriod(std::uint32_t) override {}
+};
+
+// Registry keys in the page's local storage: one item per value, named by
+// the key's file path and the value name ("zentivo/Quenby_Cruise_(Tarvo_Edition)/time"),
+// holding the type and the data: "string:" and the text (UTF-8 of the
+// Windows-1252 bytes), "dword:" and the decimal number, "binary:" and hex.
+class LocalStorageRegistry : public Registry {
+public:
+    std::unique_ptr<RegistryKey> createKey(std::string_view path) override;
+};
+
+// The text stored for a value, and the value read back from such a text;
+// none for a text that is not one of the three forms.
+std::string encodeStoredValue(const RegistryValue& value);
+std::optional<RegistryValue> decodeStoredValue(std::string_view text);
+
+// Web pages open in a new tab of the browser (window.open, no opener).
+// There are no programs to run, so runProgram always fails.
+class WebUrlOpener : public UrlOpener {
+public:
+    bool openUrl(std::string_view url) override;
+    bool runProgram(std::string_view, std::string_view) override { return false; }
+};
+
+// HTTP requests with the page's fetch. The caller waits for the answer (the
+// module is built with Asyncify, so request looks blocking to the game's
+// code while the browser goes on). A request the browser refuses (no
+// connection, a server that does not allow the page's origin) is a failed
+// request, never an answer.
+class FetchHttpTransport : public HttpTransport {
+public:
+    bool request(const HttpRequest& request, HttpResponse& response,
+                 TransportError& error) override;
+    std::optional<std::string> canonicalize(std::string_view url, TransportError& error) override;
+};
+
+// The percent-escaped form of a URL: bytes below 0x21, above 0x7E and the
+// characters '"', '<', '>', '\\', '^', '`', '{', '|', '}' written as %XX.
+// None for a URL without "http://" or "https://" and a host.
+std::optional<std::string> canonicalWebUrl(std::string_view url);
+
+}  // namespace quenby

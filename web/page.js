@@ -1,0 +1,360 @@
+// The page around the game module: the menu bar, the button column and the
+// dialogs in HTML, the picture on the canvas, the keyboard, the animation
+// frames that drive the game's frame clock, and pausing while the tab is
+// hidden. Texts, commands and behaviour come from the module.
+"use strict";
+
+(() => {
+  const audio = window.quenbyAudio;
+  const canvas = document.getElementById("screen");
+  const context2d = canvas.getContext("2d", { alpha: false });
+  const picture = context2d.createImageData(420, 300);
+  const menubar = document.getElementById("menubar");
+  const buttonColumn = document.getElementById("buttons");
+  const dialogLayer = document.getElementById("dialogs");
+  const windowBox = document.getElementById("window");
+
+  let module = null;
+  let busy = false;      // a call into the module waits (network, a question)
+  let ended = false;     // "Avsluta"
+  let openDialog = null; // { element, controls: Map(id -> element), defaultId, cancelId }
+  const buttons = [];
+  const questions = [];  // open question boxes, innermost last
+
+  // Virtual-key codes, as the desktop window maps its keys.
+  const keyCodes = {
+    Enter: 0x0d, NumpadEnter: 0x0d, Space: 0x20, ArrowLeft: 0x25, ArrowUp: 0x26,
+    ArrowRight: 0x27, ArrowDown: 0x28, Escape: 0x1b, Tab: 0x09, Backspace: 0x08,
+    ShiftLeft: 0x10, ShiftRight: 0x10, ControlLeft: 0x11, ControlRight: 0x11,
+    AltLeft: 0x12, AltRight: 0x12,
+  };
+  function virtualKey(event) {
+    if (event.code in keyCodes) return keyCodes[event.code];
+    const f = /^F([0-9]+)$/.exec(event.code);
+    if (f && +f[1] >= 1 && +f[1] <= 24) return 0x70 + (+f[1] - 1);
+    const k = /^(?:Key([A-Z])|Digit([0-9]))$/.exec(event.code);
+    if (k) return (k[1] || k[2]).charCodeAt(0);
+    return 0;
+  }
+
+  // The largest whole number of device pixels per picture pixel that fits.
+  function fitScale() {
+    const ratio = window.devicePixelRatio || 1;
+    const menuHeight = menubar.getBoundingClientRect().height || 20;
+    const across = Math.floor((window.innerWidth * ratio) / 554);
+    const down = Math.floor(((window.innerHeight - menuHeight) * ratio) / 300);
+    const devicePixels = Math.max(1, Math.min(across, down));
+    windowBox.style.setProperty("--scale", String(devicePixels / ratio));
+  }
+  window.addEventListener("resize", fitScale);
+
+  function call(name, ...args) {
+    if (!module || busy) return;
+    module["_" + name](...args);
+  }
+  // A call that may wait (Asyncify): no frame and no audio render meanwhile.
+  async function callWaiting(name, ...args) {
+    if (!module || busy) return;
+    busy = true;
+    try {
+      await module.ccall(name, null, args.map(() => "number"), args, { async: true });
+    } finally {
+      busy = false;
+    }
+  }
+
+  function closeMenus() {
+    for (const top of menubar.querySelectorAll(".top.open")) top.classList.remove("open");
+  }
+  document.addEventListener("mousedown", (event) => {
+    if (!menubar.contains(event.target)) closeMenus();
+  });
+
+  const page = {
+    setMenu(items) {
+      menubar.textContent = "";
+      for (const item of items) {
+        const top = document.createElement("div");
+        top.className = "top" + (item.enabled ? "" : " disabled");
+        top.setAttribute("role", "menuitem");
+        top.textContent = item.text || "\u00a0";
+        top.dataset.id = item.id;
+        if (item.popup) {
+          const drop = document.createElement("div");
+          drop.className = "drop";
+          drop.setAttribute("role", "menu");
+          for (const entry of item.items) {
+            const row = document.createElement("div");
+            row.className = "item" + (entry.enabled ? "" : " disabled");
+            row.setAttribute("role", "menuitem");
+            row.textContent = entry.separator ? "" : entry.text;
+            row.dataset.id = entry.id;
+            row.addEventListener("click", (event) => {
+              event.stopPropagation();
+              closeMenus();
+              if (entry.enabled && !entry.popup) call("quenby_command", entry.id);
+            });
+            drop.appendChild(row);
+          }
+          top.appendChild(drop);
+          top.addEventListener("click", () => {
+            const wasOpen = top.classList.contains("open");
+            closeMenus();
+            if (!wasOpen && item.enabled) top.classList.add("open");
+          });
+          top.addEventListener("mouseenter", () => {
+            if (menubar.querySelector(".top.open") && !top.classList.contains("open")) {
+              closeMenus();
+              top.classList.add("open");
+            }
+          });
+        } else if (item.enabled) {
+          top.addEventListener("click", () => call("quenby_command", item.id));
+        }
+        menubar.appendChild(top);
+      }
+      fitScale();
+    },
+
+    createButton(index, caption, multiLine, x, y, width, height) {
+      const button = document.createElement("button");
+      button.type = "button";
+      button.tabIndex = -1; // never takes the keys from the game
+      button.textContent = caption;
+      button.addEventListener("mousedown", (event) => event.preventDefault());
+      button.addEventListener("click", () => call("quenby_button", index));
+      buttons[index] = button;
+      buttonColumn.appendChild(button);
+      page.setButtonGeometry(index, x, y, width, height);
+    },
+    setButtonText(index, caption) {
+      if (buttons[index]) buttons[index].textContent = caption;
+    },
+    setButtonGeometry(index, x, y, width, height) {
+      const style = buttons[index].style;
+      style.left = `calc(${x}px * var(--scale))`;
+      style.top = `calc(${y}px * var(--scale))`;
+      style.width = `calc(${width}px * var(--scale))`;
+      style.height = `calc(${height}px * var(--scale))`;
+    },
+
+    present(rgba, width, height) {
+      picture.data.set(rgba);
+      context2d.putImageData(picture, 0, 0);
+    },
+
+    openDialog(spec) {
+      // Dialog units of an 8-point dialog font: 6 x 13 pixels per 4 x 8 units.
+      const ux = (v) => Math.round((v * 6) / 4) + "px";
+      const uy = (v) => Math.round((v * 13) / 8) + "px";
+      const shade = document.createElement("div");
+      shade.className = "shade";
+      const box = document.createElement("div");
+      box.className = "dialog";
+      box.setAttribute("role", "dialog");
+      box.dataset.id = spec.id;
+      const title = document.createElement("div");
+      title.className = "title";
+      title.textContent = spec.title || "\u00a0";
+      const body = document.createElement("div");
+      body.className = "body";
+      body.style.width = ux(spec.width);
+      body.style.height = uy(spec.height);
+      box.append(title, body);
+      const controls = new Map();
+      let defaultId = 0;
+      for (const c of spec.controls) {
+        let element;
+        if (c.kind === "button" || c.kind === "default") {
+          element = document.createElement("button");
+          element.type = "button";
+          element.textContent = c.text;
+          if (c.kind === "default") {
+            element.classList.add("default");
+            defaultId = c.id;
+          }
+          element.addEventListener("click", () => page.pressDialogButton(c.id));
+        } else if (c.kind === "edit") {
+          if (c.multiLine) {
+            element = document.createElement("textarea");
+            element.readOnly = c.readOnly;
+            if (!c.border && !c.verticalScroll) element.classList.add("plain");
+            element.value = c.text.replace(/\r\n/g, "\n");
+          } else {
+            element = document.createElement("input");
+            element.type = c.password ? "password" : "text";
+            element.value = c.text;
+            element.readOnly = c.readOnly;
+            if (c.maxLength > 0) element.maxLength = c.maxLength;
+          }
+          element.spellcheck = false;
+        } else if (c.kind === "group") {
+          element = document.createElement("fieldset");
+          const legend = document.createElement("legend");
+          legend.textContent = c.text;
+          element.appendChild(legend);
+        } else {
+          element = document.createElement("div");
+          element.className = "static";
+          element.textContent = c.text.replace(/\r\n/g, "\n");
+        }
+        element.dataset.control = c.id;
+        element.style.left = ux(c.x);
+        element.style.top = uy(c.y);
+        element.style.width = ux(c.width);
+        element.style.height = uy(c.height);
+        controls.set(c.id, element);
+        // Group boxes go first so that their fields lie on top of them.
+        if (c.kind === "group") body.prepend(element); else body.appendChild(element);
+      }
+      shade.appendChild(box);
+      dialogLayer.appendChild(shade);
+      const cancelId = controls.has(2) ? 2 : controls.has(7) ? 7 : defaultId;
+      openDialog = { element: shade, controls, defaultId, cancelId };
+      const focus = controls.get(spec.focus) || controls.get(defaultId);
+      if (focus) focus.focus();
+    },
+    closeDialog() {
+      if (openDialog) openDialog.element.remove();
+      openDialog = null;
+    },
+    setControlText(id, text) {
+      if (!openDialog) return;
+      const element = openDialog.controls.get(id);
+      if (!element) return;
+      if ("value" in element && element.tagName !== "BUTTON") element.value = text;
+      else element.textContent = text;
+    },
+    async pressDialogButton(id) {
+      if (!openDialog || busy || questions.length) return;
+      for (const [controlId, element] of openDialog.controls) {
+        if (element.tagName === "INPUT" || element.tagName === "TEXTAREA") {
+          const text = element.value;
+          const size = module.lengthBytesUTF8(text) + 1;
+          const at = module._malloc(size);
+          module.stringToUTF8(text, at, size);
+          module._quenby_dialog_field(controlId, at);
+          module._free(at);
+        }
+      }
+      await callWaiting("quenby_dialog_button", id);
+    },
+
+    // A question box on top of everything; resolves true for the first button.
+    ask(text, title, accept, reject) {
+      return new Promise((resolve) => {
+        const shade = document.createElement("div");
+        shade.className = "shade";
+        const box = document.createElement("div");
+        box.className = "dialog message";
+        box.setAttribute("role", "alertdialog");
+        const head = document.createElement("div");
+        head.className = "title";
+        head.textContent = title || "\u00a0";
+        const body = document.createElement("div");
+        body.className = "body";
+        body.textContent = text;
+        const row = document.createElement("div");
+        row.className = "row";
+        const finish = (answer) => {
+          questions.splice(questions.indexOf(entry), 1);
+          shade.remove();
+          resolve(answer);
+        };
+        const entry = { accept: () => finish(true), reject: () => finish(false) };
+        for (const [caption, answer] of [[accept, true], [reject, false]]) {
+          if (caption === null) continue;
+          const button = document.createElement("button");
+          button.type = "button";
+          button.textContent = caption;
+          button.addEventListener("click", () => finish(answer));
+          row.appendChild(button);
+        }
+        box.append(head, body, row);
+        shade.appendChild(box);
+        dialogLayer.appendChild(shade);
+        questions.push(entry);
+        row.firstChild.focus();
+      });
+    },
+    showMessage(text, title) {
+      page.ask(text, title, "OK", null);
+    },
+
+    quit() {
+      ended = true;
+      audio.suspend();
+    },
+  };
+  window.quenbyPage = page;
+
+  function onKey(event, down) {
+    audio.start();
+    if (questions.length) {
+      if (down && event.key === "Escape") questions[questions.length - 1].reject();
+      return;
+    }
+    if (openDialog) {
+      if (!down) return;
+      if (event.key === "Escape") {
+        event.preventDefault();
+        page.pressDialogButton(openDialog.cancelId);
+      } else if (event.key === "Enter" && event.target.tagName !== "TEXTAREA" &&
+                 event.target.tagName !== "BUTTON") {
+        event.preventDefault();
+        page.pressDialogButton(openDialog.defaultId);
+      }
+      return;
+    }
+    const code = virtualKey(event);
+    if (!code) return;
+    // The arrows, Space, Enter and F1 belong to the game: no scrolling,
+    // no help page, no button press.
+    if (!event.altKey && !event.ctrlKey && !event.metaKey) event.preventDefault();
+    if (down && event.repeat) return;
+    call("quenby_key", code, down ? 1 : 0);
+  }
+  window.addEventListener("keydown", (event) => onKey(event, true));
+  window.addEventListener("keyup", (event) => onKey(event, false));
+  window.addEventListener("blur", () => call("quenby_release_keys"));
+  window.addEventListener("pointerdown", () => audio.start());
+
+  // The game pauses while the tab is hidden: no frames run, the time away
+  // is skipped when it comes back, and the play time is saved meanwhile.
+  document.addEventListener("visibilitychange", () => {
+    if (!module) return;
+    if (document.hidden) {
+      call("quenby_release_keys");
+      call("quenby_save_time");
+      audio.suspend();
+    } else {
+      call("quenby_resume");
+    }
+  });
+  window.addEventListener("pagehide", () => call("quenby_save_time"));
+
+  function frame() {
+    if (!ended && !document.hidden && !busy) module._quenby_frame();
+    if (!ended) requestAnimationFrame(frame);
+  }
+
+  // Settings of the implementation may come with the page's address, under
+  // the names of the desktop's environment variables.
+  const environment = {};
+  for (const [name, value] of new URLSearchParams(window.location.search)) {
+    if (/^QUENBY_[A-Z_]+$/.test(name)) environment[name] = value;
+  }
+
+  createQuenbyModule({
+    preRun: [(m) => Object.assign(m.ENV, environment)],
+  }).then((loaded) => {
+    module = loaded;
+    window.quenbyModule = loaded;
+    audio.attach(loaded, () => !busy && !ended);
+    fitScale();
+    module._quenby_start(audio.context.sampleRate);
+    fitScale();
+    window.quenbyReady = true;
+    requestAnimationFrame(frame);
+  });
+})();
