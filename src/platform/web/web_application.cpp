@@ -14,6 +14,7 @@
 #include "platform/key_state.h"
 #include "platform/resources.h"
 #include "platform/web/web_audio.h"
+#include "platform/web/web_text.h"
 #include "ui/dialog_template.h"
 #include "ui/system.h"
 #include "ui/translator.h"
@@ -421,7 +422,13 @@ void WebApplication::resume() {
 }
 
 void WebApplication::saveTime() {
-    if (settings_) settings_->writeInt("time", playTimeTotal + storedPlayTime);
+    if (!settings_) return;
+    // A page is closed or reloaded at any moment, mostly in the middle of a
+    // game: the stretch of driving that is still being timed counts too.
+    // The sum is taken afresh each time, so saving twice counts nothing twice.
+    std::uint32_t running = 0;
+    if (game_ && game_->playTiming()) running = clock_.nowMs() - game_->playTimerStart();
+    settings_->writeInt("time", storedPlayTime + playTimeTotal + running);
 }
 
 }  // namespace quenby

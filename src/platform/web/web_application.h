@@ -41,7 +41,8 @@ public:
     void dialogButton(int controlId);
     // The tab was hidden and is shown again: skip the time away.
     void resume();
-    // Writes "time" (the play time of earlier runs and of this one).
+    // Writes "time": the play time of earlier runs and of this one, with the
+    // stretch of play that is still running.
     void saveTime();
 
     WebWindow& window() { return window_; }

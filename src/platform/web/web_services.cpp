@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <map>
 
-#include "ui/windows1252.h"
+#include "platform/web/web_text.h"
 
 namespace quenby {
 
@@ -97,10 +97,6 @@ EM_ASYNC_JS(int, fetchRequest,
                 }
             });
 
-constexpr std::string_view kPrefixString = "string:";
-constexpr std::string_view kPrefixDword = "dword:";
-constexpr std::string_view kPrefixBinary = "binary:";
-
 std::string storageItemName(const std::string& file, std::string_view valueName) {
     return file + "/" + std::string(valueName);
 }
@@ -128,11 +124,6 @@ private:
     std::string file_;
 };
 
-bool mustEscape(unsigned char c) {
-    if (c <= 0x20 || c >= 0x7F) return true;
-    return std::string_view("\"<>\\^`{|}").find(char(c)) != std::string_view::npos;
-}
-
 }  // namespace
 
 std::uint32_t WebClock::nowMs() { return std::uint32_t(std::uint64_t(webNowMs())); }
@@ -143,89 +134,7 @@ std::unique_ptr<RegistryKey> LocalStorageRegistry::createKey(std::string_view pa
     return std::make_unique<LocalStorageKey>(file->generic_string());
 }
 
-std::string encodeStoredValue(const RegistryValue& value) {
-    const std::string_view bytes(reinterpret_cast<const char*>(value.data.data()), value.data.size());
-    switch (value.type) {
-        case RegistryType::String: return std::string(kPrefixString) + windows1252ToUtf8(bytes);
-        case RegistryType::Dword:
-            if (value.data.size() == 4) {
-                std::uint32_t number = 0;
-                for (int i = 0; i < 4; ++i) number |= std::uint32_t(value.data[i]) << (8 * i);
-                return std::string(kPrefixDword) + std::to_string(number);
-            }
-            break;
-        case RegistryType::Binary: break;
-    }
-    // Binary data, and a 32-bit value of another length, keep every byte.
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out(kPrefixBinary);
-    for (std::uint8_t byte : value.data) {
-        out += kHex[byte >> 4];
-        out += kHex[byte & 15];
-    }
-    return out;
-}
-
-std::optional<RegistryValue> decodeStoredValue(std::string_view text) {
-    RegistryValue value;
-    if (text.starts_with(kPrefixString)) {
-        auto bytes = utf8ToWindows1252(text.substr(kPrefixString.size()));
-        if (!bytes) return std::nullopt;
-        value.type = RegistryType::String;
-        value.data.assign(bytes->begin(), bytes->end());
-        return value;
-    }
-    if (text.starts_with(kPrefixDword)) {
-        std::string_view digits = text.substr(kPrefixDword.size());
-        std::uint32_t number = 0;
-        auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-        if (error != std::errc() || end != digits.data() + digits.size() || digits.empty()) {
-            return std::nullopt;
-        }
-        value.type = RegistryType::Dword;
-        for (int i = 0; i < 4; ++i) value.data.push_back(std::uint8_t(number >> (8 * i)));
-        return value;
-    }
-    if (text.starts_with(kPrefixBinary)) {
-        std::string_view hex = text.substr(kPrefixBinary.size());
-        if (hex.size() % 2 != 0) return std::nullopt;
-        value.type = RegistryType::Binary;
-        for (std::size_t i = 0; i < hex.size(); i += 2) {
-            std::uint8_t byte = 0;
-            auto [end, error] = std::from_chars(hex.data() + i, hex.data() + i + 2, byte, 16);
-            if (error != std::errc() || end != hex.data() + i + 2) return std::nullopt;
-            value.data.push_back(byte);
-        }
-        return value;
-    }
-    return std::nullopt;
-}
-
 bool WebUrlOpener::openUrl(std::string_view url) { return openInNewTab(std::string(url).c_str()); }
-
-std::optional<std::string> canonicalWebUrl(std::string_view url) {
-    std::size_t schemeEnd = 0;
-    if (url.starts_with("http://")) {
-        schemeEnd = 7;
-    } else if (url.starts_with("https://")) {
-        schemeEnd = 8;
-    } else {
-        return std::nullopt;
-    }
-    if (url.size() == schemeEnd || url[schemeEnd] == '/') return std::nullopt;
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : url) {
-        if (mustEscape(c)) {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        } else {
-            out += char(c);
-        }
-    }
-    return out;
-}
 
 bool FetchHttpTransport::request(const HttpRequest& request, HttpResponse& response,
                                  TransportError& error) {

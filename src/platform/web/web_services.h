@@ -25,17 +25,12 @@ public:
 
 // Registry keys in the page's local storage: one item per value, named by
 // the key's file path and the value name ("zentivo/Quenby_Cruise_(Tarvo_Edition)/time"),
-// holding the type and the data: "string:" and the text (UTF-8 of the
-// Windows-1252 bytes), "dword:" and the decimal number, "binary:" and hex.
+// holding the type and the data (encodeStoredValue): "string:" and the text,
+// "dword:" and the decimal number, "binary:" and hexadecimal bytes.
 class LocalStorageRegistry : public Registry {
 public:
     std::unique_ptr<RegistryKey> createKey(std::string_view path) override;
 };
-
-// The text stored for a value, and the value read back from such a text;
-// none for a text that is not one of the three forms.
-std::string encodeStoredValue(const RegistryValue& value);
-std::optional<RegistryValue> decodeStoredValue(std::string_view text);
 
 // Web pages open in a new tab of the browser (window.open, no opener).
 // There are no programs to run, so runProgram always fails.
@@ -56,10 +51,5 @@ public:
                  TransportError& error) override;
     std::optional<std::string> canonicalize(std::string_view url, TransportError& error) override;
 };
-
-// The percent-escaped form of a URL: bytes below 0x21, above 0x7E and the
-// characters '"', '<', '>', '\\', '^', '`', '{', '|', '}' written as %XX.
-// None for a URL without "http://" or "https://" and a host.
-std::optional<std::string> canonicalWebUrl(std::string_view url);
 
 }  // namespace quenby

@@ -4,6 +4,7 @@
 
 #include "gfx/screen_surface.h"
 #include "platform/resources.h"
+#include "platform/web/web_text.h"
 #include "ui/windows1252.h"
 
 namespace quenby {
@@ -39,72 +40,7 @@ private:
     int index_;
 };
 
-void appendMenuItems(std::string& out, const std::vector<MenuItem>& items) {
-    out += '[';
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        const MenuItem& item = items[i];
-        if (i) out += ',';
-        out += "{\"text\":" + jsonText(item.text) + ",\"id\":" + std::to_string(item.id) +
-               ",\"enabled\":" + (item.enabled ? "true" : "false") +
-               ",\"popup\":" + (item.popup ? "true" : "false") +
-               ",\"separator\":" + (item.separator ? "true" : "false") + ",\"items\":";
-        appendMenuItems(out, item.items);
-        out += '}';
-    }
-    out += ']';
-}
-
-// The length of the UTF-8 sequence that starts with byte lead.
-std::size_t sequenceLength(unsigned char lead) {
-    if (lead < 0x80) return 1;
-    if ((lead & 0xE0) == 0xC0) return 2;
-    if ((lead & 0xF0) == 0xE0) return 3;
-    if ((lead & 0xF8) == 0xF0) return 4;
-    return 1;
-}
-
 }  // namespace
-
-std::string jsonText(std::string_view windows1252) {
-    const std::string utf8 = windows1252ToUtf8(windows1252);
-    std::string out = "\"";
-    static constexpr char kHex[] = "0123456789abcdef";
-    for (unsigned char c : utf8) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (c < 0x20) {
-                    out += "\\u00";
-                    out += kHex[c >> 4];
-                    out += kHex[c & 15];
-                } else {
-                    out += char(c);
-                }
-        }
-    }
-    return out + "\"";
-}
-
-std::string menuJson(const Menu& menu) {
-    std::string out;
-    appendMenuItems(out, menu.items);
-    return out;
-}
-
-std::string pageTextToWindows1252(std::string_view utf8) {
-    std::string out;
-    for (std::size_t i = 0; i < utf8.size();) {
-        const std::size_t length = std::min(sequenceLength(utf8[i]), utf8.size() - i);
-        auto one = utf8ToWindows1252(utf8.substr(i, length));
-        out += one && one->size() == 1 ? *one : std::string("?");
-        i += length;
-    }
-    return out;
-}
 
 WebWindow::WebWindow() = default;
 WebWindow::~WebWindow() = default;

@@ -56,12 +56,4 @@ private:
     bool quitRequested_ = false;
 };
 
-// JSON text of a Windows-1252 text (as UTF-8, quoted and escaped).
-std::string jsonText(std::string_view windows1252);
-// A menu as JSON: [{"text", "id", "enabled", "popup", "separator", "items"}].
-std::string menuJson(const Menu& menu);
-// UTF-8 from the page as Windows-1252; a character the code page cannot
-// show becomes "?".
-std::string pageTextToWindows1252(std::string_view utf8);
-
 }  // namespace quenby

@@ -1,0 +1,354 @@
+// The browser build in a real browser: Debian's chromium, headless, driven
+// by playwright-core (no browser of its own). The page comes from
+// build-web/ (scripts/build-web.sh) through the servers in server.mjs.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import { execFileSync } from "node:child_process";
+import { fileURLToPath } from "node:url";
+import { chromium } from "playwright-core";
+import { startServers } from "./server.mjs";
+
+const top = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
+
+// The string tables' sources: "|key|[name]|str|text" lines.
+function stringTable(language) {
+  const table = new Map();
+  const source = fs.readFileSync(path.join(top, `resources/ui/strings_${language}.txt`), "utf8");
+  for (const line of source.split("\n")) {
+    const match = /^\|key\|(\[[^\]]*\])\|str\|(.*)$/.exec(line);
+    if (match) table.set(match[1], match[2].replace(/\\r/g, "\r").replace(/\\n/g, "\n"));
+  }
+  return table;
+}
+const swedish = stringTable("sv");
+const english = stringTable("en");
+
+function chromiumPath() {
+  if (process.env.QUENBY_CHROMIUM) return process.env.QUENBY_CHROMIUM;
+  return execFileSync("sh", ["-c", "command -v chromium || command -v chromium-browser"]).toString().trim();
+}
+
+let browser;
+let servers;
+
+before(async () => {
+  servers = await startServers();
+  browser = await chromium.launch({
+    executablePath: chromiumPath(),
+    args: ["--disable-gpu", "--no-first-run", "--disable-background-networking",
+           "--disable-component-update", "--disable-sync", "--disable-quic"],
+  });
+});
+
+after(async () => {
+  await browser?.close();
+  servers?.close();
+});
+
+// A fresh profile with the page loaded and running; errors collects every
+// console error and uncaught exception of the page.
+async function openGame(options = {}) {
+  const context = await browser.newContext({ viewport: options.viewport || { width: 1200, height: 700 } });
+  const page = await context.newPage();
+  const errors = [];
+  page.on("console", (message) => { if (message.type() === "error") errors.push(message.text()); });
+  page.on("pageerror", (error) => errors.push(error.message));
+  const query = new URLSearchParams({ QUENBY_REDIRECT_HOST: servers.redirectHost, ...options.query });
+  await page.goto(`${servers.origin}/index.html?${query}`);
+  await page.waitForFunction(() => window.quenbyReady === true);
+  return { context, page, errors };
+}
+
+// The picture's pixels (RGBA) of a rectangle, in picture coordinates.
+async function pixels(page, x, y, width, height) {
+  return page.evaluate(([x, y, width, height]) => {
+    const canvas = document.getElementById("screen");
+    return Array.from(canvas.getContext("2d").getImageData(x, y, width, height).data);
+  }, [x, y, width, height]);
+}
+
+function meanDifference(a, b) {
+  let sum = 0;
+  for (let i = 0; i < a.length; ++i) sum += Math.abs(a[i] - b[i]);
+  return sum / a.length;
+}
+
+// Whether a band of rows moved left between two snapshots: some shift of
+// 1 to 20 pixels explains the second far better than standing still.
+function movedLeft(before, after, width, rows) {
+  const difference = (shift) => {
+    let sum = 0, count = 0;
+    for (let y = 0; y < rows; ++y) {
+      for (let x = 0; x + shift < width; ++x) {
+        const a = 4 * (y * width + x + shift), b = 4 * (y * width + x);
+        for (let c = 0; c < 3; ++c) sum += Math.abs(before[a + c] - after[b + c]);
+        ++count;
+      }
+    }
+    return sum / count;
+  };
+  const still = difference(0);
+  let best = Infinity;
+  for (let shift = 1; shift <= 20; ++shift) best = Math.min(best, difference(shift));
+  return still > 2 && best < still / 2;
+}
+
+// Two snapshots of a band, apart by ms, taken inside the page.
+async function bandTwice(page, y, rows, ms) {
+  return page.evaluate(([y, rows, ms]) => new Promise((resolve) => {
+    const context = document.getElementById("screen").getContext("2d");
+    const first = Array.from(context.getImageData(0, y, 420, rows).data);
+    setTimeout(() => resolve([first, Array.from(context.getImageData(0, y, 420, rows).data)]), ms);
+  }), [y, rows, ms]);
+}
+
+async function waitForPictureChange(page, x, y, width, height, threshold, timeoutMs) {
+  const first = await pixels(page, x, y, width, height);
+  const end = Date.now() + timeoutMs;
+  while (Date.now() < end) {
+    await page.waitForTimeout(100);
+    if (meanDifference(first, await pixels(page, x, y, width, height)) > threshold) return true;
+  }
+  return false;
+}
+
+test("the page loads without a console error and shows the title with the Swedish texts", async () => {
+  const { context, page, errors } = await openGame();
+  await page.waitForTimeout(1000);
+  assert.equal(await page.title(), "Quenby Cruise (Tarvo Edition)");
+  const menu = await page.$$eval("#menubar > .top", (tops) => tops.map((t) => t.firstChild.textContent));
+  assert.deepEqual(menu.slice(0, 4),
+                   ["[mnu_game]", "[mnu_info]", "[mnu_inet]", "[mnu_settings]"].map((k) => swedish.get(k)));
+  const captions = await page.$$eval("#buttons button", (buttons) => buttons.map((b) => b.textContent));
+  assert.deepEqual(captions, ["[bgrp_gamerules]", "[bgrp_compoinfo]", "[bgrp_reg]", "[bgrp_zentivowww]",
+                              "[bgrp_clientwww]", "[bgrp_send]", "[bgrp_clientwww2]"]
+                                .map((k) => swedish.get(k).replace(/\r\n/g, "\n")));
+  // The title picture: many colours, not a blank canvas.
+  const title = await pixels(page, 0, 0, 420, 300);
+  const colours = new Set();
+  for (let i = 0; i < title.length; i += 4) colours.add((title[i] << 16) | (title[i + 1] << 8) | title[i + 2]);
+  assert.ok(colours.size > 50, `only ${colours.size} colours on the title screen`);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test("the picture is scaled by a whole number of device pixels, nearest-neighbour", async () => {
+  for (const deviceScaleFactor of [1, 2, 1.5]) {
+    const context = await browser.newContext({ viewport: { width: 1300, height: 760 }, deviceScaleFactor });
+    const page = await context.newPage();
+    await page.goto(`${servers.origin}/index.html`);
+    await page.waitForFunction(() => window.quenbyReady === true);
+    const shown = await page.$eval("#screen", (canvas) => ({
+      width: canvas.getBoundingClientRect().width * window.devicePixelRatio,
+      height: canvas.getBoundingClientRect().height * window.devicePixelRatio,
+      rendering: getComputedStyle(canvas).imageRendering,
+    }));
+    const factor = Math.round(shown.width / 420);
+    assert.ok(factor >= 1);
+    assert.ok(Math.abs(shown.width - 420 * factor) < 0.01, `width ${shown.width} at ${deviceScaleFactor}`);
+    assert.ok(Math.abs(shown.height - 300 * factor) < 0.01, `height ${shown.height} at ${deviceScaleFactor}`);
+    assert.equal(shown.rendering, "pixelated");
+    await context.close();
+  }
+});
+
+test("Space starts level 1 and the road scrolls", async () => {
+  const { context, page, errors } = await openGame();
+  await page.waitForTimeout(500);
+  await page.keyboard.press("Space");
+  assert.ok(await waitForPictureChange(page, 0, 0, 420, 300, 20, 5000), "Space did not leave the title");
+  // During the level's first seconds, looks at the band of houses below
+  // the road: the scenery moves left as the car drives right (a crash into
+  // something on the road stands the picture still for a while).
+  let moving = 0;
+  for (let i = 0; i < 12 && moving < 3; ++i) {
+    await page.waitForTimeout(250);
+    const [before, after] = await bandTwice(page, 250, 35, 120);
+    if (movedLeft(before, after, 420, 35)) ++moving;
+  }
+  assert.ok(moving >= 3, "the road did not scroll");
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+// The lives show as faces at the left of the bottom bar, over green hedges:
+// the pixels that are not green, counted in columns 8 pixels wide. The
+// fourth face covers the last two columns.
+async function livesColumns(page) {
+  const data = await pixels(page, 0, 284, 64, 14);
+  const columns = new Array(8).fill(0);
+  for (let i = 0; i < data.length; i += 4) {
+    const [r, g, b] = [data[i], data[i + 1], data[i + 2]];
+    if (!(g > r + 30 && g > b + 30)) ++columns[Math.floor(((i / 4) % 64) / 8)];
+  }
+  return columns;
+}
+const fourthFace = (columns) => columns[6] + columns[7];
+const firstFaces = (columns) => columns.slice(0, 5).reduce((a, b) => a + b, 0);
+
+test("a crash costs a life", async () => {
+  const { context, page, errors } = await openGame();
+  await page.waitForTimeout(500);
+  await page.keyboard.press("Space");
+  await page.waitForTimeout(1500);
+  const before = await livesColumns(page);
+  // Steering into the edge of the road ends in a crash; the level starts
+  // again with one face fewer.
+  await page.keyboard.down("ArrowUp");
+  let after = before;
+  for (let i = 0; i < 80 && fourthFace(after) > 0.7 * fourthFace(before); ++i) {
+    await page.waitForTimeout(100);
+    after = await livesColumns(page);
+  }
+  await page.keyboard.up("ArrowUp");
+  assert.ok(fourthFace(after) < 0.7 * fourthFace(before), `fourth face: ${before} then ${after}`);
+  assert.ok(Math.abs(firstFaces(after) - firstFaces(before)) < 0.1 * firstFaces(before),
+            `the other faces changed too: ${before} then ${after}`);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test("a menu command opens its dialog with the table's texts, and OK closes it", async () => {
+  const { context, page, errors } = await openGame();
+  await page.click("#menubar > .top >> nth=1");
+  await page.click("#menubar > .top >> nth=1 >> .item >> nth=0");
+  const dialog = page.locator(".dialog");
+  await dialog.waitFor();
+  assert.equal(await dialog.locator(".title").textContent(), swedish.get("[txt_info_gamerules_head]"));
+  assert.equal(await dialog.locator("textarea").inputValue(),
+               swedish.get("[txt_info_gamerules_body]").replace(/\r\n/g, "\n"));
+  assert.equal(await dialog.locator("button").textContent(), swedish.get("[ok]"));
+  await dialog.locator("button").click();
+  await dialog.waitFor({ state: "detached" });
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test("the arrows and Space do not scroll the page", async () => {
+  const { context, page } = await openGame({ viewport: { width: 320, height: 200 } });
+  for (const key of ["Space", "ArrowDown", "ArrowRight", "ArrowDown", "Space"]) await page.keyboard.press(key);
+  await page.waitForTimeout(200);
+  assert.deepEqual(await page.evaluate(() => [window.scrollX, window.scrollY]), [0, 0]);
+  assert.ok(await page.evaluate(() => document.documentElement.scrollHeight > window.innerHeight),
+            "the page was not taller than the window, so nothing could have scrolled");
+  await context.close();
+});
+
+test("the settings survive a reload under their names", async () => {
+  const { context, page, errors } = await openGame();
+  const item = (name) => page.evaluate((name) => window.localStorage.getItem(name), name);
+  const identity = await item("zen-tivo/ComputerID/ID");
+  assert.match(identity, /^(binary|string):/);
+  await page.evaluate(() => window.localStorage.setItem(
+    "zentivo/Quenby_Cruise_(Tarvo_Edition)/lastLogin", "string:anna@example.se"));
+  // Play time is counted up to the end of each stretch of driving: a crash.
+  await page.keyboard.press("Space");
+  await page.waitForTimeout(2000);
+  await page.keyboard.down("ArrowUp");
+  await page.waitForTimeout(4000);
+  await page.keyboard.up("ArrowUp");
+  await page.reload();
+  await page.waitForFunction(() => window.quenbyReady === true);
+  assert.equal(await item("zen-tivo/ComputerID/ID"), identity);
+  const time = await item("zentivo/Quenby_Cruise_(Tarvo_Edition)/time");
+  assert.match(time, /^dword:[0-9]+$/);
+  assert.ok(Number(time.slice(6)) > 0, "no play time was kept");
+  // The last login is the sender the send-game dialog offers.
+  await page.click("#buttons button >> nth=5");
+  await page.locator(".dialog").waitFor();
+  assert.equal(await page.locator('.dialog [data-control="1014"]').inputValue(), "anna@example.se");
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test("the English table is used when the language setting says so", async () => {
+  const { context, page } = await openGame();
+  await page.evaluate(() => window.localStorage.setItem(
+    "zentivo/Quenby_Cruise_(Tarvo_Edition)/language", "string:en"));
+  await page.reload();
+  await page.waitForFunction(() => window.quenbyReady === true);
+  const menu = await page.$$eval("#menubar > .top", (tops) => tops.map((t) => t.firstChild.textContent));
+  assert.deepEqual(menu.slice(0, 4),
+                   ["[mnu_game]", "[mnu_info]", "[mnu_inet]", "[mnu_settings]"].map((k) => english.get(k)));
+  await context.close();
+});
+
+test("a web link opens in a new tab with the redirect page's address", async () => {
+  const { context, page } = await openGame();
+  const openedBefore = servers.opened.length;
+  const opened = context.waitForEvent("page");
+  await page.click("#buttons button >> nth=3");
+  const tab = await opened;
+  await tab.waitForLoadState();
+  assert.equal(tab.url(), `http://${servers.redirectHost}/redirect.asp?gameid=38&button=zentivo`);
+  assert.deepEqual(servers.opened.slice(openedBefore), ["/redirect.asp?gameid=38&button=zentivo"]);
+  await context.close();
+});
+
+test("the audio graph carries sound once a key was pressed", async () => {
+  const { context, page, errors } = await openGame();
+  await page.keyboard.press("ArrowLeft");
+  await page.waitForFunction(() => window.quenbyAudio.synthReady, null, { timeout: 10000 });
+  let peak = 0;
+  for (let i = 0; i < 40 && peak < 0.01; ++i) {
+    await page.waitForTimeout(100);
+    peak = await page.evaluate(() => window.quenbyAudio.peak());
+  }
+  assert.ok(peak >= 0.01, `peak ${peak}`);
+  assert.equal(await page.evaluate(() => window.quenbyAudio.context.state), "running");
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+// Score registration through the page's fetch, in the browser, against
+// servers of the test's own.
+async function register(scoreServer) {
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  const query = new URLSearchParams({ QUENBY_SCORE_SERVER: scoreServer.host,
+                                      QUENBY_REDIRECT_HOST: servers.redirectHost });
+  await page.goto(`${servers.origin}/checks.html?${query}`);
+  await page.waitForFunction(() => window.checks !== undefined);
+  const answer = await page.evaluate(async () => {
+    const at = await window.checks.ccall("check_registration", "number", ["number"], [120], { async: true });
+    return JSON.parse(window.checks.UTF8ToString(at));
+  });
+  await context.close();
+  return answer;
+}
+
+test("registration sends the score form with a POST and takes an accepted score", async () => {
+  const sent = servers.accepting.requests.length;
+  const answer = await register(servers.accepting);
+  const request = servers.accepting.requests[sent];
+  assert.equal(request.method, "POST");
+  assert.equal(request.url, "/r0005.asp");
+  assert.equal(request.headers["content-type"], "application/x-www-form-urlencoded");
+  for (const field of ["f1", "f2", "f5", "f5b", "fd", "fe", "ff", "fi"]) {
+    assert.match(request.body, new RegExp(`(^|&)${field}=`), `no ${field} in ${request.body}`);
+  }
+  assert.equal(answer.outcome, "closes");
+  assert.equal(answer.lastLogin, "anna@example.se");
+  assert.deepEqual(answer.captions, ["sending"]);
+});
+
+test("a server that does not allow the page's origin gives the retry caption, never success", async () => {
+  const sent = servers.refusingOrigin.requests.length;
+  const answer = await register(servers.refusingOrigin);
+  // The request went out and the server said yes, but the page may not read
+  // the answer: that is a failed request.
+  assert.equal(servers.refusingOrigin.requests.length, sent + 1);
+  assert.equal(answer.outcome, "staysOpen");
+  assert.deepEqual(answer.captions, ["sending", "again"]);
+  assert.equal(answer.lastLogin, "");
+  assert.equal(answer.resets, 0);
+});
+
+test("an unknown user gets the account page and the retry caption", async () => {
+  const answer = await register(servers.unknownUser);
+  assert.equal(answer.outcome, "staysOpen");
+  assert.deepEqual(answer.captions, ["sending", "again"]);
+  assert.deepEqual(answer.pages, [`http://${servers.redirectHost}/redirect.asp?gameid=38&button=new_user`]);
+});

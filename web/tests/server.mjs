@@ -1,0 +1,102 @@
+// The browser tests' servers on 127.0.0.1: the page (build-web/) with the
+// checks module, score servers that do or do not allow the page's origin,
+// and a redirect host that records the pages the game opens.
+import http from "node:http";
+import fs from "node:fs";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+
+const top = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
+export const pageDir = path.join(top, "build-web");
+export const checksDir = path.join(top, "build-web-cmake/tests/web");
+
+const types = {
+  ".html": "text/html; charset=utf-8", ".js": "text/javascript", ".css": "text/css",
+  ".wasm": "application/wasm", ".sf2": "application/octet-stream",
+};
+
+const checksPage = `<!doctype html><meta charset="utf-8"><title>checks</title>
+<script src="/checks/quenby_web_checks.js"></script>
+<script>
+  const environment = {};
+  for (const [name, value] of new URLSearchParams(location.search)) environment[name] = value;
+  createChecksModule({ preRun: [(m) => Object.assign(m.ENV, environment)] })
+    .then((m) => { window.checks = m; });
+</script>`;
+
+function listen(handler) {
+  return new Promise((resolve) => {
+    const server = http.createServer(handler);
+    server.listen(0, "127.0.0.1", () => resolve(server));
+  });
+}
+
+function serveFile(response, file) {
+  fs.readFile(file, (error, bytes) => {
+    if (error) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream" });
+    response.end(bytes);
+  });
+}
+
+// One score server: answer is the text it sends, allowOrigin whether it
+// tells the browser that other origins may read it.
+async function scoreServer(answer, allowOrigin) {
+  const requests = [];
+  const server = await listen((request, response) => {
+    const chunks = [];
+    request.on("data", (chunk) => chunks.push(chunk));
+    request.on("end", () => {
+      requests.push({ method: request.method, url: request.url, headers: request.headers,
+                      body: Buffer.concat(chunks).toString("latin1") });
+      const headers = { "Content-Type": "text/plain" };
+      if (allowOrigin) headers["Access-Control-Allow-Origin"] = "*";
+      response.writeHead(200, headers).end(answer);
+    });
+  });
+  return { server, requests, host: `127.0.0.1:${server.address().port}` };
+}
+
+export async function startServers() {
+  const page = await listen((request, response) => {
+    const url = new URL(request.url, "http://127.0.0.1");
+    if (url.pathname === "/checks.html") {
+      response.writeHead(200, { "Content-Type": types[".html"] }).end(checksPage);
+      return;
+    }
+    const [dir, rest] = url.pathname.startsWith("/checks/")
+      ? [checksDir, url.pathname.slice("/checks/".length)]
+      : [pageDir, url.pathname === "/" ? "index.html" : url.pathname.slice(1)];
+    const file = path.join(dir, path.normalize(rest));
+    if (!file.startsWith(dir)) {
+      response.writeHead(403).end();
+      return;
+    }
+    serveFile(response, file);
+  });
+  const opened = [];
+  const redirect = await listen((request, response) => {
+    if (request.url === "/favicon.ico") {
+      response.writeHead(404).end();
+      return;
+    }
+    opened.push(request.url);
+    response.writeHead(200, { "Content-Type": "text/html" }).end("<title>redirect</title>");
+  });
+  const servers = {
+    page, redirect, opened,
+    origin: `http://127.0.0.1:${page.address().port}`,
+    redirectHost: `127.0.0.1:${redirect.address().port}`,
+    accepting: await scoreServer("0\n1", true),
+    refusingOrigin: await scoreServer("0\n1", false),
+    unknownUser: await scoreServer("2\n1", true),
+  };
+  servers.close = () => {
+    for (const s of [page, redirect, servers.accepting.server, servers.refusingOrigin.server,
+                     servers.unknownUser.server]) s.close();
+  };
+  return servers;
+}
