@@ -24,6 +24,7 @@
 #include "platform/embedded_resources.h"
 #include "runner/autopilot.h"
 #include "runner/play_session.h"
+#include "game_drive.h"
 
 namespace quenby::bench {
 namespace {
@@ -37,51 +38,6 @@ constexpr int kArchiveResource = 247;
 // The stretch of the first level timed tick by tick: from the moment the
 // view starts to scroll, most of the level's 60 columns.
 constexpr int kStretchTicks = 1200;
-
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// Answers as the runner does: no music, no sounds, the bonus page seen.
-void quiet(RecordingGameHost& host) {
-    host.music = false;
-    host.sounds = false;
-    host.bonus = true;
-}
-
-// The game under the autopilot one tick at a time, the main loop's part
-// included, as the runner's play session drives it; the harness's tick (the
-// game's frame, its tick and the draw, and the main loop's part) is timed.
-class Drive {
-public:
-    explicit Drive(std::uint32_t seed) : headless_(HeadlessOptions{.seed = seed}) {
-        quiet(headless_.host);
-    }
-
-    // The seconds the tick took.
-    double tick() {
-        pilot_.steer(game());
-        auto start = Clock::now();
-        headless_.tick();
-        return secondsSince(start);
-    }
-
-    Game& game() { return headless_.game(); }
-
-    // On the first level, at the tick the view starts to scroll.
-    void toStretch() {
-        Game& g = game();
-        while (!(g.currentWorld() == &g.playWorld() && g.car() && g.car()->position().x >= 70)) {
-            tick();
-        }
-    }
-
-private:
-    HeadlessGame headless_;
-    Autopilot pilot_{headless_.keys};
-};
 
 // The whole harness is built each time; the game's construction is nearly
 // all of it.

@@ -11,7 +11,7 @@
 #include "net/score_registration.h"
 #include "platform/guid.h"
 #include "platform/system_info.h"
-#include "platform/url_opener.h"
+#include "testing/recording_url_opener.h"
 #include "platform/web/web_services.h"
 #include "platform/web/web_text.h"
 

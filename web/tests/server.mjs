@@ -1,5 +1,5 @@
 // The browser tests' servers on 127.0.0.1: the page (build-web/) with the
-// checks module, score servers that do or do not allow the page's origin,
+// checks and benchmark modules, score servers that do or do not allow the page's origin,
 // and a redirect host that records the pages the game opens.
 import http from "node:http";
 import fs from "node:fs";
@@ -9,6 +9,7 @@ import { fileURLToPath } from "node:url";
 const top = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 export const pageDir = path.join(top, "build-web");
 export const checksDir = path.join(top, "build-web-cmake/tests/web");
+export const benchDir = path.join(top, "build-web-cmake/src/platform/web");
 
 const types = {
   ".html": "text/html; charset=utf-8", ".js": "text/javascript", ".css": "text/css",
@@ -23,6 +24,10 @@ const checksPage = `<!doctype html><meta charset="utf-8"><title>checks</title>
   createChecksModule({ preRun: [(m) => Object.assign(m.ENV, environment)] })
     .then((m) => { window.checks = m; });
 </script>`;
+
+const benchPage = `<!doctype html><meta charset="utf-8"><title>bench</title>
+<script src="/bench/quenby_web_bench.js"></script>
+<script>createBenchModule().then((m) => { window.bench = m; });</script>`;
 
 function listen(handler) {
   return new Promise((resolve) => {
@@ -63,13 +68,16 @@ async function scoreServer(answer, allowOrigin) {
 export async function startServers() {
   const page = await listen((request, response) => {
     const url = new URL(request.url, "http://127.0.0.1");
-    if (url.pathname === "/checks.html") {
-      response.writeHead(200, { "Content-Type": types[".html"] }).end(checksPage);
+    const pages = { "/checks.html": checksPage, "/bench.html": benchPage };
+    if (pages[url.pathname]) {
+      response.writeHead(200, { "Content-Type": types[".html"] }).end(pages[url.pathname]);
       return;
     }
     const [dir, rest] = url.pathname.startsWith("/checks/")
       ? [checksDir, url.pathname.slice("/checks/".length)]
-      : [pageDir, url.pathname === "/" ? "index.html" : url.pathname.slice(1)];
+      : url.pathname.startsWith("/bench/")
+        ? [benchDir, url.pathname.slice("/bench/".length)]
+        : [pageDir, url.pathname === "/" ? "index.html" : url.pathname.slice(1)];
     const file = path.join(dir, path.normalize(rest));
     if (!file.startsWith(dir)) {
       response.writeHead(403).end();

@@ -85,6 +85,7 @@ private:
     std::unique_ptr<Game> game_;
     WebSoundOutput* sound_ = nullptr;
     Dialog dialog_ = Dialog::None;
+    bool presented_ = false;
     std::vector<std::pair<int, std::string>> fields_;
 };
 

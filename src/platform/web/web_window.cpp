@@ -87,18 +87,15 @@ int WebWindow::takeCommand() {
 
 void WebWindow::present(const ScreenSurface& screen) {
     const int width = screen.width(), height = screen.height();
-    rgba_.resize(std::size_t(4) * width * height);
-    std::uint8_t* out = rgba_.data();
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const std::uint32_t argb = screen.pixel(x, y);
-            *out++ = std::uint8_t(argb >> 16);
-            *out++ = std::uint8_t(argb >> 8);
-            *out++ = std::uint8_t(argb);
-            *out++ = 0xFF;
-        }
+    rgba_.resize(std::size_t(width) * height);
+    // 0xAARRGGBB words in memory are B, G, R, A; the canvas wants R, G, B
+    // and an opaque A: swap red and blue, set alpha.
+    const std::uint32_t* in = screen.pixels.data();
+    for (std::size_t i = 0; i < rgba_.size(); ++i) {
+        const std::uint32_t argb = in[i];
+        rgba_[i] = 0xFF000000u | (argb & 0x0000FF00u) | ((argb >> 16) & 0xFFu) | ((argb & 0xFFu) << 16);
     }
-    pagePresent(rgba_.data(), width, height);
+    pagePresent(reinterpret_cast<const std::uint8_t*>(rgba_.data()), width, height);
 }
 
 }  // namespace quenby

@@ -51,7 +51,8 @@ private:
     bool hasMenu_ = false;
     ButtonBar buttonBar_;
     std::vector<const ButtonWindow*> buttonWindows_;
-    std::vector<std::uint8_t> rgba_;
+    // The picture as the canvas takes it: R, G, B, A bytes.
+    std::vector<std::uint32_t> rgba_;
     std::uint16_t pendingCommand_ = 0;
     bool quitRequested_ = false;
 };
