@@ -63,6 +63,37 @@
     }
   }
 
+  // The entries of a popup; a popup inside opens beside its row.
+  function dropDown(entries) {
+    const drop = document.createElement("div");
+    drop.className = "drop";
+    drop.setAttribute("role", "menu");
+    for (const entry of entries) {
+      const row = document.createElement("div");
+      if (entry.separator) {
+        row.className = "separator";
+        drop.appendChild(row);
+        continue;
+      }
+      row.className = "item" + (entry.enabled ? "" : " disabled") + (entry.popup ? " sub" : "") +
+        (entry.checked ? " checked" : "");
+      row.setAttribute("role", "menuitem");
+      row.textContent = entry.text;
+      row.dataset.id = entry.id;
+      if (entry.popup) {
+        row.appendChild(dropDown(entry.items));
+      } else {
+        row.addEventListener("click", (event) => {
+          event.stopPropagation();
+          closeMenus();
+          if (entry.enabled) call("quenby_command", entry.id);
+        });
+      }
+      drop.appendChild(row);
+    }
+    return drop;
+  }
+
   function closeMenus() {
     for (const top of menubar.querySelectorAll(".top.open")) top.classList.remove("open");
   }
@@ -77,27 +108,14 @@
         const top = document.createElement("div");
         top.className = "top" + (item.enabled ? "" : " disabled");
         top.setAttribute("role", "menuitem");
-        top.textContent = item.text || "\u00a0";
+        const label = document.createElement("span");
+        label.textContent = item.text || "\u00a0";
+        top.appendChild(label);
         top.dataset.id = item.id;
         if (item.popup) {
-          const drop = document.createElement("div");
-          drop.className = "drop";
-          drop.setAttribute("role", "menu");
-          for (const entry of item.items) {
-            const row = document.createElement("div");
-            row.className = "item" + (entry.enabled ? "" : " disabled");
-            row.setAttribute("role", "menuitem");
-            row.textContent = entry.separator ? "" : entry.text;
-            row.dataset.id = entry.id;
-            row.addEventListener("click", (event) => {
-              event.stopPropagation();
-              closeMenus();
-              if (entry.enabled && !entry.popup) call("quenby_command", entry.id);
-            });
-            drop.appendChild(row);
-          }
-          top.appendChild(drop);
-          top.addEventListener("click", () => {
+          top.appendChild(dropDown(item.items));
+          top.addEventListener("click", (event) => {
+            if (event.target.closest(".drop")) return;
             const wasOpen = top.classList.contains("open");
             closeMenus();
             if (!wasOpen && item.enabled) top.classList.add("open");
@@ -114,6 +132,12 @@
         menubar.appendChild(top);
       }
       fitScale();
+    },
+    setMenuChecked(id, checked) {
+      for (const row of menubar.querySelectorAll(`.item[data-id="${id}"]`)) {
+        row.classList.toggle("checked", checked);
+        row.setAttribute("aria-checked", checked ? "true" : "false");
+      }
     },
 
     createButton(index, caption, multiLine, x, y, width, height) {

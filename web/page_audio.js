@@ -2,12 +2,17 @@
 // source through a gain per side, and the music from the game's MIDI
 // sequencer (in the module), which plays its events on js-synthesizer
 // (FluidSynth compiled for the web) and is pulled by a script processor.
-// Everything meets in one master gain, which an analyser watches.
+// Music and effects have a gain each (the player's volumes) and meet in one
+// master gain, which an analyser watches.
 "use strict";
 
 window.quenbyAudio = (() => {
   const context = new AudioContext();
   const master = context.createGain();
+  const musicGain = context.createGain();
+  const effectsGain = context.createGain();
+  musicGain.connect(master);
+  effectsGain.connect(master);
   const analyser = context.createAnalyser();
   analyser.fftSize = 2048;
   master.connect(analyser);
@@ -38,7 +43,7 @@ window.quenbyAudio = (() => {
       outR[i] = samples[at + 2 * i + 1];
     }
   };
-  music.connect(master);
+  music.connect(musicGain);
 
   // The soundfont loads while the page starts; the tunes sound once it is
   // in and the player has pressed a key or clicked (the browser's rule).
@@ -75,7 +80,7 @@ window.quenbyAudio = (() => {
     }
     entry.gains[0].connect(merger, 0, 0);
     entry.gains[1].connect(merger, 0, 1);
-    merger.connect(master);
+    merger.connect(effectsGain);
   }
 
   return {
@@ -92,6 +97,9 @@ window.quenbyAudio = (() => {
       if (context.state !== "running") context.resume();
     },
     suspend() { context.suspend(); },
+    // Volumes glide to their new gain over some 20 ms, so they do not click.
+    setMusicGain(gain) { musicGain.gain.setTargetAtTime(gain, context.currentTime, 0.02); },
+    setEffectsGain(gain) { effectsGain.gain.setTargetAtTime(gain, context.currentTime, 0.02); },
 
     createBuffer(id, channels, rate, planar, frames) {
       const buffer = context.createBuffer(channels, Math.max(frames, 1), rate);

@@ -54,13 +54,6 @@ std::string_view stringTable(Language language) {
     return {reinterpret_cast<const char*>(bytes->data()), bytes->size()};
 }
 
-int volumeStepIndex(int percent) {
-    for (std::size_t i = 0; i < kVolumeSteps.size(); ++i) {
-        if (kVolumeSteps[i] == percent) return int(i);
-    }
-    return -1;
-}
-
 }  // namespace
 
 Application::Application(System& system, Settings& settings, LoopDevices devices)
@@ -289,50 +282,27 @@ void Application::executeCommand(int commandId) {
 }
 
 bool Application::choosePlayerSetting(int commandId) {
-    using namespace command;
-    const int steps = int(kVolumeSteps.size());
+    // The window's own choices first; the rest are the player's choices
+    // that the page shares.
     switch (commandId) {
-        case kMusicOn:
-        case kMusicOff:
-            musicEnabled = commandId == kMusicOn;
-            player_.setMusicOn(musicEnabled);
-            return true;
-        case kSoundOn:
-        case kSoundOff:
-            soundEffectsEnabled = commandId == kSoundOn;
-            player_.setEffectsOn(soundEffectsEnabled);
-            return true;
-        case kLanguageSwedish:
-        case kLanguageEnglish: {
-            Language language =
-                commandId == kLanguageEnglish ? Language::English : Language::Swedish;
-            player_.setLanguage(language);
-            showLanguage(language);
-            return true;
-        }
-        case kFullScreen:
+        case command::kFullScreen:
             window_->maximiseCommand();
             return true;
-        case kAutoPause:
+        case command::kAutoPause:
             player_.setAutoPause(!player_.autoPause());
             return true;
         default:
             break;
     }
-    if (commandId >= kZoom1x && commandId < kZoom1x + PlayerSettings::kMaxZoom) {
-        player_.setZoom(commandId - kZoom1x + 1);
+    if (commandId >= command::kZoom1x && commandId < command::kZoom1x + PlayerSettings::kMaxZoom) {
+        player_.setZoom(commandId - command::kZoom1x + 1);
         window_->setZoom(player_.zoom());
         return true;
     }
-    if (commandId >= kMusicVolumeFirst && commandId < kMusicVolumeFirst + steps) {
-        player_.setMusicVolume(kVolumeSteps[std::size_t(commandId - kMusicVolumeFirst)]);
-        return true;
-    }
-    if (commandId >= kEffectsVolumeFirst && commandId < kEffectsVolumeFirst + steps) {
-        player_.setEffectsVolume(kVolumeSteps[std::size_t(commandId - kEffectsVolumeFirst)]);
-        return true;
-    }
-    return false;
+    auto chosen = applyPlayerCommand(player_, commandId);
+    if (!chosen) return false;
+    if (chosen->languageChanged) showLanguage(player_.language());
+    return true;
 }
 
 void Application::showLanguage(Language language) {
@@ -351,21 +321,11 @@ void Application::showLanguage(Language language) {
 }
 
 void Application::showPlayerSettings() {
-    using namespace command;
     system_.sound.setMusicVolume(player_.musicVolume());
     system_.sound.setEffectsVolume(player_.effectsVolume());
     if (!window_) return;
-    window_->setMenuChecked(kMusicOn, musicEnabled);
-    window_->setMenuChecked(kMusicOff, !musicEnabled);
-    window_->setMenuChecked(kSoundOn, soundEffectsEnabled);
-    window_->setMenuChecked(kSoundOff, !soundEffectsEnabled);
-    window_->setMenuChecked(kLanguageSwedish, player_.language() == Language::Swedish);
-    window_->setMenuChecked(kLanguageEnglish, player_.language() == Language::English);
-    const int music = volumeStepIndex(player_.musicVolume());
-    const int effects = volumeStepIndex(player_.effectsVolume());
-    for (int i = 0; i < int(kVolumeSteps.size()); ++i) {
-        window_->setMenuChecked(kMusicVolumeFirst + i, i == music);
-        window_->setMenuChecked(kEffectsVolumeFirst + i, i == effects);
+    for (const auto& [commandId, checked] : playerMenuChecks(player_)) {
+        window_->setMenuChecked(commandId, checked);
     }
     refreshMenuChecks();
 }

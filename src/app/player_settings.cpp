@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/app_state.h"
 #include "app/settings.h"
 
 namespace quenby {
@@ -94,6 +95,54 @@ bool PlayerSettings::setEffectsVolume(int percent) {
     if (!isVolumeStep(percent)) return false;
     effectsVolume_ = percent;
     return settings_.writeInt(kEffectsVolumeName, std::uint32_t(percent));
+}
+
+std::optional<PlayerCommand> applyPlayerCommand(PlayerSettings& player, int commandId) {
+    using namespace command;
+    const int steps = int(kVolumeSteps.size());
+    switch (commandId) {
+        case kMusicOn:
+        case kMusicOff:
+            musicEnabled = commandId == kMusicOn;
+            player.setMusicOn(musicEnabled);
+            return PlayerCommand{};
+        case kSoundOn:
+        case kSoundOff:
+            soundEffectsEnabled = commandId == kSoundOn;
+            player.setEffectsOn(soundEffectsEnabled);
+            return PlayerCommand{};
+        case kLanguageSwedish:
+        case kLanguageEnglish:
+            player.setLanguage(commandId == kLanguageEnglish ? Language::English : Language::Swedish);
+            return PlayerCommand{true};
+        default: break;
+    }
+    if (commandId >= kMusicVolumeFirst && commandId < kMusicVolumeFirst + steps) {
+        player.setMusicVolume(kVolumeSteps[std::size_t(commandId - kMusicVolumeFirst)]);
+        return PlayerCommand{};
+    }
+    if (commandId >= kEffectsVolumeFirst && commandId < kEffectsVolumeFirst + steps) {
+        player.setEffectsVolume(kVolumeSteps[std::size_t(commandId - kEffectsVolumeFirst)]);
+        return PlayerCommand{};
+    }
+    return std::nullopt;
+}
+
+std::vector<std::pair<int, bool>> playerMenuChecks(const PlayerSettings& player) {
+    using namespace command;
+    std::vector<std::pair<int, bool>> checks = {
+        {kMusicOn, musicEnabled},
+        {kMusicOff, !musicEnabled},
+        {kSoundOn, soundEffectsEnabled},
+        {kSoundOff, !soundEffectsEnabled},
+        {kLanguageSwedish, player.language() == Language::Swedish},
+        {kLanguageEnglish, player.language() == Language::English},
+    };
+    for (std::size_t i = 0; i < kVolumeSteps.size(); ++i) {
+        checks.emplace_back(kMusicVolumeFirst + int(i), kVolumeSteps[i] == player.musicVolume());
+        checks.emplace_back(kEffectsVolumeFirst + int(i), kVolumeSteps[i] == player.effectsVolume());
+    }
+    return checks;
 }
 
 std::optional<Language> languageFromEnvironment() {

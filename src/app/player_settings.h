@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "ui/view_layout.h"
 
@@ -78,6 +80,19 @@ private:
     int musicVolume_ = 100;
     int effectsVolume_ = 100;
 };
+
+// A command of the player's choices in the Inställningar menu (music and
+// effects on and off, their volumes, the language), applied to the choices
+// and to the main loop's sound switches; none for any other command,
+// otherwise whether it changed the language.
+struct PlayerCommand {
+    bool languageChanged = false;
+};
+std::optional<PlayerCommand> applyPlayerCommand(PlayerSettings& player, int commandId);
+
+// The check mark of every menu item of the player's choices: the command
+// id and whether it is checked.
+std::vector<std::pair<int, bool>> playerMenuChecks(const PlayerSettings& player);
 
 // The language QUENBY_LANG asks for: none when it is unset or empty; a
 // value other than "en" or "sv" is reported once on standard error and

@@ -79,17 +79,23 @@ TEST(JsonText, QuotesEscapesAndConvertsToUtf8) {
 
 TEST(MenuJson, CarriesEveryItemWithItsState) {
     Menu menu;
-    MenuItem game{0, "Spel", true, false, {}, true};
-    game.items.push_back({40001, "Nytt spel (F1)", true, false, {}, false});
-    game.items.push_back({0, "", true, true, {}, false});
+    MenuItem game{.id = 0, .text = "Spel", .popup = true};
+    game.items.push_back({.id = 40001, .text = "Nytt spel (F1)"});
+    game.items.push_back({.separator = true});
+    game.items.push_back({.id = 40032, .text = "P\xE5", .checked = true});
     menu.items.push_back(game);
-    menu.items.push_back({65535, " ", false, false, {}, false});
+    menu.items.push_back({.id = 65535, .text = " ", .enabled = false});
     EXPECT_EQ(menuJson(menu),
-              "[{\"text\":\"Spel\",\"id\":0,\"enabled\":true,\"popup\":true,\"separator\":false,"
-              "\"items\":[{\"text\":\"Nytt spel (F1)\",\"id\":40001,\"enabled\":true,\"popup\":false,"
-              "\"separator\":false,\"items\":[]},{\"text\":\"\",\"id\":0,\"enabled\":true,"
-              "\"popup\":false,\"separator\":true,\"items\":[]}]},{\"text\":\" \",\"id\":65535,"
-              "\"enabled\":false,\"popup\":false,\"separator\":false,\"items\":[]}]");
+              "[{\"text\":\"Spel\",\"id\":0,\"enabled\":true,\"checked\":false,\"popup\":true,"
+              "\"separator\":false,\"items\":["
+              "{\"text\":\"Nytt spel (F1)\",\"id\":40001,\"enabled\":true,\"checked\":false,"
+              "\"popup\":false,\"separator\":false,\"items\":[]},"
+              "{\"text\":\"\",\"id\":0,\"enabled\":true,\"checked\":false,\"popup\":false,"
+              "\"separator\":true,\"items\":[]},"
+              "{\"text\":\"P\xC3\xA5\",\"id\":40032,\"enabled\":true,\"checked\":true,"
+              "\"popup\":false,\"separator\":false,\"items\":[]}]},"
+              "{\"text\":\" \",\"id\":65535,\"enabled\":false,\"checked\":false,\"popup\":false,"
+              "\"separator\":false,\"items\":[]}]");
 }
 
 TEST(PageText, BecomesWindows1252WithAQuestionMarkForWhatItCannotShow) {

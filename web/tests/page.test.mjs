@@ -263,15 +263,38 @@ test("the settings survive a reload under their names", async () => {
   await context.close();
 });
 
-test("the English table is used when the language setting says so", async () => {
-  const { context, page } = await openGame();
-  await page.evaluate(() => window.localStorage.setItem(
-    "zentivo/Quenby_Cruise_(Tarvo_Edition)/language", "string:en"));
+// Opens the settings menu and its popups down to the item of the command.
+async function chooseSetting(page, commandId) {
+  await page.click("#menubar > .top >> nth=3");
+  const item = page.locator(`#menubar .item[data-id="${commandId}"]`);
+  const popup = page.locator(`#menubar .item.sub:has(> .drop > .item[data-id="${commandId}"])`);
+  if (await popup.count()) await popup.hover();
+  await item.click();
+}
+
+const menuTops = (page) => page.$$eval("#menubar > .top", (tops) => tops.map((t) => t.firstChild.textContent));
+const checked = (page, id) => page.$eval(`#menubar .item[data-id="${id}"]`, (row) => row.classList.contains("checked"));
+
+test("the player's choices from the menu show as check marks and survive a reload", async () => {
+  const { context, page, errors } = await openGame();
+  assert.equal(await checked(page, 40032), true);
+  await chooseSetting(page, 40033); // music off
+  await chooseSetting(page, 40112); // music at 50 %
+  await chooseSetting(page, 40102); // English
+  await page.waitForTimeout(100);
+  assert.deepEqual((await menuTops(page)).slice(0, 4),
+                   ["[mnu_game]", "[mnu_info]", "[mnu_inet]", "[mnu_settings]"].map((k) => english.get(k)));
   await page.reload();
   await page.waitForFunction(() => window.quenbyReady === true);
-  const menu = await page.$$eval("#menubar > .top", (tops) => tops.map((t) => t.firstChild.textContent));
-  assert.deepEqual(menu.slice(0, 4),
+  assert.deepEqual((await menuTops(page)).slice(0, 4),
                    ["[mnu_game]", "[mnu_info]", "[mnu_inet]", "[mnu_settings]"].map((k) => english.get(k)));
+  assert.deepEqual(await Promise.all([40032, 40033, 40112, 40114, 40101, 40102].map((id) => checked(page, id))),
+                   [false, true, true, false, false, true]);
+  const item = (name) => page.evaluate((name) => window.localStorage.getItem(name), name);
+  assert.equal(await item("zentivo/Quenby_Cruise_(Tarvo_Edition)/musicOn"), "dword:0");
+  assert.equal(await item("zentivo/Quenby_Cruise_(Tarvo_Edition)/language"), "string:en");
+  assert.equal(await page.evaluate(() => document.documentElement.lang), "en");
+  assert.deepEqual(errors, []);
   await context.close();
 });
 

@@ -41,6 +41,7 @@ EM_JS(void, pageShowMessage, (const char* text, const char* title), {
     window.quenbyPage.showMessage(UTF8ToString(text), UTF8ToString(title));
 });
 EM_JS(void, pageQuit, (), { window.quenbyPage.quit(); });
+EM_JS(void, pageSetLanguage, (const char* code), { document.documentElement.lang = UTF8ToString(code); });
 // A question with two buttons; waits for the answer, 1 for the first.
 EM_ASYNC_JS(int, pageAsk, (const char* text, const char* title, const char* accept, const char* reject), {
     return (await window.quenbyPage.ask(UTF8ToString(text), UTF8ToString(title),
@@ -70,9 +71,9 @@ private:
     WebLinks& links_;
 };
 
-std::string_view stringTable(std::string_view language) {
+std::string_view stringTable(Language language) {
     auto bytes = moduleResources().find(ResourceType::RawData,
-                                        language == "en" ? "strings_en" : "strings_sv");
+                                        language == Language::English ? "strings_en" : "strings_sv");
     if (!bytes) return {};
     return {reinterpret_cast<const char*>(bytes->data()), bytes->size()};
 }
@@ -115,14 +116,17 @@ WebApplication::~WebApplication() {
 }
 
 void WebApplication::start(std::uint32_t sampleRate) {
-    musicEnabled = true;
-    soundEffectsEnabled = true;
     infoBoxRequested = false;
     scorePromptRequested = false;
     registerRequested = false;
 
     settings_ = std::make_unique<Settings>(registry_);
     settings_->open(settingsKeyPath(kTitle));
+    player_ = std::make_unique<PlayerSettings>(*settings_);
+    player_->load();
+    if (auto chosen = languageFromEnvironment()) player_->setLanguage(*chosen);
+    musicEnabled = player_->musicOn();
+    soundEffectsEnabled = player_->effectsOn();
     net_ = std::make_unique<NetContext>(NetContext{NetSettings::fromEnvironment(), registry_,
                                                    systemGuidGenerator(), computerId(),
                                                    systemInfo(), systemCalendarClock(), urls_,
@@ -153,11 +157,10 @@ void WebApplication::start(std::uint32_t sampleRate) {
     window_.create();
     mainWindowCommands = &window_;
 
-    std::string language;
-    if (auto chosen = settings_->readString("language")) language = std::string(*chosen);
     system_.translator.attachWindow(&window_);
     system_.translator.setButtonBar(&bar);
-    system_.translator.loadTable(stringTable(language));
+    showLanguage(player_->language());
+    showPlayerSettings();
 
     host_ = std::make_unique<PageGameHost>(system_.translator, *settings_, *links_);
     game_ = std::make_unique<Game>(
@@ -205,6 +208,11 @@ void WebApplication::continuePass() {
 }
 
 void WebApplication::executeCommand(int commandId) {
+    if (auto chosen = applyPlayerCommand(*player_, commandId)) {
+        if (chosen->languageChanged) showLanguage(player_->language());
+        showPlayerSettings();
+        return;
+    }
     switch (commandId) {
         case command::kNewGame: game_->newGame(); break;
         case command::kStartGame:
@@ -232,11 +240,20 @@ void WebApplication::executeCommand(int commandId) {
         case command::kPortalPage: links_->openRedirectPage(RedirectButton::Zentivo); break;
         case command::kClientPage: links_->openRedirectPage(RedirectButton::Client); break;
         case command::kSponsorPage: links_->openRedirectPage(RedirectButton::Tarvo); break;
-        case command::kMusicOn: musicEnabled = true; break;
-        case command::kMusicOff: musicEnabled = false; break;
-        case command::kSoundOn: soundEffectsEnabled = true; break;
-        case command::kSoundOff: soundEffectsEnabled = false; break;
         default: break;
+    }
+}
+
+void WebApplication::showLanguage(Language language) {
+    system_.translator.loadTable(stringTable(language));
+    pageSetLanguage(std::string(languageCode(language)).c_str());
+}
+
+void WebApplication::showPlayerSettings() {
+    system_.sound.setMusicVolume(player_->musicVolume());
+    system_.sound.setEffectsVolume(player_->effectsVolume());
+    for (const auto& [commandId, checked] : playerMenuChecks(*player_)) {
+        window_.setMenuChecked(commandId, checked);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/player_settings.h"
 #include "net/net_context.h"
 #include "net/score_registration.h"
 #include "net/web_links.h"
@@ -53,6 +54,9 @@ private:
     enum class Dialog { None, Info, ScorePrompt, Registration, SendGame };
 
     void continuePass();
+    void showLanguage(Language language);
+    // The player's choices as check marks in the menu and as the volumes.
+    void showPlayerSettings();
     void showInfo(std::string_view headKey, std::string_view bodyKey);
     void openDialog(Dialog dialog, int resourceId, const std::string& title,
                     const std::vector<std::pair<int, std::string>>& texts, int focusId);
@@ -76,6 +80,7 @@ private:
     WebUrlOpener urls_;
     FetchHttpTransport transport_;
     std::unique_ptr<Settings> settings_;
+    std::unique_ptr<PlayerSettings> player_;
     std::unique_ptr<NetContext> net_;
     std::unique_ptr<WebLinks> links_;
     std::unique_ptr<ScoreRegistration> registration_;

@@ -24,6 +24,8 @@ EM_JS(void, audioPlay, (int id, float left, float right), { window.quenbyAudio.p
 EM_JS(void, audioSetGains, (int id, float left, float right), {
     window.quenbyAudio.setGains(id, left, right);
 });
+EM_JS(void, audioSetMusicGain, (float gain), { window.quenbyAudio.setMusicGain(gain); });
+EM_JS(void, audioSetEffectsGain, (float gain), { window.quenbyAudio.setEffectsGain(gain); });
 EM_JS(void, synthMessage, (int status, int data1, int data2), {
     window.quenbyAudio.synthMessage(status, data1, data2);
 });
@@ -120,6 +122,10 @@ std::unique_ptr<SoundBuffer> WebSoundOutput::duplicateBuffer(const SoundBuffer& 
     copy->setPan(source->pan());
     return copy;
 }
+
+void WebSoundOutput::setMusicGain(float gain) { audioSetMusicGain(gain); }
+
+void WebSoundOutput::setEffectsGain(float gain) { audioSetEffectsGain(gain); }
 
 const float* WebSoundOutput::renderMusic(std::size_t frames) {
     music_.resize(2 * frames);

@@ -25,6 +25,9 @@ public:
                                               std::span<const std::uint8_t> samples) override;
     std::unique_ptr<SoundBuffer> duplicateBuffer(const SoundBuffer& original) override;
     MidiDevice* midiDevice() override { return &sequencer_; }
+    // The page's gain nodes of the music and of the effects glide to them.
+    void setMusicGain(float gain) override;
+    void setEffectsGain(float gain) override;
 
     // The next frames of music, interleaved stereo, valid until the next call.
     const float* renderMusic(std::size_t frames);

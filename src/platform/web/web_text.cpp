@@ -59,6 +59,7 @@ void appendMenuItems(std::string& out, const std::vector<MenuItem>& items) {
         if (i) out += ',';
         out += "{\"text\":" + jsonText(item.text) + ",\"id\":" + std::to_string(item.id) +
                ",\"enabled\":" + (item.enabled ? "true" : "false") +
+               ",\"checked\":" + (item.checked ? "true" : "false") +
                ",\"popup\":" + (item.popup ? "true" : "false") +
                ",\"separator\":" + (item.separator ? "true" : "false") + ",\"items\":";
         appendMenuItems(out, item.items);

@@ -25,7 +25,8 @@ std::optional<std::string> canonicalWebUrl(std::string_view url);
 
 // JSON text of a Windows-1252 text (as UTF-8, quoted and escaped).
 std::string jsonText(std::string_view windows1252);
-// A menu as JSON: [{"text", "id", "enabled", "popup", "separator", "items"}].
+// A menu as JSON: [{"text", "id", "enabled", "checked", "popup", "separator",
+// "items"}].
 std::string menuJson(const Menu& menu);
 // UTF-8 from the page as Windows-1252; a character the code page cannot
 // show becomes "?".

@@ -13,6 +13,7 @@ namespace {
 
 // The page side is window.quenbyPage (web/page.js).
 EM_JS(void, pageSetMenu, (const char* json), { window.quenbyPage.setMenu(JSON.parse(UTF8ToString(json))); });
+EM_JS(void, pageSetMenuChecked, (int id, int checked), { window.quenbyPage.setMenuChecked(id, !!checked); });
 EM_JS(void, pageCreateButton, (int index, const char* caption, int multiLine, int x, int y, int width, int height), {
     window.quenbyPage.createButton(index, UTF8ToString(caption), !!multiLine, x, y, width, height);
 });
@@ -40,6 +41,13 @@ private:
     int index_;
 };
 
+void setChecked(std::vector<MenuItem>& items, int commandId, bool checked) {
+    for (MenuItem& item : items) {
+        if (!item.popup && item.id == commandId) item.checked = checked;
+        setChecked(item.items, commandId, checked);
+    }
+}
+
 }  // namespace
 
 WebWindow::WebWindow() = default;
@@ -58,6 +66,12 @@ bool WebWindow::setMenu(int resourceId) {
 void WebWindow::create() {
     redrawMenuBar();
     buttonBar_.createWindows(*this);
+}
+
+void WebWindow::setMenuChecked(int commandId, bool checked) {
+    if (!hasMenu_) return;
+    setChecked(menu_.items, commandId, checked);
+    pageSetMenuChecked(commandId, checked);
 }
 
 void WebWindow::redrawMenuBar() {

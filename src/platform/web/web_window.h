@@ -38,6 +38,9 @@ public:
     // A click on the page's button number index (in the order made).
     void buttonClicked(int index);
 
+    // A check mark at the menu item of the command.
+    void setMenuChecked(int commandId, bool checked);
+
     Menu* menu() override { return hasMenu_ ? &menu_ : nullptr; }
     void redrawMenuBar() override;
     std::unique_ptr<ButtonWindow> createButton(const ButtonStyle& style, std::string_view caption,
