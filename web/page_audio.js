@@ -164,6 +164,9 @@ window.quenbyAudio = (() => {
         default: break;
       }
     },
+    synthSounding() {
+      return synthReady && synth.isPlaying();
+    },
     synthAllNotesOff() {
       if (synthReady) synth.midiAllNotesOff();
     },

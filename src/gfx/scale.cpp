@@ -1,5 +1,6 @@
 #include "gfx/scale.h"
 
+#include <cstddef>
 #include <cstring>
 #include <vector>
 

@@ -41,6 +41,7 @@ EM_JS(void, pageShowMessage, (const char* text, const char* title), {
     window.quenbyPage.showMessage(UTF8ToString(text), UTF8ToString(title));
 });
 EM_JS(void, pageQuit, (), { window.quenbyPage.quit(); });
+EM_JS(void, pageNotice, (const char* text), { console.warn(UTF8ToString(text)); });
 EM_JS(void, pageSetLanguage, (const char* code), { document.documentElement.lang = UTF8ToString(code); });
 // A question with two buttons; waits for the answer, 1 for the first.
 EM_ASYNC_JS(int, pageAsk, (const char* text, const char* title, const char* accept, const char* reject), {
@@ -134,6 +135,8 @@ void WebApplication::start(std::uint32_t sampleRate) {
     links_ = std::make_unique<WebLinks>(*net_);
     links_->setBrowserFailureHandler(
         [] { pageShowMessage("Unable to open web browser window", "error"); });
+    // A page still on its way is carried on by the frames (frame polls).
+    links_->setNoticeHandler([](std::string_view notice) { pageNotice(std::string(notice).c_str()); });
     registration_ = std::make_unique<ScoreRegistration>(scoreReport(), *net_, *links_,
                                                         static_cast<RegistrationHost&>(*this));
     prepareScoreRecord(*net_, scoreReport(), *settings_, bestScore);
@@ -171,6 +174,7 @@ void WebApplication::start(std::uint32_t sampleRate) {
 }
 
 void WebApplication::frame() {
+    if (links_ && !links_->idle()) links_->poll();
     if (!game_ || dialog_ != Dialog::None || window_.quitRequested()) return;
     const std::uint32_t ticksBefore = game_->tickCount();
     game_->runFrame();

@@ -30,6 +30,7 @@ EM_JS(void, synthMessage, (int status, int data1, int data2), {
     window.quenbyAudio.synthMessage(status, data1, data2);
 });
 EM_JS(void, synthAllNotesOff, (), { window.quenbyAudio.synthAllNotesOff(); });
+EM_JS(int, synthSounding, (), { return window.quenbyAudio.synthSounding() ? 1 : 0; });
 EM_JS(void, synthRender, (float* out, int frames), {
     window.quenbyAudio.synthRender(HEAPF32.subarray(out >> 2, (out >> 2) + 2 * frames), frames);
 });
@@ -140,5 +141,7 @@ void PageSynthesizer::shortMessage(std::uint32_t message) {
 void PageSynthesizer::allNotesOff() { synthAllNotesOff(); }
 
 void PageSynthesizer::render(float* out, std::size_t frames) { synthRender(out, int(frames)); }
+
+bool PageSynthesizer::sounding() const { return synthSounding() != 0; }
 
 }  // namespace quenby

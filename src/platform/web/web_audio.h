@@ -50,6 +50,7 @@ public:
     void shortMessage(std::uint32_t message) override;
     void allNotesOff() override;
     void render(float* out, std::size_t frames) override;
+    bool sounding() const override;
 };
 
 }  // namespace quenby

@@ -45,10 +45,14 @@ EM_JS(int, storageSet, (const char* name, const char* text), {
 });
 
 EM_JS(int, openInNewTab, (const char* url), {
-    const shown = window.open(UTF8ToString(url), "_blank", "noopener");
-    // With "noopener" the browser returns null even when the tab opened;
-    // only a thrown error (a blocked pop-up) is a failure here.
-    return 1;
+    // With "noopener" the browser returns null even when the tab opened, so
+    // only a thrown error counts as a failure.
+    try {
+        window.open(UTF8ToString(url), "_blank", "noopener");
+        return 1;
+    } catch (e) {
+        return 0;
+    }
 });
 
 // Sends the request with fetch and waits for it. The answer's status goes
@@ -134,7 +138,27 @@ std::unique_ptr<RegistryKey> LocalStorageRegistry::createKey(std::string_view pa
     return std::make_unique<LocalStorageKey>(file->generic_string());
 }
 
-bool WebUrlOpener::openUrl(std::string_view url) { return openInNewTab(std::string(url).c_str()); }
+UrlOpener::Launch WebUrlOpener::remember(bool succeeded) {
+    const Launch launch = next_++;
+    outcomes_[launch] = succeeded;
+    return launch;
+}
+
+UrlOpener::Launch WebUrlOpener::openUrl(std::string_view target) {
+    return remember(openInNewTab(std::string(target).c_str()) != 0);
+}
+
+UrlOpener::Launch WebUrlOpener::runProgram(std::string_view, std::string_view) {
+    return remember(false);
+}
+
+UrlOpener::Outcome WebUrlOpener::outcome(Launch launch) {
+    auto found = outcomes_.find(launch);
+    if (found == outcomes_.end()) return Outcome::Failed;
+    const bool succeeded = found->second;
+    outcomes_.erase(found);
+    return succeeded ? Outcome::Succeeded : Outcome::Failed;
+}
 
 bool FetchHttpTransport::request(const HttpRequest& request, HttpResponse& response,
                                  TransportError& error) {

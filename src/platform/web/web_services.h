@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,12 +33,20 @@ public:
     std::unique_ptr<RegistryKey> createKey(std::string_view path) override;
 };
 
-// Web pages open in a new tab of the browser (window.open, no opener).
-// There are no programs to run, so runProgram always fails.
+// Web pages open in a new tab of the browser (window.open, no opener),
+// which is done at once. There are no programs to run, so runProgram
+// always fails. Each outcome is answered once, as the interface asks.
 class WebUrlOpener : public UrlOpener {
 public:
-    bool openUrl(std::string_view url) override;
-    bool runProgram(std::string_view, std::string_view) override { return false; }
+    Launch openUrl(std::string_view target) override;
+    Launch runProgram(std::string_view program, std::string_view argument) override;
+    Outcome outcome(Launch launch) override;
+
+private:
+    Launch remember(bool succeeded);
+
+    std::map<Launch, bool> outcomes_;
+    Launch next_ = 1;
 };
 
 // HTTP requests with the page's fetch. The caller waits for the answer (the
@@ -47,6 +56,8 @@ public:
 // request, never an answer.
 class FetchHttpTransport : public HttpTransport {
 public:
+    // fetch is part of every browser the page runs in.
+    bool available() override { return true; }
     bool request(const HttpRequest& request, HttpResponse& response,
                  TransportError& error) override;
     std::optional<std::string> canonicalize(std::string_view url, TransportError& error) override;
