@@ -6,7 +6,7 @@ set(QUENBY_CORE_DIRS gfx engine audio game net)
 
 # The project's own layers, lowest first; folders of one layer are joined by
 # "|". Code includes headers of its own folder and of lower layers only.
-set(QUENBY_LAYERS platform gfx engine "audio|net" game ui app testing harness)
+set(QUENBY_LAYERS platform gfx engine "audio|net" game ui app web testing harness)
 
 # quenby_core_library(NAME DIR [LIBS...]): a static library of every .cpp in
 # src/DIR, checked for forbidden includes before it compiles.
@@ -89,7 +89,7 @@ function(quenby_embed_resources lib)
     math(EXPR index "${index} + 1")
   endforeach()
   # The same list for the browser build, which takes the generated files
-  # from this build (src/platform/web).
+  # from this build (src/web).
   string(REPLACE ";" "\n" manifest "${entries}")
   file(CONFIGURE OUTPUT "${out}/resource_entries.txt" CONTENT "${manifest}\n")
   string(APPEND asm "    .section .note.GNU-stack,\"\",@progbits\n")

@@ -41,7 +41,7 @@ soundfont=${QUENBY_SOUNDFONT:-/usr/share/sounds/sf2/TimGM6mb.sf2}
 synth="$top/web/node_modules/js-synthesizer"
 mkdir -p "$out"
 cp "$top/web/index.html" "$top/web/page.css" "$top/web/page.js" "$top/web/page_audio.js" "$out/"
-cp "$wasm_dir/src/platform/web/quenby_cruise.js" "$wasm_dir/src/platform/web/quenby_cruise.wasm" "$out/"
+cp "$wasm_dir/src/web/quenby_cruise.js" "$wasm_dir/src/web/quenby_cruise.wasm" "$out/"
 cp "$synth/externals/libfluidsynth-2.4.6.js" "$out/libfluidsynth.js"
 cp "$synth/dist/js-synthesizer.min.js" "$out/js-synthesizer.js"
 cp "$soundfont" "$out/TimGM6mb.sf2"

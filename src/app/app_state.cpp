@@ -1,6 +1,6 @@
 #include "app/app_state.h"
 
-#include "app/game_loop.h"
+#include "engine/game_loop.h"
 #include "app/settings.h"
 #include "engine/world.h"
 #include "net/net_context.h"

@@ -12,8 +12,8 @@
 #include "platform/guid.h"
 #include "platform/system_info.h"
 #include "testing/recording_url_opener.h"
-#include "platform/web/web_services.h"
-#include "platform/web/web_text.h"
+#include "web/web_services.h"
+#include "web/web_text.h"
 
 namespace {
 

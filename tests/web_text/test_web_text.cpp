@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/web/web_text.h"
+#include "web/web_text.h"
 
 namespace quenby {
 namespace {

@@ -1,10 +1,10 @@
-#include "platform/web/web_window.h"
+#include "web/web_window.h"
 
 #include <emscripten.h>
 
 #include "gfx/screen_surface.h"
 #include "platform/resources.h"
-#include "platform/web/web_text.h"
+#include "web/web_text.h"
 #include "ui/windows1252.h"
 
 namespace quenby {

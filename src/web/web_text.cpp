@@ -1,4 +1,4 @@
-#include "platform/web/web_text.h"
+#include "web/web_text.h"
 
 #include <algorithm>
 #include <charconv>

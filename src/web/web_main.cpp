@@ -8,8 +8,8 @@
 #include "engine/keyboard_controller.h"
 #include "platform/embedded_resources.h"
 #include "platform/key_state.h"
-#include "platform/web/web_application.h"
-#include "platform/web/web_audio.h"
+#include "web/web_application.h"
+#include "web/web_audio.h"
 #include "ui/system.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/web/web_audio.h"
+#include "web/web_audio.h"
 
 #include <emscripten.h>
 

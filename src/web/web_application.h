@@ -8,8 +8,8 @@
 #include "net/net_context.h"
 #include "net/score_registration.h"
 #include "net/web_links.h"
-#include "platform/web/web_services.h"
-#include "platform/web/web_window.h"
+#include "web/web_services.h"
+#include "web/web_window.h"
 
 namespace quenby {
 

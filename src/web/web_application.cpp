@@ -1,9 +1,9 @@
-#include "platform/web/web_application.h"
+#include "web/web_application.h"
 
 #include <emscripten.h>
 
 #include "app/app_state.h"
-#include "app/game_loop.h"
+#include "engine/game_loop.h"
 #include "app/settings.h"
 #include "engine/input_devices.h"
 #include "engine/keyboard_controller.h"
@@ -13,8 +13,8 @@
 #include "net/score_report.h"
 #include "platform/key_state.h"
 #include "platform/resources.h"
-#include "platform/web/web_audio.h"
-#include "platform/web/web_text.h"
+#include "web/web_audio.h"
+#include "web/web_text.h"
 #include "ui/dialog_template.h"
 #include "ui/system.h"
 #include "ui/translator.h"

@@ -1,4 +1,4 @@
-#include "platform/web/web_services.h"
+#include "web/web_services.h"
 
 #include <emscripten.h>
 
@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <map>
 
-#include "platform/web/web_text.h"
+#include "web/web_text.h"
 
 namespace quenby {
 
