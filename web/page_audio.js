@@ -97,6 +97,9 @@ window.quenbyAudio = (() => {
       if (context.state !== "running") context.resume();
     },
     suspend() { context.suspend(); },
+    setPaused(paused) {
+      if (paused) context.suspend(); else context.resume();
+    },
     // Volumes glide to their new gain over some 20 ms, so they do not click.
     setMusicGain(gain) { musicGain.gain.setTargetAtTime(gain, context.currentTime, 0.02); },
     setEffectsGain(gain) { effectsGain.gain.setTargetAtTime(gain, context.currentTime, 0.02); },

@@ -26,6 +26,7 @@ EM_JS(void, audioSetGains, (int id, float left, float right), {
 });
 EM_JS(void, audioSetMusicGain, (float gain), { window.quenbyAudio.setMusicGain(gain); });
 EM_JS(void, audioSetEffectsGain, (float gain), { window.quenbyAudio.setEffectsGain(gain); });
+EM_JS(void, audioSetPaused, (int paused), { window.quenbyAudio.setPaused(!!paused); });
 EM_JS(void, synthMessage, (int status, int data1, int data2), {
     window.quenbyAudio.synthMessage(status, data1, data2);
 });
@@ -127,6 +128,8 @@ std::unique_ptr<SoundBuffer> WebSoundOutput::duplicateBuffer(const SoundBuffer& 
 void WebSoundOutput::setMusicGain(float gain) { audioSetMusicGain(gain); }
 
 void WebSoundOutput::setEffectsGain(float gain) { audioSetEffectsGain(gain); }
+
+void WebSoundOutput::setPaused(bool paused) { audioSetPaused(paused); }
 
 const float* WebSoundOutput::renderMusic(std::size_t frames) {
     music_.resize(2 * frames);

@@ -28,6 +28,8 @@ public:
     // The page's gain nodes of the music and of the effects glide to them.
     void setMusicGain(float gain) override;
     void setEffectsGain(float gain) override;
+    // The page's audio context stops and starts again.
+    void setPaused(bool paused) override;
 
     // The next frames of music, interleaved stereo, valid until the next call.
     const float* renderMusic(std::size_t frames);
