@@ -19,6 +19,17 @@ quenby::WebApplication& application() {
     return instance;
 }
 
+// W, A, S and D steer like the arrows, as in the desktop window.
+int steeringArrow(int code) {
+    switch (code) {
+        case 'W': return quenby::vk::kUp;
+        case 'A': return quenby::vk::kLeft;
+        case 'S': return quenby::vk::kDown;
+        case 'D': return quenby::vk::kRight;
+        default: return 0;
+    }
+}
+
 }  // namespace
 
 extern "C" {
@@ -31,10 +42,14 @@ EMSCRIPTEN_KEEPALIVE void quenby_start(int sampleRate) {
 EMSCRIPTEN_KEEPALIVE void quenby_frame() { application().frame(); }
 
 EMSCRIPTEN_KEEPALIVE void quenby_key(int code, int down) {
+    quenby::KeyTable& keys = quenby::keyTable();
+    const int arrow = steeringArrow(code);
     if (down) {
-        quenby::keyTable().press(code);
+        keys.press(code);
+        if (arrow) keys.press(arrow, quenby::KeySource::SteeringLetter);
     } else {
-        quenby::keyTable().release(code);
+        keys.release(code);
+        if (arrow) keys.release(arrow, quenby::KeySource::SteeringLetter);
     }
 }
 

@@ -188,7 +188,7 @@ async function livesColumns(page) {
 const fourthFace = (columns) => columns[6] + columns[7];
 const firstFaces = (columns) => columns.slice(0, 5).reduce((a, b) => a + b, 0);
 
-test("a crash costs a life", async () => {
+test("a crash costs a life (steering with W, which the page takes like the up arrow)", async () => {
   const { context, page, errors } = await openGame();
   await page.waitForTimeout(500);
   await page.keyboard.press("Space");
@@ -196,13 +196,13 @@ test("a crash costs a life", async () => {
   const before = await livesColumns(page);
   // Steering into the edge of the road ends in a crash; the level starts
   // again with one face fewer.
-  await page.keyboard.down("ArrowUp");
+  await page.keyboard.down("KeyW");
   let after = before;
   for (let i = 0; i < 80 && fourthFace(after) > 0.7 * fourthFace(before); ++i) {
     await page.waitForTimeout(100);
     after = await livesColumns(page);
   }
-  await page.keyboard.up("ArrowUp");
+  await page.keyboard.up("KeyW");
   assert.ok(fourthFace(after) < 0.7 * fourthFace(before), `fourth face: ${before} then ${after}`);
   assert.ok(Math.abs(firstFaces(after) - firstFaces(before)) < 0.1 * firstFaces(before),
             `the other faces changed too: ${before} then ${after}`);
