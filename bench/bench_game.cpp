@@ -19,12 +19,12 @@
 
 #include "game/car.h"
 #include "game/game.h"
+#include "game_drive.h"
 #include "gfx/screen_surface.h"
 #include "harness/headless_game.h"
 #include "platform/embedded_resources.h"
 #include "runner/autopilot.h"
 #include "runner/play_session.h"
-#include "game_drive.h"
 
 namespace quenby::bench {
 namespace {

@@ -1,7 +1,7 @@
 #include "app/app_state.h"
 
-#include "engine/game_loop.h"
 #include "app/settings.h"
+#include "engine/game_loop.h"
 #include "engine/world.h"
 #include "net/net_context.h"
 #include "net/score_report.h"

@@ -113,9 +113,11 @@ std::optional<PlayerCommand> applyPlayerCommand(PlayerSettings& player, int comm
             return PlayerCommand{};
         case kLanguageSwedish:
         case kLanguageEnglish:
-            player.setLanguage(commandId == kLanguageEnglish ? Language::English : Language::Swedish);
+            player.setLanguage(commandId == kLanguageEnglish ? Language::English
+                                                             : Language::Swedish);
             return PlayerCommand{true};
-        default: break;
+        default:
+            break;
     }
     if (commandId >= kMusicVolumeFirst && commandId < kMusicVolumeFirst + steps) {
         player.setMusicVolume(kVolumeSteps[std::size_t(commandId - kMusicVolumeFirst)]);
@@ -140,7 +142,8 @@ std::vector<std::pair<int, bool>> playerMenuChecks(const PlayerSettings& player)
     };
     for (std::size_t i = 0; i < kVolumeSteps.size(); ++i) {
         checks.emplace_back(kMusicVolumeFirst + int(i), kVolumeSteps[i] == player.musicVolume());
-        checks.emplace_back(kEffectsVolumeFirst + int(i), kVolumeSteps[i] == player.effectsVolume());
+        checks.emplace_back(kEffectsVolumeFirst + int(i),
+                            kVolumeSteps[i] == player.effectsVolume());
     }
     return checks;
 }

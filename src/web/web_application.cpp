@@ -3,8 +3,8 @@
 #include <emscripten.h>
 
 #include "app/app_state.h"
-#include "engine/game_loop.h"
 #include "app/settings.h"
+#include "engine/game_loop.h"
 #include "engine/input_devices.h"
 #include "engine/keyboard_controller.h"
 #include "game/game.h"
@@ -13,12 +13,12 @@
 #include "net/score_report.h"
 #include "platform/key_state.h"
 #include "platform/resources.h"
-#include "web/web_audio.h"
-#include "web/web_text.h"
 #include "ui/dialog_template.h"
 #include "ui/system.h"
 #include "ui/translator.h"
 #include "ui/windows1252.h"
+#include "web/web_audio.h"
+#include "web/web_text.h"
 
 namespace quenby {
 
@@ -32,6 +32,8 @@ constexpr int kRegistrationId = 131;
 constexpr int kScorePromptId = 135;
 constexpr int kSendGameId = 380;
 
+// JavaScript of the page, laid out as JavaScript.
+// clang-format off
 EM_JS(void, pageOpenDialog, (const char* json), { window.quenbyPage.openDialog(JSON.parse(UTF8ToString(json))); });
 EM_JS(void, pageCloseDialog, (), { window.quenbyPage.closeDialog(); });
 EM_JS(void, pageSetControlText, (int id, const char* text), {
@@ -48,6 +50,7 @@ EM_ASYNC_JS(int, pageAsk, (const char* text, const char* title, const char* acce
     return (await window.quenbyPage.ask(UTF8ToString(text), UTF8ToString(title),
                                         UTF8ToString(accept), UTF8ToString(reject))) ? 1 : 0;
 });
+// clang-format on
 
 // The game's view of the page: the pending command, the texts, the "bonus"
 // setting, the bonus page and the menu's sound switches.
@@ -73,8 +76,8 @@ private:
 };
 
 std::string_view stringTable(Language language) {
-    auto bytes = moduleResources().find(ResourceType::RawData,
-                                        language == Language::English ? "strings_en" : "strings_sv");
+    auto bytes = moduleResources().find(
+        ResourceType::RawData, language == Language::English ? "strings_en" : "strings_sv");
     if (!bytes) return {};
     return {reinterpret_cast<const char*>(bytes->data()), bytes->size()};
 }
@@ -87,11 +90,16 @@ bool ask(std::string_view text, std::string_view title, std::string_view accept,
 
 const char* kindName(ControlKind kind) {
     switch (kind) {
-        case ControlKind::PushButton: return "button";
-        case ControlKind::DefaultPushButton: return "default";
-        case ControlKind::Edit: return "edit";
-        case ControlKind::Static: return "static";
-        case ControlKind::GroupBox: return "group";
+        case ControlKind::PushButton:
+            return "button";
+        case ControlKind::DefaultPushButton:
+            return "default";
+        case ControlKind::Edit:
+            return "edit";
+        case ControlKind::Static:
+            return "static";
+        case ControlKind::GroupBox:
+            return "group";
     }
     return "static";
 }
@@ -128,15 +136,15 @@ void WebApplication::start(std::uint32_t sampleRate) {
     if (auto chosen = languageFromEnvironment()) player_->setLanguage(*chosen);
     musicEnabled = player_->musicOn();
     soundEffectsEnabled = player_->effectsOn();
-    net_ = std::make_unique<NetContext>(NetContext{NetSettings::fromEnvironment(), registry_,
-                                                   systemGuidGenerator(), computerId(),
-                                                   systemInfo(), systemCalendarClock(), urls_,
-                                                   &transport_});
+    net_ = std::make_unique<NetContext>(
+        NetContext{NetSettings::fromEnvironment(), registry_, systemGuidGenerator(), computerId(),
+                   systemInfo(), systemCalendarClock(), urls_, &transport_});
     links_ = std::make_unique<WebLinks>(*net_);
     links_->setBrowserFailureHandler(
         [] { pageShowMessage("Unable to open web browser window", "error"); });
     // A page still on its way is carried on by the frames (frame polls).
-    links_->setNoticeHandler([](std::string_view notice) { pageNotice(std::string(notice).c_str()); });
+    links_->setNoticeHandler(
+        [](std::string_view notice) { pageNotice(std::string(notice).c_str()); });
     registration_ = std::make_unique<ScoreRegistration>(scoreReport(), *net_, *links_,
                                                         static_cast<RegistrationHost&>(*this));
     prepareScoreRecord(*net_, scoreReport(), *settings_, bestScore);
@@ -218,7 +226,9 @@ void WebApplication::executeCommand(int commandId) {
         return;
     }
     switch (commandId) {
-        case command::kNewGame: game_->newGame(); break;
+        case command::kNewGame:
+            game_->newGame();
+            break;
         case command::kStartGame:
             if (game_->startAllowed) {
                 game_->resyncClock();
@@ -236,15 +246,26 @@ void WebApplication::executeCommand(int commandId) {
         case command::kCompetitionInfo:
             showInfo("[txt_info_compoinfo_head]", "[txt_info_compoinfo_body]");
             break;
-        case command::kAboutPortal: showInfo("[txt_info_zentivo_head]", "[txt_info_zentivo_body]"); break;
+        case command::kAboutPortal:
+            showInfo("[txt_info_zentivo_head]", "[txt_info_zentivo_body]");
+            break;
         case command::kRegister:
             if (game_->gameOver) registerRequested = true;
             break;
-        case command::kSendGame: openSendGame(); break;
-        case command::kPortalPage: links_->openRedirectPage(RedirectButton::Zentivo); break;
-        case command::kClientPage: links_->openRedirectPage(RedirectButton::Client); break;
-        case command::kSponsorPage: links_->openRedirectPage(RedirectButton::Tarvo); break;
-        default: break;
+        case command::kSendGame:
+            openSendGame();
+            break;
+        case command::kPortalPage:
+            links_->openRedirectPage(RedirectButton::Zentivo);
+            break;
+        case command::kClientPage:
+            links_->openRedirectPage(RedirectButton::Client);
+            break;
+        case command::kSponsorPage:
+            links_->openRedirectPage(RedirectButton::Tarvo);
+            break;
+        default:
+            break;
     }
 }
 
@@ -293,8 +314,9 @@ void WebApplication::openDialog(Dialog dialog, int resourceId, const std::string
         if (i) json += ',';
         json += "{\"id\":" + std::to_string(control.id) + ",\"kind\":\"" + kindName(control.kind) +
                 "\",\"text\":" + jsonText(shown) + ",\"x\":" + std::to_string(control.x) +
-                ",\"y\":" + std::to_string(control.y) + ",\"width\":" +
-                std::to_string(control.width) + ",\"height\":" + std::to_string(control.height) +
+                ",\"y\":" + std::to_string(control.y) +
+                ",\"width\":" + std::to_string(control.width) +
+                ",\"height\":" + std::to_string(control.height) +
                 ",\"multiLine\":" + (control.multiLine ? "true" : "false") +
                 ",\"readOnly\":" + (control.readOnly ? "true" : "false") +
                 ",\"password\":" + (control.password ? "true" : "false") +
@@ -371,7 +393,8 @@ std::string WebApplication::field(int controlId) const {
 
 void WebApplication::dialogButton(int controlId) {
     switch (dialog_) {
-        case Dialog::None: return;
+        case Dialog::None:
+            return;
         case Dialog::Info:
             if (controlId == 1 || controlId == 2) {
                 infoHead = nullptr;

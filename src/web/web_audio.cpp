@@ -12,6 +12,8 @@ namespace {
 
 // The page's audio side lives in web/page_audio.js as window.quenbyAudio.
 
+// JavaScript of the page, laid out as JavaScript.
+// clang-format off
 EM_JS(void, audioCreateBuffer, (int id, int channels, int rate, const float* planar, int frames), {
     window.quenbyAudio.createBuffer(id, channels, rate, HEAPF32.subarray(planar >> 2, (planar >> 2) + channels * frames), frames);
 });
@@ -35,6 +37,7 @@ EM_JS(int, synthSounding, (), { return window.quenbyAudio.synthSounding() ? 1 : 
 EM_JS(void, synthRender, (float* out, int frames), {
     window.quenbyAudio.synthRender(HEAPF32.subarray(out >> 2, (out >> 2) + 2 * frames), frames);
 });
+// clang-format on
 
 class WebSoundBuffer : public SoundBuffer {
 public:
@@ -125,11 +128,17 @@ std::unique_ptr<SoundBuffer> WebSoundOutput::duplicateBuffer(const SoundBuffer& 
     return copy;
 }
 
-void WebSoundOutput::setMusicGain(float gain) { audioSetMusicGain(gain); }
+void WebSoundOutput::setMusicGain(float gain) {
+    audioSetMusicGain(gain);
+}
 
-void WebSoundOutput::setEffectsGain(float gain) { audioSetEffectsGain(gain); }
+void WebSoundOutput::setEffectsGain(float gain) {
+    audioSetEffectsGain(gain);
+}
 
-void WebSoundOutput::setPaused(bool paused) { audioSetPaused(paused); }
+void WebSoundOutput::setPaused(bool paused) {
+    audioSetPaused(paused);
+}
 
 const float* WebSoundOutput::renderMusic(std::size_t frames) {
     music_.resize(2 * frames);
@@ -141,10 +150,16 @@ void PageSynthesizer::shortMessage(std::uint32_t message) {
     synthMessage(int(message & 0xFF), int((message >> 8) & 0x7F), int((message >> 16) & 0x7F));
 }
 
-void PageSynthesizer::allNotesOff() { synthAllNotesOff(); }
+void PageSynthesizer::allNotesOff() {
+    synthAllNotesOff();
+}
 
-void PageSynthesizer::render(float* out, std::size_t frames) { synthRender(out, int(frames)); }
+void PageSynthesizer::render(float* out, std::size_t frames) {
+    synthRender(out, int(frames));
+}
 
-bool PageSynthesizer::sounding() const { return synthSounding() != 0; }
+bool PageSynthesizer::sounding() const {
+    return synthSounding() != 0;
+}
 
 }  // namespace quenby

@@ -8,9 +8,9 @@
 #include "engine/keyboard_controller.h"
 #include "platform/embedded_resources.h"
 #include "platform/key_state.h"
+#include "ui/system.h"
 #include "web/web_application.h"
 #include "web/web_audio.h"
-#include "ui/system.h"
 
 namespace {
 
@@ -22,11 +22,16 @@ quenby::WebApplication& application() {
 // W, A, S and D steer like the arrows, as in the desktop window.
 int steeringArrow(int code) {
     switch (code) {
-        case 'W': return quenby::vk::kUp;
-        case 'A': return quenby::vk::kLeft;
-        case 'S': return quenby::vk::kDown;
-        case 'D': return quenby::vk::kRight;
-        default: return 0;
+        case 'W':
+            return quenby::vk::kUp;
+        case 'A':
+            return quenby::vk::kLeft;
+        case 'S':
+            return quenby::vk::kDown;
+        case 'D':
+            return quenby::vk::kRight;
+        default:
+            return 0;
     }
 }
 
@@ -39,7 +44,9 @@ EMSCRIPTEN_KEEPALIVE void quenby_start(int sampleRate) {
     application().start(std::uint32_t(sampleRate));
 }
 
-EMSCRIPTEN_KEEPALIVE void quenby_frame() { application().frame(); }
+EMSCRIPTEN_KEEPALIVE void quenby_frame() {
+    application().frame();
+}
 
 EMSCRIPTEN_KEEPALIVE void quenby_key(int code, int down) {
     quenby::KeyTable& keys = quenby::keyTable();
@@ -53,13 +60,17 @@ EMSCRIPTEN_KEEPALIVE void quenby_key(int code, int down) {
     }
 }
 
-EMSCRIPTEN_KEEPALIVE void quenby_release_keys() { quenby::keyTable().releaseAll(); }
+EMSCRIPTEN_KEEPALIVE void quenby_release_keys() {
+    quenby::keyTable().releaseAll();
+}
 
 EMSCRIPTEN_KEEPALIVE void quenby_command(int commandId) {
     application().window().setPendingCommand(commandId);
 }
 
-EMSCRIPTEN_KEEPALIVE void quenby_button(int index) { application().window().buttonClicked(index); }
+EMSCRIPTEN_KEEPALIVE void quenby_button(int index) {
+    application().window().buttonClicked(index);
+}
 
 EMSCRIPTEN_KEEPALIVE void quenby_dialog_field(int controlId, const char* utf8) {
     application().setDialogField(controlId, utf8);
@@ -69,9 +80,13 @@ EMSCRIPTEN_KEEPALIVE void quenby_dialog_button(int controlId) {
     application().dialogButton(controlId);
 }
 
-EMSCRIPTEN_KEEPALIVE void quenby_resume() { application().resume(); }
+EMSCRIPTEN_KEEPALIVE void quenby_resume() {
+    application().resume();
+}
 
-EMSCRIPTEN_KEEPALIVE void quenby_save_time() { application().saveTime(); }
+EMSCRIPTEN_KEEPALIVE void quenby_save_time() {
+    application().saveTime();
+}
 
 EMSCRIPTEN_KEEPALIVE const float* quenby_render_music(int frames) {
     quenby::WebSoundOutput* sound = application().sound();

@@ -19,6 +19,8 @@ namespace {
 // The JavaScript side of these calls is the page's own (web/page.js), or
 // the browser's where it needs nothing of ours.
 
+// JavaScript of the page, laid out as JavaScript.
+// clang-format off
 EM_JS(double, webNowMs, (), { return performance.now(); });
 
 EM_JS(char*, storageGet, (const char* name), {
@@ -100,6 +102,7 @@ EM_ASYNC_JS(int, fetchRequest,
                     return 0;
                 }
             });
+// clang-format on
 
 std::string storageItemName(const std::string& file, std::string_view valueName) {
     return file + "/" + std::string(valueName);
@@ -130,7 +133,9 @@ private:
 
 }  // namespace
 
-std::uint32_t WebClock::nowMs() { return std::uint32_t(std::uint64_t(webNowMs())); }
+std::uint32_t WebClock::nowMs() {
+    return std::uint32_t(std::uint64_t(webNowMs()));
+}
 
 std::unique_ptr<RegistryKey> LocalStorageRegistry::createKey(std::string_view path) {
     auto file = registryKeyFile(path);
@@ -171,10 +176,10 @@ bool FetchHttpTransport::request(const HttpRequest& request, HttpResponse& respo
     int status = 0, length = 0, truncated = 0;
     char* answer = nullptr;
     char* reason = nullptr;
-    const int ok = fetchRequest(url.c_str(), verb.c_str(), header.c_str(), body.data(),
-                                int(body.size()), int(request.totalTimeoutMs),
-                                int(request.maxResponseBytes), &status, &answer, &length,
-                                &truncated, &reason);
+    const int ok =
+        fetchRequest(url.c_str(), verb.c_str(), header.c_str(), body.data(), int(body.size()),
+                     int(request.totalTimeoutMs), int(request.maxResponseBytes), &status, &answer,
+                     &length, &truncated, &reason);
     if (!ok) {
         error.code = 1;
         error.text = reason ? reason : "request failed";

@@ -18,9 +18,12 @@ constexpr std::string_view kHexSuffix = "-hex:";
 
 std::string_view typeName(RegistryType type) {
     switch (type) {
-        case RegistryType::String: return "string";
-        case RegistryType::Dword: return "dword";
-        case RegistryType::Binary: return "binary";
+        case RegistryType::String:
+            return "string";
+        case RegistryType::Dword:
+            return "dword";
+        case RegistryType::Binary:
+            return "binary";
     }
     return "binary";
 }
@@ -80,7 +83,8 @@ std::size_t sequenceLength(unsigned char lead) {
 }  // namespace
 
 std::string encodeStoredValue(const RegistryValue& value) {
-    const std::string_view bytes(reinterpret_cast<const char*>(value.data.data()), value.data.size());
+    const std::string_view bytes(reinterpret_cast<const char*>(value.data.data()),
+                                 value.data.size());
     if (value.type == RegistryType::String) {
         std::string text = windows1252ToUtf8(bytes);
         // The five bytes the code page leaves undefined do not come back.
@@ -158,11 +162,21 @@ std::string jsonText(std::string_view windows1252) {
     static constexpr char kHex[] = "0123456789abcdef";
     for (unsigned char c : utf8) {
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
             default:
                 if (c < 0x20) {
                     out += "\\u00";

@@ -4,14 +4,16 @@
 
 #include "gfx/screen_surface.h"
 #include "platform/resources.h"
-#include "web/web_text.h"
 #include "ui/windows1252.h"
+#include "web/web_text.h"
 
 namespace quenby {
 
 namespace {
 
 // The page side is window.quenbyPage (web/page.js).
+// JavaScript of the page, laid out as JavaScript.
+// clang-format off
 EM_JS(void, pageSetMenu, (const char* json), { window.quenbyPage.setMenu(JSON.parse(UTF8ToString(json))); });
 EM_JS(void, pageSetMenuChecked, (int id, int checked), { window.quenbyPage.setMenuChecked(id, !!checked); });
 EM_JS(void, pageCreateButton, (int index, const char* caption, int multiLine, int x, int y, int width, int height), {
@@ -26,6 +28,7 @@ EM_JS(void, pageSetButtonGeometry, (int index, int x, int y, int width, int heig
 EM_JS(void, pagePresent, (const std::uint8_t* rgba, int width, int height), {
     window.quenbyPage.present(HEAPU8.subarray(rgba, rgba + 4 * width * height), width, height);
 });
+// clang-format on
 
 class PageButton : public ButtonWindow {
 public:
@@ -82,7 +85,8 @@ std::unique_ptr<ButtonWindow> WebWindow::createButton(const ButtonStyle& style,
                                                       std::string_view caption, int x, int y,
                                                       int width, int height) {
     const int index = int(buttonWindows_.size());
-    pageCreateButton(index, windows1252ToUtf8(caption).c_str(), style.multiLine, x, y, width, height);
+    pageCreateButton(index, windows1252ToUtf8(caption).c_str(), style.multiLine, x, y, width,
+                     height);
     auto button = std::make_unique<PageButton>(index);
     buttonWindows_.push_back(button.get());
     return button;
@@ -107,7 +111,8 @@ void WebWindow::present(const ScreenSurface& screen) {
     const std::uint32_t* in = screen.pixels.data();
     for (std::size_t i = 0; i < rgba_.size(); ++i) {
         const std::uint32_t argb = in[i];
-        rgba_[i] = 0xFF000000u | (argb & 0x0000FF00u) | ((argb >> 16) & 0xFFu) | ((argb & 0xFFu) << 16);
+        rgba_[i] =
+            0xFF000000u | (argb & 0x0000FF00u) | ((argb >> 16) & 0xFFu) | ((argb & 0xFFu) << 16);
     }
     pagePresent(reinterpret_cast<const std::uint8_t*>(rgba_.data()), width, height);
 }

@@ -48,8 +48,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* check_registration(int points) {
     LocalStorageRegistry registry;
     RecordingUrlOpener urls;
     FetchHttpTransport transport;
-    NetContext net{NetSettings::fromEnvironment(), registry, systemGuidGenerator(), computerId(),
-                   systemInfo(), systemCalendarClock(), urls, &transport};
+    NetContext net{NetSettings::fromEnvironment(),
+                   registry,
+                   systemGuidGenerator(),
+                   computerId(),
+                   systemInfo(),
+                   systemCalendarClock(),
+                   urls,
+                   &transport};
     WebLinks links(net);
     ScoreReport report;
     report.prepare();
@@ -62,12 +68,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* check_registration(int points) {
     input.bestScorePlayTime = 65000;
     input.totalPlayTime = 3600000;
     const SubmitOutcome outcome = registration.submit(input);
-    result = std::string("{\"outcome\":\"") +
-             (outcome == SubmitOutcome::Closes      ? "closes"
-              : outcome == SubmitOutcome::StaysOpen ? "staysOpen"
-                                                    : "ignored") +
-             "\",\"captions\":" + list(host.captions) + ",\"resets\":" + std::to_string(host.resets) +
-             ",\"lastLogin\":" + jsonText(host.lastLogin) + ",\"pages\":" + list(urls.openedUrls()) +
-             ",\"result\":" + std::to_string(report.result) + "}";
+    result =
+        std::string("{\"outcome\":\"") +
+        (outcome == SubmitOutcome::Closes      ? "closes"
+         : outcome == SubmitOutcome::StaysOpen ? "staysOpen"
+                                               : "ignored") +
+        "\",\"captions\":" + list(host.captions) + ",\"resets\":" + std::to_string(host.resets) +
+        ",\"lastLogin\":" + jsonText(host.lastLogin) + ",\"pages\":" + list(urls.openedUrls()) +
+        ",\"result\":" + std::to_string(report.result) + "}";
     return result.c_str();
 }

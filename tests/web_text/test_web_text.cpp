@@ -5,7 +5,9 @@
 namespace quenby {
 namespace {
 
-RegistryValue value(RegistryType type, std::vector<std::uint8_t> data) { return {type, std::move(data)}; }
+RegistryValue value(RegistryType type, std::vector<std::uint8_t> data) {
+    return {type, std::move(data)};
+}
 
 struct StoredCase {
     const char* name;
@@ -27,22 +29,27 @@ TEST_P(StoredValueTest, IsStoredAsTypedTextAndReadBackUnchanged) {
 INSTANTIATE_TEST_SUITE_P(
     Values, StoredValueTest,
     testing::Values(
-        StoredCase{"login", value(RegistryType::String, {'a', '@', 'b', '.', 's', 'e'}), "string:a@b.se"},
+        StoredCase{"login", value(RegistryType::String, {'a', '@', 'b', '.', 's', 'e'}),
+                   "string:a@b.se"},
         // Windows-1252 "ö" (0xF6) is kept as UTF-8 in the page's storage.
         StoredCase{"swedish", value(RegistryType::String, {'g', 0xF6, 'k'}), "string:g\xC3\xB6k"},
         StoredCase{"emptyString", value(RegistryType::String, {}), "string:"},
         StoredCase{"time", value(RegistryType::Dword, {0x40, 0xE2, 0x01, 0x00}), "dword:123456"},
-        StoredCase{"largestTime", value(RegistryType::Dword, {0xFF, 0xFF, 0xFF, 0xFF}), "dword:4294967295"},
-        StoredCase{"identity", value(RegistryType::Binary, {0x00, 0x9F, 0xA0, 0xFF}), "binary:009fa0ff"},
+        StoredCase{"largestTime", value(RegistryType::Dword, {0xFF, 0xFF, 0xFF, 0xFF}),
+                   "dword:4294967295"},
+        StoredCase{"identity", value(RegistryType::Binary, {0x00, 0x9F, 0xA0, 0xFF}),
+                   "binary:009fa0ff"},
         // What the readable forms cannot carry keeps its bytes and its type.
         StoredCase{"shortDword", value(RegistryType::Dword, {0x01, 0x02}), "dword-hex:0102"},
         StoredCase{"undefinedByte", value(RegistryType::String, {'a', 0x81}), "string-hex:6181"},
-        StoredCase{"hexLookingText", value(RegistryType::String, {'-', 'h', 'e', 'x', ':'}), "string:-hex:"}),
+        StoredCase{"hexLookingText", value(RegistryType::String, {'-', 'h', 'e', 'x', ':'}),
+                   "string:-hex:"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StoredValue, TextsOfNoKnownFormAreRefused) {
-    for (const char* text : {"", "time", "dword:", "dword:12x", "dword:-1", "dword:4294967296",
-                             "binary:0", "binary:zz", "string:\xFF", "text:abc", "dword-hex:1", "string-hex:g0"}) {
+    for (const char* text :
+         {"", "time", "dword:", "dword:12x", "dword:-1", "dword:4294967296", "binary:0",
+          "binary:zz", "string:\xFF", "text:abc", "dword-hex:1", "string-hex:g0"}) {
         EXPECT_FALSE(decodeStoredValue(text).has_value()) << text;
     }
 }
@@ -66,8 +73,8 @@ TEST(CanonicalWebUrl, EscapesWhatAnAddressMustNotCarryAndKeepsTheRest) {
 }
 
 TEST(CanonicalWebUrl, RefusesWhatIsNoWebAddress) {
-    for (const char* url : {"", "http://", "http:///path", "javascript:alert(1)", "file:///etc/passwd",
-                            "ftp://host/"}) {
+    for (const char* url : {"", "http://", "http:///path", "javascript:alert(1)",
+                            "file:///etc/passwd", "ftp://host/"}) {
         EXPECT_FALSE(canonicalWebUrl(url).has_value()) << url;
     }
 }
