@@ -65,11 +65,6 @@ public:
         // A runtime folder of its own, so that each copy counts as the only
         // one running on its display.
         env["XDG_RUNTIME_DIR"] = runtime_.path().string();
-        // Under X the session bus library leaves a small allocation behind
-        // that the leak checker of a sanitizer build reports; nothing of ours.
-        const std::filesystem::path suppressions = output_.path() / "leaks.supp";
-        std::ofstream(suppressions) << "leak:libdbus-1.so\n";
-        env["LSAN_OPTIONS"] = "suppressions=" + suppressions.string();
         program_ = std::make_unique<ChildProcess>(std::vector<std::string>{QUENBY_CRUISE_PATH}, env,
                                                   output_.path());
     }
