@@ -44,6 +44,7 @@ const std::vector<Entry>& keys() {
         {"Gamepad d-pad, left stick", "steer the car"},
         {"Gamepad A, B", "throw"},
         {"Gamepad Start", "start a game from the title screen, go on at a prompt"},
+        {"P, Pause", "pause the game and go on"},
     };
     return entries;
 }
