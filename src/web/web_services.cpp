@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 
@@ -121,9 +122,10 @@ public:
         return value;
     }
 
-    bool set(std::string_view name, RegistryType type,
-             std::span<const std::uint8_t> data) override {
-        RegistryValue value{type, {data.begin(), data.end()}};
+    // The page's script runs on one thread, so nothing comes between the
+    // read and the write.
+    bool update(std::string_view name, const RegistryChange& change) override {
+        RegistryValue value = change(query(name, SIZE_MAX));
         return storageSet(storageItemName(file_, name).c_str(), encodeStoredValue(value).c_str());
     }
 

@@ -2,6 +2,9 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
+
+#include "app/app_state.h"
 #include "gfx/screen_surface.h"
 #include "platform/resources.h"
 #include "ui/windows1252.h"
@@ -51,6 +54,27 @@ void setChecked(std::vector<MenuItem>& items, int commandId, bool checked) {
     }
 }
 
+// Full screen, zoom and the automatic pause are the desktop window's: the
+// page always takes the largest whole scale that fits and always pauses
+// while its tab is hidden, so their items are left out of its menu, with the
+// separators that would then stand alone.
+bool isDesktopWindowCommand(const MenuItem& item) {
+    if (item.popup || item.separator) return false;
+    return item.id == command::kFullScreen || item.id == command::kAutoPause ||
+           (item.id >= command::kZoom1x && item.id < command::kZoom1x + 4);
+}
+
+void removeDesktopWindowItems(std::vector<MenuItem>& items) {
+    std::erase_if(items, isDesktopWindowCommand);
+    for (MenuItem& item : items) removeDesktopWindowItems(item.items);
+    auto lonely = [&items](std::size_t i) {
+        return items[i].separator && (i == 0 || i + 1 == items.size() || items[i + 1].separator);
+    };
+    for (std::size_t i = items.size(); i-- > 0;) {
+        if (lonely(i)) items.erase(items.begin() + std::ptrdiff_t(i));
+    }
+}
+
 }  // namespace
 
 WebWindow::WebWindow() = default;
@@ -62,6 +86,7 @@ bool WebWindow::setMenu(int resourceId) {
     auto menu = parseMenu(*bytes);
     if (!menu) return false;
     menu_ = std::move(*menu);
+    removeDesktopWindowItems(menu_.items);
     hasMenu_ = true;
     return true;
 }

@@ -121,6 +121,11 @@ test("the page loads without a console error and shows the title with the Swedis
   const menu = await page.$$eval("#menubar > .top", (tops) => tops.map((t) => t.firstChild.textContent));
   assert.deepEqual(menu.slice(0, 4),
                    ["[mnu_game]", "[mnu_info]", "[mnu_inet]", "[mnu_settings]"].map((k) => swedish.get(k)));
+  // The settings menu has the player's choices but not the desktop window's
+  // own items (full screen 40161, zoom 40162-40165, automatic pause 40166).
+  const ids = await page.$$eval("#menubar .item[data-id]", (rows) => rows.map((r) => Number(r.dataset.id)));
+  assert.ok(ids.includes(40101) && ids.includes(40032), "language and music items are there");
+  assert.deepEqual(ids.filter((id) => id >= 40161 && id <= 40166), []);
   const captions = await page.$$eval("#buttons button", (buttons) => buttons.map((b) => b.textContent));
   assert.deepEqual(captions, ["[bgrp_gamerules]", "[bgrp_compoinfo]", "[bgrp_reg]", "[bgrp_zentivowww]",
                               "[bgrp_clientwww]", "[bgrp_send]", "[bgrp_clientwww2]"]
