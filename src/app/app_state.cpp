@@ -34,6 +34,52 @@ bool raiseBestScore(const GameLoop& game) {
     return true;
 }
 
+void requestGameStart(GameLoop& game) {
+    if (!game.startAllowed) return;
+    game.resyncClock();
+    game.startRequested = true;
+}
+
+RegistrationInput registrationInput(std::string_view userName, std::string_view password) {
+    RegistrationInput input;
+    input.userName = userName;
+    input.password = password;
+    // Reading the best score runs its consistency check, so it comes before
+    // the tamper flag is taken.
+    input.bestScorePoints = bestScore.value();
+    input.bestScorePlayTime = bestScorePlayTime;
+    input.totalPlayTime = playTimeTotal + storedPlayTime;
+    input.bestScoreTamperFlag = bestScoreTamperFlag;
+    input.tamperFlag = tamperFlag;
+    return input;
+}
+
+std::optional<InfoTexts> infoTextsFor(int commandId) {
+    switch (commandId) {
+        case command::kGameRules:
+            return InfoTexts{"[txt_info_gamerules_head]", "[txt_info_gamerules_body]"};
+        case command::kCompetitionInfo:
+            return InfoTexts{"[txt_info_compoinfo_head]", "[txt_info_compoinfo_body]"};
+        case command::kAboutPortal:
+            return InfoTexts{"[txt_info_zentivo_head]", "[txt_info_zentivo_body]"};
+        default:
+            return std::nullopt;
+    }
+}
+
+std::optional<RedirectButton> redirectPageFor(int commandId) {
+    switch (commandId) {
+        case command::kPortalPage:
+            return RedirectButton::Zentivo;
+        case command::kClientPage:
+            return RedirectButton::Client;
+        case command::kSponsorPage:
+            return RedirectButton::Tarvo;
+        default:
+            return std::nullopt;
+    }
+}
+
 void prepareScoreRecord(NetContext& net, ScoreReport& report, Settings& settings,
                         GuardedCounter& best) {
     net.computerId.ensure(net.registry, net.guids);

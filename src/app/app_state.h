@@ -1,9 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/guarded_counter.h"
+#include "net/score_registration.h"
+#include "net/web_links.h"
 
 namespace quenby {
 
@@ -44,6 +48,24 @@ bool raiseBestScore(const GameLoop& game);
 // best score's two stored copies, and the last login as its user name.
 void prepareScoreRecord(NetContext& net, ScoreReport& report, Settings& settings,
                         GuardedCounter& best);
+
+// Command kStartGame: when a start is allowed, the game is asked to start,
+// on a clock resynchronised so that no owed ticks run first.
+void requestGameStart(GameLoop& game);
+
+// The registration's view of this run when OK is pressed, with the user
+// name and password the player gave.
+RegistrationInput registrationInput(std::string_view userName, std::string_view password);
+
+// The information box's title and body of an information command.
+struct InfoTexts {
+    std::string_view headKey;
+    std::string_view bodyKey;
+};
+std::optional<InfoTexts> infoTextsFor(int commandId);
+
+// The redirect page a web page command opens.
+std::optional<RedirectButton> redirectPageFor(int commandId);
 
 // The command ids of the menu and the buttons.
 namespace command {

@@ -238,27 +238,23 @@ void Application::executeCommand(int commandId) {
         showPlayerSettings();
         return;
     }
+    if (auto info = infoTextsFor(commandId)) {
+        showInfo(info->headKey, info->bodyKey);
+        return;
+    }
+    if (auto page = redirectPageFor(commandId)) {
+        onlineServices().links().openRedirectPage(*page);
+        return;
+    }
     switch (commandId) {
         case command::kNewGame:
             game_->newGame();
             break;
         case command::kStartGame:
-            if (game_->startAllowed) {
-                game_->resyncClock();
-                game_->startRequested = true;
-            }
+            requestGameStart(*game_);
             break;
         case command::kQuit:
             window_->requestQuit();
-            break;
-        case command::kGameRules:
-            showInfo("[txt_info_gamerules_head]", "[txt_info_gamerules_body]");
-            break;
-        case command::kCompetitionInfo:
-            showInfo("[txt_info_compoinfo_head]", "[txt_info_compoinfo_body]");
-            break;
-        case command::kAboutPortal:
-            showInfo("[txt_info_zentivo_head]", "[txt_info_zentivo_body]");
             break;
         case command::kRegister:
             if (game_->gameOver) registerRequested = true;
@@ -266,15 +262,6 @@ void Application::executeCommand(int commandId) {
         case command::kSendGame:
             runSendGame();
             game_->resyncClock();
-            break;
-        case command::kPortalPage:
-            onlineServices().links().openRedirectPage(RedirectButton::Zentivo);
-            break;
-        case command::kClientPage:
-            onlineServices().links().openRedirectPage(RedirectButton::Client);
-            break;
-        case command::kSponsorPage:
-            onlineServices().links().openRedirectPage(RedirectButton::Tarvo);
             break;
         default:
             break;

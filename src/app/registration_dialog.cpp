@@ -86,17 +86,7 @@ RegistrationDialog::RegistrationDialog(const DialogTemplate& layout, MainWindow*
 void RegistrationDialog::send() {
     const std::string user = user_ ? toWindows1252(user_->text()) : std::string();
     std::string password = password_ ? toWindows1252(password_->text()) : std::string();
-    RegistrationInput input;
-    input.userName = user;
-    input.password = password;
-    // Reading the best score runs its consistency check, so it comes before
-    // the tamper flag is taken.
-    input.bestScorePoints = bestScore.value();
-    input.bestScorePlayTime = bestScorePlayTime;
-    input.totalPlayTime = playTimeTotal + storedPlayTime;
-    input.bestScoreTamperFlag = bestScoreTamperFlag;
-    input.tamperFlag = tamperFlag;
-    SubmitOutcome outcome = registration_.submit(input);
+    SubmitOutcome outcome = registration_.submit(registrationInput(user, password));
     wipe(password);
     if (outcome == SubmitOutcome::Closes) accept();
 }

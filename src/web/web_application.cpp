@@ -225,44 +225,31 @@ void WebApplication::executeCommand(int commandId) {
         showPlayerSettings();
         return;
     }
+    if (auto info = infoTextsFor(commandId)) {
+        showInfo(info->headKey, info->bodyKey);
+        return;
+    }
+    if (auto page = redirectPageFor(commandId)) {
+        links_->openRedirectPage(*page);
+        return;
+    }
     switch (commandId) {
         case command::kNewGame:
             game_->newGame();
             break;
         case command::kStartGame:
-            if (game_->startAllowed) {
-                game_->resyncClock();
-                game_->startRequested = true;
-            }
+            requestGameStart(*game_);
             break;
         case command::kQuit:
             saveTime();
             window_.requestQuit();
             pageQuit();
             break;
-        case command::kGameRules:
-            showInfo("[txt_info_gamerules_head]", "[txt_info_gamerules_body]");
-            break;
-        case command::kCompetitionInfo:
-            showInfo("[txt_info_compoinfo_head]", "[txt_info_compoinfo_body]");
-            break;
-        case command::kAboutPortal:
-            showInfo("[txt_info_zentivo_head]", "[txt_info_zentivo_body]");
-            break;
         case command::kRegister:
             if (game_->gameOver) registerRequested = true;
             break;
         case command::kSendGame:
             openSendGame();
-            break;
-        case command::kPortalPage:
-            links_->openRedirectPage(RedirectButton::Zentivo);
-            break;
-        case command::kClientPage:
-            links_->openRedirectPage(RedirectButton::Client);
-            break;
-        case command::kSponsorPage:
-            links_->openRedirectPage(RedirectButton::Tarvo);
             break;
         default:
             break;
@@ -421,17 +408,9 @@ void WebApplication::dialogButton(int controlId) {
 void WebApplication::sendRegistration() {
     const std::string user = field(1003);
     const std::string password = field(1004);
-    RegistrationInput input;
-    input.userName = user;
-    input.password = password;
-    // Reading the best score runs its consistency check, so it comes before
-    // the tamper flag is taken.
-    input.bestScorePoints = bestScore.value();
-    input.bestScorePlayTime = bestScorePlayTime;
-    input.totalPlayTime = playTimeTotal + storedPlayTime;
-    input.bestScoreTamperFlag = bestScoreTamperFlag;
-    input.tamperFlag = tamperFlag;
-    if (registration_->submit(input) == SubmitOutcome::Closes) closeDialog();
+    if (registration_->submit(registrationInput(user, password)) == SubmitOutcome::Closes) {
+        closeDialog();
+    }
 }
 
 void WebApplication::sendGame() {
