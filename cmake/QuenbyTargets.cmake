@@ -44,6 +44,50 @@ function(quenby_add_resource type id file)
   endif()
 endfunction()
 
+# quenby_resource_table_entry(TYPE ID SYMBOL): adds the resource whose bytes
+# lie between SYMBOL_begin and SYMBOL_end to the caller's table, its
+# declarations to the caller's decl and its row to the caller's rows.
+function(quenby_resource_table_entry type id symbol)
+  set(kinds RCDATA RawData WAVE Wave MENU Menu DIALOG Dialog ICON IconGroup)
+  list(FIND kinds "${type}" at)
+  if(at LESS 0 OR NOT at MATCHES "^[02468]$")
+    message(FATAL_ERROR "Unknown resource type ${type}")
+  endif()
+  math(EXPR at "${at} + 1")
+  list(GET kinds ${at} kind)
+  string(APPEND decl "extern \"C\" const std::uint8_t ${symbol}_begin[];\n")
+  string(APPEND decl "extern \"C\" const std::uint8_t ${symbol}_end[];\n")
+  if(id MATCHES "^[0-9]+$")
+    string(APPEND rows "    {ResourceType::${kind}, ${id}, \"\", ${symbol}_begin, ${symbol}_end},\n")
+  else()
+    string(APPEND rows "    {ResourceType::${kind}, -1, \"${id}\", ${symbol}_begin, ${symbol}_end},\n")
+  endif()
+  set(decl "${decl}" PARENT_SCOPE)
+  set(rows "${rows}" PARENT_SCOPE)
+endfunction()
+
+# quenby_write_resource_table(FILE WHAT): writes the source of
+# embeddedResources(), the table of the caller's decl and rows.
+function(quenby_write_resource_table file what)
+  file(CONFIGURE OUTPUT "${file}" CONTENT
+"// Generated: the table of the ${what}.
+#include <cstdint>
+
+#include \"platform/embedded_resources.h\"
+
+${decl}
+namespace quenby {
+
+const ResourceTable& embeddedResources() {
+    static const ResourceTable table(std::vector<ResourceEntry>{
+${rows}    });
+    return table;
+}
+
+}  // namespace quenby
+")
+endfunction()
+
 # quenby_embed_resources(LIB): one library holding every registered resource.
 # The bytes go in through the assembler's .incbin, so even large blobs build
 # in well under a second; a generated table names them by type and id.
@@ -66,26 +110,7 @@ function(quenby_embed_resources lib)
     set(symbol "quenby_resource_${index}")
     string(APPEND asm "    .balign 16\n    .global ${symbol}_begin\n${symbol}_begin:\n")
     string(APPEND asm "    .incbin \"${file}\"\n    .global ${symbol}_end\n${symbol}_end:\n")
-    string(APPEND decl "extern \"C\" const std::uint8_t ${symbol}_begin[];\n")
-    string(APPEND decl "extern \"C\" const std::uint8_t ${symbol}_end[];\n")
-    if(type STREQUAL "RCDATA")
-      set(kind RawData)
-    elseif(type STREQUAL "WAVE")
-      set(kind Wave)
-    elseif(type STREQUAL "MENU")
-      set(kind Menu)
-    elseif(type STREQUAL "DIALOG")
-      set(kind Dialog)
-    elseif(type STREQUAL "ICON")
-      set(kind IconGroup)
-    else()
-      message(FATAL_ERROR "Unknown resource type ${type}")
-    endif()
-    if(id MATCHES "^[0-9]+$")
-      string(APPEND rows "    {ResourceType::${kind}, ${id}, \"\", ${symbol}_begin, ${symbol}_end},\n")
-    else()
-      string(APPEND rows "    {ResourceType::${kind}, -1, \"${id}\", ${symbol}_begin, ${symbol}_end},\n")
-    endif()
+    quenby_resource_table_entry("${type}" "${id}" "${symbol}")
     math(EXPR index "${index} + 1")
   endforeach()
   # The same list for the browser build, which takes the generated files
@@ -94,23 +119,7 @@ function(quenby_embed_resources lib)
   file(CONFIGURE OUTPUT "${out}/resource_entries.txt" CONTENT "${manifest}\n")
   string(APPEND asm "    .section .note.GNU-stack,\"\",@progbits\n")
   file(CONFIGURE OUTPUT "${out}/embedded_resources.S" CONTENT "${asm}")
-  file(CONFIGURE OUTPUT "${out}/embedded_resources.cpp" CONTENT
-"// Generated: the table of the embedded resources.
-#include <cstdint>
-
-#include \"platform/embedded_resources.h\"
-
-${decl}
-namespace quenby {
-
-const ResourceTable& embeddedResources() {
-    static const ResourceTable table(std::vector<ResourceEntry>{
-${rows}    });
-    return table;
-}
-
-}  // namespace quenby
-")
+  quenby_write_resource_table("${out}/embedded_resources.cpp" "embedded resources")
   add_library(${lib} STATIC "${out}/embedded_resources.S" "${out}/embedded_resources.cpp")
   target_link_libraries(${lib} PUBLIC quenby_platform)
   if(files)
