@@ -26,6 +26,7 @@
 #include "gfx/indexed_image.h"
 #include "gfx/screen_surface.h"
 #include "gfx/surface.h"
+#include "run_times.h"
 #include "writers/ani_writer.h"
 
 namespace quenby::bench {
@@ -338,21 +339,6 @@ void runLoadAni(benchmark::State& state, bool derived) {
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(aniBytes()));
 }
 
-// Google Benchmark's console table, keeping the time of each run.
-class KeepingReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration) {
-                nanoseconds[run.run_name.function_name] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    std::map<std::string, double> nanoseconds;
-};
-
 std::string key(const Workload& workload, const std::string& who) {
     return workload.name + "/" + who;
 }
@@ -433,7 +419,7 @@ double ratioToBestPeer(const std::map<std::string, Timing>& times, double Timing
     return best > 0 && ours != times.end() ? ours->second.*which / best : -1.0;
 }
 
-void printSummary(const KeepingReporter& reporter) {
+void printSummary(const RunTimes& reporter) {
     BlendPath previous = blendPath();
     std::printf(
         "\nns per frame, median of alternating rounds (\"ours\" runs the %s path, chosen "
@@ -467,10 +453,10 @@ void printSummary(const KeepingReporter& reporter) {
     std::printf("\nloading %.2f MB of \".ani\" files: %d frames, %.2f Mpixels\n", aniBytes() / 1e6,
                 frames, pixels / 1e6);
     for (const char* name : {"load_ani/decode", "load_ani/decode_masks_runs"}) {
-        auto found = reporter.nanoseconds.find(name);
-        if (found == reporter.nanoseconds.end()) continue;
-        std::printf("%-27s %8.1f MB/s %8.1f Mpixels/s\n", name, aniBytes() / found->second * 1e3,
-                    pixels / found->second * 1e3);
+        double seconds = reporter.seconds(name);
+        if (seconds < 0) continue;
+        std::printf("%-27s %8.1f MB/s %8.1f Mpixels/s\n", name, aniBytes() / seconds / 1e6,
+                    pixels / seconds / 1e6);
     }
 }
 
@@ -482,7 +468,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     // Surfaces and blits need no SDL subsystem, so SDL_Init is not called.
     quenby::bench::registerAll();
-    quenby::bench::KeepingReporter reporter;
+    quenby::bench::RunTimes reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     quenby::bench::printSummary(reporter);
     benchmark::Shutdown();

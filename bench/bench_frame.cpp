@@ -43,6 +43,7 @@
 #include "platform/key_state.h"
 #include "platform/registry.h"
 #include "platform/sound_device.h"
+#include "run_times.h"
 #include "testing/fake_clock.h"
 #include "testing/memory_registry.h"
 #include "ui/qt/main_window.h"
@@ -198,19 +199,6 @@ void BM_PresentUnchangedFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_PresentUnchangedFrame)->Unit(benchmark::kMicrosecond);
 
-// Keeps the mean time per iteration of the unchanged present.
-class PresentCapture : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_name.function_name == "BM_PresentUnchangedFrame") {
-                presentUnchangedUs = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 // The program's keyboard controller that notes the time of the poll that
 // first sees a new press of Left after it was armed, and the longest time
 // between two polls: the tick as the loop really runs it.
@@ -302,8 +290,11 @@ int main(int argc, char** argv) {
     setModuleResources(&embeddedResources());
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    PresentCapture reporter;
+    bench::RunTimes reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (double seconds = reporter.seconds("BM_PresentUnchangedFrame"); seconds >= 0) {
+        presentUnchangedUs = seconds * 1e6;
+    }
     benchmark::Shutdown();
     program().application.shutdown();
     measureInputLatency(40);

@@ -23,6 +23,7 @@
 #include "gfx/screen_surface.h"
 #include "harness/headless_game.h"
 #include "platform/embedded_resources.h"
+#include "run_times.h"
 #include "runner/autopilot.h"
 #include "runner/play_session.h"
 
@@ -147,33 +148,8 @@ void BM_ScreenCopy(benchmark::State& state) {
     }
 }
 
-// Collects the time per iteration of each benchmark for the summary: the
-// median when it ran repeatedly.
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.error_occurred) continue;
-            bool aggregate = run.run_type == Run::RT_Aggregate;
-            if (aggregate && run.aggregate_name != "median") continue;
-            double perSecond = benchmark::GetTimeUnitMultiplier(run.time_unit);
-            seconds[run.run_name.str()] = run.GetAdjustedRealTime() / perSecond;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    // By the name given to the benchmark, without what Google Benchmark
-    // appends ("/iterations:1/manual_time").
-    double get(const std::string& name) const {
-        for (const auto& [run, value] : seconds) {
-            if (run == name || run.rfind(name + "/", 0) == 0) return value;
-        }
-        return -1.0;
-    }
-    std::map<std::string, double> seconds;
-};
-
-void printSummary(const SummaryReporter& r) {
-    double build = r.get("game/construction"), archive = r.get("game/archive_copy");
+void printSummary(const RunTimes& r) {
+    double build = r.seconds("game/construction"), archive = r.seconds("game/archive_copy");
     std::printf(
         "\nGame construction %.1f ms: %.0f %% of the 50 ms target, %.0f times a copy "
         "of the archive (%.2f ms)\n",
@@ -197,7 +173,7 @@ void printSummary(const SummaryReporter& r) {
     }
 
     std::vector<double> ticks = stretchTicks();
-    double mean = r.get("play/busy_tick_and_draw"), copy = r.get("play/screen_copy");
+    double mean = r.seconds("play/busy_tick_and_draw"), copy = r.seconds("play/screen_copy");
     if (!ticks.empty()) {
         std::sort(ticks.begin(), ticks.end());
         const std::vector<int>& actors = stretchActors();
@@ -248,7 +224,7 @@ int main(int argc, char** argv) {
     quenby::setModuleResources(&quenby::embeddedResources());
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    quenby::bench::SummaryReporter reporter;
+    quenby::bench::RunTimes reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     quenby::bench::printSummary(reporter);
     benchmark::Shutdown();

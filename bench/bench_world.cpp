@@ -21,6 +21,7 @@
 #include "engine/world.h"
 #include "gfx/image_list.h"
 #include "gfx/screen_surface.h"
+#include "run_times.h"
 
 namespace quenby::bench {
 namespace {
@@ -283,23 +284,6 @@ void BM_PixelTest(benchmark::State& state) {
     state.counters["colliding"] = c.collisions;
 }
 
-// Collects the real time per iteration of each benchmark for the summary:
-// the median when it ran repeatedly.
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.error_occurred) continue;
-            bool aggregate = run.run_type == Run::RT_Aggregate;
-            if (aggregate && run.aggregate_name != "median") continue;
-            double perSecond = benchmark::GetTimeUnitMultiplier(run.time_unit);
-            nanoseconds[run.run_name.str()] = run.GetAdjustedRealTime() / perSecond * 1e9;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> nanoseconds;
-};
-
 }  // namespace
 }  // namespace quenby::bench
 
@@ -316,11 +300,11 @@ BENCHMARK(quenby::bench::BM_PixelTest<false, 1>)->Name("pixel/ring_core/per_pixe
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    quenby::bench::SummaryReporter reporter;
+    quenby::bench::RunTimes reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto get = [&](const char* name) {
-        auto found = reporter.nanoseconds.find(name);
-        return found == reporter.nanoseconds.end() ? -1.0 : found->second;
+    auto get = [&](const std::string& name) {
+        double seconds = reporter.seconds(name);
+        return seconds < 0 ? -1.0 : seconds * 1e9;
     };
     double tick = get("play/tick"), draw = get("play/draw"), both = get("play/tick_and_draw");
     std::printf("\nbusy play world (%d actors)\n", quenby::bench::scene().world.actors().count());
