@@ -97,12 +97,14 @@ void Application::start() {
     storedPlayTime = settings_.readInt("time");
 
     // The game loads its pictures, sounds and tunes on a thread of its own
-    // while the window is made, the sound device opens and the window's
-    // icon is decoded meanwhile; the main thread takes them over before the
-    // first pass. The game touches neither the window nor the toolkit while
-    // it is made.
-    std::optional<SoundOpener> ownSound;
-    SoundOpener& sound = soundOpener_ ? *soundOpener_ : ownSound.emplace();
+    // while the window is made and the window's icon is decoded meanwhile;
+    // the main thread takes them over before the first pass. The game
+    // touches neither the window nor the toolkit while it is made. The
+    // soundfont may go on loading after that, and SDL audio opens when it
+    // is there, after the first frame: neither is needed for it.
+    if (!givenSoundOpener_) ownSoundOpener_ = std::make_unique<SoundOpener>();
+    SoundOpener& sound = givenSoundOpener_ ? *givenSoundOpener_ : *ownSoundOpener_;
+    soundOpening_ = &sound;
     system_.sound.setMusicVolume(player_.musicVolume());
     system_.sound.setEffectsVolume(player_.effectsVolume());
     sound.attachTo(system_.sound);
@@ -134,7 +136,6 @@ void Application::start() {
     refreshMenuChecks();
 
     game_ = loading.get();
-    soundOpened_ = sound.finish();
     if (game_->soundBufferFailed())
         endWithFatalMessage("Error Duplicating SoundBuffer", "DirectSound");
     gameScoreCounter = &game_->scoreCounter();
@@ -161,6 +162,12 @@ void Application::runPass() {
     game_->runFrame();
     window_->present();
     if (firstFrameExit_) reportFirstFrame();
+    if (soundOpening_) {
+        if (std::optional<bool> opened = soundOpening_->poll()) {
+            soundOpened_ = *opened;
+            soundOpening_ = nullptr;
+        }
+    }
     executeCommand(window_->takeCommand());
     refreshMenuChecks();
     raiseBestScore(*game_);
@@ -222,7 +229,9 @@ void Application::shutdown() {
     window_.reset();
     game_.reset();
     gameHost_.reset();
+    soundOpening_ = nullptr;
     system_.sound.release();
+    ownSoundOpener_.reset();
 }
 
 void Application::savePlayTime() {

@@ -41,7 +41,7 @@ public:
 
     // The opening of the sound device that main began before the toolkit
     // started; otherwise start begins one of its own.
-    void useSoundOpener(SoundOpener& opener) { soundOpener_ = &opener; }
+    void useSoundOpener(SoundOpener& opener) { givenSoundOpener_ = &opener; }
 
     void start();
     // One pass of the main loop; a pass never runs inside another.
@@ -60,7 +60,8 @@ public:
 
     MainWindow* window() const { return window_.get(); }
     Game* game() const { return game_.get(); }
-    // Whether the sound device could be opened with the window.
+    // Whether the sound device could be opened (known a few passes after
+    // the first frame, once the synthesizer has loaded).
     bool soundOpened() const { return soundOpened_; }
     const PlayerSettings& playerSettings() const { return player_; }
     Gamepads* gamepads() const { return gamepads_.get(); }
@@ -105,7 +106,11 @@ private:
     std::unique_ptr<SignalWatcher> signals_;
     // Null when SDL's game controller interface cannot start.
     std::unique_ptr<Gamepads> gamepads_;
-    SoundOpener* soundOpener_ = nullptr;
+    SoundOpener* givenSoundOpener_ = nullptr;  // main's
+    std::unique_ptr<SoundOpener> ownSoundOpener_;
+    // The opener whose device is still to open: each pass after its frame
+    // is shown asks it, until the synthesizer is there and SDL audio opens.
+    SoundOpener* soundOpening_ = nullptr;
     bool inPass_ = false;
     bool playTimeSaved_ = false;
     bool soundOpened_ = false;

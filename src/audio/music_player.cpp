@@ -47,6 +47,7 @@ void MusicPlayer::load(std::span<const std::uint8_t> fileData) {
 void MusicPlayer::play() {
     State state = state_;
     if (state != State::Ready && state != State::Stopped) return;
+    if (device_.pending()) return;
     state_ = State::Playing;
 
     stream_ = device_.openStream([this](MidiBuffer&) { bufferDone(); });

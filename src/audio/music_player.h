@@ -32,7 +32,10 @@ public:
     // Parses the whole file; the outcome is the new state. A player that
     // failed stays failed.
     void load(std::span<const std::uint8_t> fileData);
-    // Starts looping from the first event when Ready or Stopped.
+    // Starts looping from the first event when Ready or Stopped. While the
+    // device is pending (its synthesizer still loading) it does nothing, so
+    // the tune starts from its beginning at a play once the device is
+    // there; the game plays its tune at every tick.
     void play();
     // Stops a playing tune; also closes a stream left open by a failed start.
     void stop();

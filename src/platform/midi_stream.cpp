@@ -16,6 +16,7 @@ public:
         MidiDevice* synth = output ? output->midiDevice() : nullptr;
         return synth ? synth->openStream(std::move(onDone)) : nullptr;
     }
+    bool pending() const override { return soundDevice().musicComing(); }
 };
 
 }  // namespace

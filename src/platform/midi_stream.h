@@ -78,10 +78,14 @@ public:
 
     // Null when no stream can be had (no synthesizer, no soundfont).
     virtual std::unique_ptr<MidiStream> openStream(MidiDoneCallback onDone) = 0;
+    // True while it cannot yet say whether a stream can be had (its
+    // synthesizer is still loading); openStream is for later.
+    virtual bool pending() const { return false; }
 };
 
 // The program's default MIDI device: the synthesizer of the program-wide
-// sound device's output, when it has one.
+// sound device's output, when it has one; pending while its music is
+// coming.
 MidiDevice& midiMapper();
 
 }  // namespace quenby

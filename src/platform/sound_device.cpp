@@ -35,6 +35,7 @@ void SoundDevice::setEffectsVolume(int percent) {
 
 void SoundDevice::release() {
     ready_ = false;
+    musicComing_ = false;
     output_.reset();
 }
 

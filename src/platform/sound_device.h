@@ -95,6 +95,11 @@ public:
 
     SoundOutput* output() const { return output_.get(); }
     bool ready() const { return ready_; }
+    // Set while the output's synthesizer is still loading (by whoever
+    // attached it; release clears it): until then nobody can say whether
+    // the output plays music.
+    void setMusicComing(bool coming) { musicComing_ = coming; }
+    bool musicComing() const { return musicComing_; }
     // Pauses or resumes the sound object's music and effects.
     void setPaused(bool paused);
     bool paused() const { return paused_; }
@@ -118,6 +123,7 @@ public:
 private:
     std::unique_ptr<SoundOutput> output_;
     bool ready_ = false;
+    bool musicComing_ = false;
     int musicVolume_ = 100;
     int effectsVolume_ = 100;
     bool paused_ = false;

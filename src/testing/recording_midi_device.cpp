@@ -7,6 +7,7 @@ namespace quenby {
 struct RecordingMidiDevice::Shared {
     std::vector<Call> calls;
     bool refuseOpen = false;
+    bool pending = false;
     bool refuseTimeDivision = false;
     bool open = false;
     bool running = false;
@@ -144,6 +145,12 @@ void RecordingMidiDevice::refuseOpen(bool refuse) {
 }
 void RecordingMidiDevice::refuseTimeDivision(bool refuse) {
     shared_->refuseTimeDivision = refuse;
+}
+bool RecordingMidiDevice::pending() const {
+    return shared_->pending;
+}
+void RecordingMidiDevice::setPending(bool pending) {
+    shared_->pending = pending;
 }
 
 }  // namespace quenby

@@ -24,6 +24,7 @@ public:
     ~RecordingMidiDevice() override;
 
     std::unique_ptr<MidiStream> openStream(MidiDoneCallback onDone) override;
+    bool pending() const override;
 
     // Marks the oldest queued buffer done and calls the stream's callback;
     // false when nothing is queued or the stream is not running.
@@ -39,6 +40,8 @@ public:
 
     void refuseOpen(bool refuse);
     void refuseTimeDivision(bool refuse);
+    // As a device whose synthesizer is still loading.
+    void setPending(bool pending);
 
 private:
     class Stream;

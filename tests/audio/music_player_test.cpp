@@ -45,6 +45,39 @@ protected:
     RecordingMidiDevice device;
 };
 
+// While the device's synthesizer loads, play waits: no stream, no trace,
+// still Ready. Once the device is there, the next play starts the tune from
+// its first buffer, or fails as usual where no stream can be had.
+TEST_F(MusicPlayerTest, WaitsForAPendingDeviceAndThenStartsFromTheBeginning) {
+    for (bool refused : {false, true}) {
+        RecordingMidiDevice pending;
+        pending.setPending(true);
+        pending.refuseOpen(refused);
+        MusicPlayer player(pending);
+        player.load(tune(4));
+        std::string waiting = output([&] {
+            player.play();
+            player.play();
+        });
+        EXPECT_EQ(player.state(), State::Ready) << refused;
+        EXPECT_TRUE(pending.calls().empty()) << refused;
+        EXPECT_EQ(waiting, "") << refused;
+
+        pending.setPending(false);
+        std::string started = output([&] { player.play(); });
+        if (refused) {
+            EXPECT_EQ(player.state(), State::Failed);
+            EXPECT_EQ(started, "");
+        } else {
+            EXPECT_EQ(player.state(), State::Playing);
+            ASSERT_EQ(pending.callsOf(Op::Send).size(), 1u);
+            EXPECT_EQ(pending.callsOf(Op::Send)[0].buffer, &player.buffers()[0]);
+            EXPECT_TRUE(pending.running());
+            EXPECT_EQ(started, kTrace);
+        }
+    }
+}
+
 TEST_F(MusicPlayerTest, FollowsTheStateTable) {
     MusicPlayer player(device);
     EXPECT_EQ(player.state(), State::Empty);

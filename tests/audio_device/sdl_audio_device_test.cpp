@@ -9,11 +9,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <future>
+#include <mutex>
 #include <thread>
 
 #include "audio/music_player.h"
 #include "audio/sound_effect.h"
 #include "audio_signal.h"
+#include "platform/sdl/sound_opener.h"
 #include "support/audio_fixtures.h"
 
 namespace quenby {
@@ -180,6 +183,106 @@ TEST(SdlAudioDevice, PausesWhileSilentAndWakesForAnEffectAndATune) {
         EXPECT_GT(testing::peakOf(out), 0.02f);
     }
     soundDevice().release();
+}
+
+// Hears the messages, from the audio thread, with the frame of its own
+// output each came at.
+class LateSynth : public MidiSynth {
+public:
+    void shortMessage(std::uint32_t message) override {
+        std::lock_guard lock(mutex_);
+        heard_.push_back({frame_, message});
+    }
+    void allNotesOff() override {}
+    void render(float* out, std::size_t frames) override {
+        std::fill(out, out + 2 * frames, 0.0f);
+        std::lock_guard lock(mutex_);
+        frame_ += frames;
+    }
+    bool sounding() const override { return false; }
+
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> heard() const {
+        std::lock_guard lock(mutex_);
+        return heard_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::uint64_t frame_ = 0;
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> heard_;
+};
+
+// As at start-up: the title tune is played at every tick while the
+// synthesizer loads. It waits (still Ready, no stream), and once the opener
+// has given the device the synthesizer and opened SDL audio, the next play
+// starts the tune from its first note. Without a synthesizer or without a
+// device the tune fails, as when the device was opened before the game.
+TEST(SoundOpener, ATuneWaitsForTheSynthesizerAndStartsFromItsFirstNote) {
+    struct Case {
+        const char* what;
+        const char* driver;
+        bool synthesizer;
+        MusicPlayer::State state;
+    };
+    const Case cases[] = {
+        {"the synthesizer comes late", "dummy", true, MusicPlayer::State::Playing},
+        {"no synthesizer comes", "dummy", false, MusicPlayer::State::Failed},
+        {"no sound device", "no_such_driver", true, MusicPlayer::State::Failed},
+    };
+    for (const Case& c : cases) {
+        ScopedEnvironment environment{{"SDL_AUDIODRIVER", c.driver}};
+        std::promise<void> loaded;
+        LateSynth* synth = nullptr;
+        SoundOpener opener([&, gate = loaded.get_future().share()]() -> std::unique_ptr<MidiSynth> {
+            gate.wait();
+            if (!c.synthesizer) return nullptr;
+            auto late = std::make_unique<LateSynth>();
+            synth = late.get();
+            return late;
+        });
+        opener.attachTo(soundDevice());
+        MusicPlayer player;
+        player.load(testing::midiFile(96, {testing::noteTrack(8, 24)}));
+        ::testing::internal::CaptureStdout();
+        for (int tick = 0; tick < 3; ++tick) {
+            player.play();
+            EXPECT_FALSE(opener.poll()) << c.what;
+        }
+        EXPECT_EQ(player.state(), MusicPlayer::State::Ready) << c.what;
+
+        loaded.set_value();
+        std::optional<bool> opened;
+        auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (!(opened = opener.poll()) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(1ms);
+        }
+        ASSERT_TRUE(opened) << c.what;
+        EXPECT_EQ(*opened, std::string(c.driver) == "dummy") << c.what;
+        player.play();
+        EXPECT_EQ(player.state(), c.state) << c.what;
+        std::vector<std::pair<std::uint64_t, std::uint32_t>> heard;
+        if (c.state == MusicPlayer::State::Playing) {
+            ASSERT_NE(synth, nullptr);
+            while (synth->heard().size() < 2 && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(5ms);
+            }
+            heard = synth->heard();  // the device owns the synthesizer
+        }
+        player.stop();
+        soundDevice().release();
+        std::string trace = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(trace.find("looooooop\n") != std::string::npos,
+                  c.state == MusicPlayer::State::Playing)
+            << c.what;
+        if (c.state != MusicPlayer::State::Playing) continue;
+        ASSERT_GE(heard.size(), 2u) << "the device plays the tune";
+        // The first note on (key 60, velocity 100) first; its note off one
+        // step later: 24 ticks at 96 per quarter and 120 per minute are
+        // 5512.5 frames, and an event falls on the next whole frame.
+        EXPECT_EQ(heard[0].second, 0x643C90u);
+        EXPECT_EQ(heard[1].second, 0x003C80u);
+        EXPECT_EQ(heard[1].first - heard[0].first, 5513u);
+    }
 }
 
 TEST(SdlAudioDevice, ATuneReachesTheOutputThroughTheMidiMapper) {

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <chrono>
+
 #include "platform/sdl/sdl_audio_device.h"
 
 namespace quenby {
@@ -23,10 +25,12 @@ int startSdlAudioThread(void* started) {
 
 }  // namespace
 
-SoundOpener::SoundOpener()
+SoundOpener::SoundOpener() : SoundOpener(makeSynthesizer) {}
+
+SoundOpener::SoundOpener(std::function<std::unique_ptr<MidiSynth>()> makeSynth)
     : device_(SdlAudioDevice::create(std::make_unique<AudioEngine>(nullptr))),
       output_(device_.get()),
-      synthLoading_(std::async(makeSynthesizer)) {
+      synthLoading_(std::async(std::launch::async, std::move(makeSynth))) {
     sdlStarting_ = SDL_CreateThread(startSdlAudioThread, "quenby-audio-start", &sdlStarted_);
     if (!sdlStarting_) sdlStarted_ = startSdlAudio();
 }
@@ -38,7 +42,10 @@ void SoundOpener::waitForSdl() {
 }
 
 SoundOpener::~SoundOpener() {
-    finish();
+    waitForSdl();
+    // A synthesizer that came after the program stopped asking is dropped.
+    if (synthLoading_.valid()) synthLoading_.wait();
+    if (!finished_ && sdlStarted_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 void SoundOpener::attachTo(SoundDevice& device) {
@@ -47,6 +54,15 @@ void SoundOpener::attachTo(SoundDevice& device) {
     sdlHeld_ = sdlStarted_;
     attachedTo_ = &device;
     device.attach(std::move(device_));
+    device.setMusicComing(true);
+}
+
+std::optional<bool> SoundOpener::poll() {
+    if (!finished_ &&
+        synthLoading_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        return std::nullopt;
+    }
+    return finish();
 }
 
 bool SoundOpener::finish() {
@@ -57,6 +73,7 @@ bool SoundOpener::finish() {
     output_->engine().setSynth(synthLoading_.get());
     opened_ = output_->start();
     if (sdlHeld_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (attachedTo_) attachedTo_->setMusicComing(false);
     if (!opened_) {
         reportNoSoundDevice();
         if (attachedTo_) attachedTo_->release();

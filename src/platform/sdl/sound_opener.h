@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 
 struct SDL_Thread;
 
@@ -15,22 +17,33 @@ class SoundDevice;
 // SDL audio starts up (a few milliseconds; about 10 where there is no
 // session bus and its D-Bus set-up runs dbus-launch) and the music
 // synthesizer loads FluidSynth with its soundfont (about 35 ms), each on a
-// thread of its own. The device object exists at once,
-// so the game can make its sound buffers on it meanwhile; finish gives it
-// the synthesizer and opens SDL audio, which is then quick.
+// thread of its own. The device object exists at once, so the game can
+// make its sound buffers on it meanwhile. The first frame needs neither the
+// synthesizer nor SDL audio: once the synthesizer is there, poll gives it
+// to the device and opens SDL audio, which is then quick. Until then the
+// sound device says its music is still coming, so tunes wait for it
+// instead of failing.
 class SoundOpener {
 public:
-    // Starts both threads.
+    // Starts both threads; the synthesizer is FluidSynth on the first
+    // soundfont found.
     SoundOpener();
-    // Waits for them when finish was not called.
+    // The same with the synthesizer that makeSynth returns (on the loading
+    // thread; null: no music).
+    explicit SoundOpener(std::function<std::unique_ptr<MidiSynth>()> makeSynth);
+    // Waits for both threads; what they made and nobody took is let go.
     ~SoundOpener();
 
     SoundOpener(const SoundOpener&) = delete;
     SoundOpener& operator=(const SoundOpener&) = delete;
 
     // Waits until SDL audio is up, so that sound buffers can be converted,
-    // and gives the device object to device, which is then ready (once).
+    // and gives the device object to device, which is then ready (once);
+    // its music is coming until finish.
     void attachTo(SoundDevice& device);
+    // finish's answer once the synthesizer has loaded (or is known to be
+    // missing); nothing, and no waiting, before.
+    std::optional<bool> poll();
     // Waits for the synthesizer, gives it to the device and opens SDL
     // audio: what openSoundDevice would answer. Without an audio device it
     // says so once on standard error and the sound device lets the object
