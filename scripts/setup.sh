@@ -13,7 +13,7 @@ shift || true
 packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-translations-l10n libsdl2-dev libfluidsynth-dev timgm6mb-soundfont
-  libxcb1-dev libxcb-damage0-dev
+  libxcb1-dev libxcb-damage0-dev libxcb-render0-dev
   libcurl4-openssl-dev xdg-utils
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
   clang libclang-rt-14-dev

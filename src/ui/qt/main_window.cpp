@@ -25,6 +25,7 @@
 #include "ui/qt/caption_button.h"
 #include "ui/qt/key_map.h"
 #include "ui/qt/qt_text.h"
+#include "ui/qt/server_scaled_picture.h"
 #include "ui/system.h"
 
 namespace quenby {
@@ -58,6 +59,68 @@ protected:
 
 private:
     MainWindow& window_;
+};
+
+// The picture in an X window of its own, where the X server scales it
+// (ServerScaledPicture): a changed frame is sent once, and neither the frame
+// nor its scaled copy goes through the toolkit's backing store. Painting
+// elsewhere (grab(), render()) draws the window's scaled copy instead. Its
+// mouse events go to the window, in the client area's coordinates.
+class ServerPictureView : public QWidget {
+public:
+    ServerPictureView(MainWindow& window, QWidget* holder) : QWidget(holder), window_(window) {
+        // An X window of its own inside a holder that has no other child,
+        // so neither the client area nor the buttons get X windows too.
+        setAttribute(Qt::WA_NativeWindow);
+        setAttribute(Qt::WA_DontCreateNativeAncestors);
+        setAttribute(Qt::WA_PaintOnScreen);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setMouseTracking(true);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+    // The server's picture for frames of this size; false where the
+    // display has none (then this widget is not to be shown).
+    bool open(int width, int height) {
+        auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+        if (!x11 || devicePixelRatio() != 1) return false;
+        picture_ = ServerScaledPicture::open(x11->connection(), xcb_window_t(winId()), width,
+                                             height);
+        return picture_ != nullptr;
+    }
+    bool fits(int width, int height) const {
+        return picture_ && picture_->width() == width && picture_->height() == height;
+    }
+    void present(const std::uint32_t* pixels, int stride, int scale) {
+        picture_->upload(pixels, stride);
+        picture_->show(scale);
+    }
+    QPaintEngine* paintEngine() const override { return nullptr; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (redirected(nullptr)) {
+            QPainter painter(this);
+            painter.drawImage(0, 0, window_.scaledPicture());
+        } else if (picture_) {
+            picture_->show(window_.layout_.scale);
+        }
+    }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        QPoint p = mapTo(window_.view_, event->position().toPoint());
+        window_.mouseMoved(p.x(), p.y(), event->buttons());
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        window_.mouseButton(event->button(), true);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        window_.mouseButton(event->button(), false);
+    }
+
+private:
+    MainWindow& window_;
+    std::unique_ptr<ServerScaledPicture> picture_;
 };
 
 MainWindow::MainWindow(System& system, std::string_view title)
@@ -153,8 +216,29 @@ void MainWindow::create() {
     move(100, 100);
     show();
     buttonBar_.createWindows(*this);
+    openServerPicture();
     placePicture();
     setFocus();
+}
+
+void MainWindow::openServerPicture() {
+    if (QGuiApplication::platformName() != "xcb") return;
+    serverHolder_ = new QWidget(view_);
+    serverHolder_->setGeometry(pictureRect());
+    serverView_ = new ServerPictureView(*this, serverHolder_);
+    serverView_->setGeometry(serverHolder_->rect());
+    if (!serverView_->open(screen_.width(), screen_.height())) {
+        delete serverHolder_;
+        serverHolder_ = nullptr;
+        serverView_ = nullptr;
+        return;
+    }
+    serverHolder_->show();
+    serverView_->show();
+}
+
+bool MainWindow::serverScales() const {
+    return serverView_ && serverView_->fits(screen_.width(), screen_.height());
 }
 
 QSize MainWindow::sizeAtZoomOne() const {
@@ -324,6 +408,10 @@ void MainWindow::present() {
     if (unchanged) return;
     presented_.assign(pixels, pixels + count);
     scaledStale_ = true;
+    if (serverScales()) {
+        serverView_->present(pixels, screen_.width(), layout_.scale);
+        return;
+    }
     // Only the picture: the buttons beside it need no repaint.
     view_->repaint(pictureRect());
 }
@@ -438,12 +526,18 @@ void MainWindow::placePicture() {
     }
     // The layout's origin may have moved even when the offsets did not.
     if (fullScreenActive_) buttonBar_.moveAll(imageX_, imageY_);
+    if (serverHolder_) {
+        serverHolder_->setGeometry(pictureRect());
+        serverView_->setGeometry(serverHolder_->rect());
+    }
 }
 
 void MainWindow::paintPicture(QPainter& painter) {
     QRect target = pictureRect();
     QRegion around = QRegion(view_->rect()) - QRegion(target);
     for (const QRect& part : around) painter.fillRect(part, Qt::black);
+    // The server's picture covers its own place.
+    if (serverScales()) return;
     if (frame_.isNull()) {
         painter.fillRect(target, Qt::black);
         return;

@@ -23,6 +23,7 @@ class QMenuBar;
 namespace quenby {
 
 class PictureView;
+class ServerPictureView;
 class ScreenSurface;
 class System;
 
@@ -117,6 +118,7 @@ protected:
 
 private:
     friend class PictureView;
+    friend class ServerPictureView;
 
     // A command from a menu item (control null) or a button.
     void onCommand(const ButtonWindow* control, int menuId);
@@ -150,6 +152,11 @@ private:
     // with nothing done, where the painter paints elsewhere or transforms
     // more than by an offset.
     bool scaleIntoPaintDevice(QPainter& painter, const QRect& target);
+    // On X11, the picture's own X window scaled by the server, where the
+    // server offers that; our scaler paints the picture elsewhere.
+    void openServerPicture();
+    // The server shows the picture (it has one of the frame's size).
+    bool serverScales() const;
     // Where the picture goes in the client area's widget.
     QRect pictureRect() const;
     void mouseMoved(int x, int y, Qt::MouseButtons buttons);
@@ -191,6 +198,8 @@ private:
     bool hasMenu_ = false;
     QMenuBar* menuBar_ = nullptr;
     PictureView* view_ = nullptr;
+    QWidget* serverHolder_ = nullptr;
+    ServerPictureView* serverView_ = nullptr;
     // The toolkit action of every item the translator walks, in its order.
     std::vector<QAction*> menuActions_;
     std::vector<QMenu*> popups_;
