@@ -9,10 +9,14 @@
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "app/app_state.h"
 #include "desktop_fixture.h"
 #include "game/game.h"
+#include "gfx/scale.h"
 #include "gfx/screen_surface.h"
 #include "platform/sound_device.h"
 #include "ui/qt/main_window.h"
@@ -138,6 +142,63 @@ TEST_F(WindowManagerTest, TheZoomedPictureIsScaledByNearestNeighbour) {
     }
     EXPECT_EQ(uneven, 0);
     EXPECT_GT(edges, 100);  // the picture has detail, so the blocks were compared
+}
+
+// A frame of many colours, and its picture read back from the X server
+// against our own scaler's output for it, bit for bit, where the server
+// scales it: windowed at zoom 1 to 3 and in full screen (2 here). The
+// widget's own grab() gives the same picture.
+TEST_F(WindowManagerTest, TheServerScaledPictureIsOurScalersPictureBitForBit) {
+    ScreenSurface& frame = theSystem().screen;
+    auto shownIsOurs = [&](int scale) {
+        passFor(300);
+        EXPECT_TRUE(window().serverScales());
+        EXPECT_EQ(window().viewLayout().scale, scale);
+        const int width = frame.width(), height = frame.height();
+        std::uint32_t* pixels = frame.pixels.data();
+        for (int i = 0; i < width * height; ++i) {
+            std::uint32_t mixed = std::uint32_t(i) * 2654435761u + std::uint32_t(scale);
+            pixels[i] = 0xFF000000u | (mixed ^ mixed >> 13) & 0xFFFFFFu;
+        }
+        window().present();
+        std::vector<std::uint32_t> ours(std::size_t(width * scale) * std::size_t(height * scale));
+        scaleWholeScalar(ours.data(), width * scale, pixels, width, width, height, scale);
+        const ViewLayout& layout = window().viewLayout();
+        QRect place(layout.toWidgetX(window().imageX()), layout.toWidgetY(window().imageY()),
+                    width * scale, height * scale);
+        QPoint onScreen = window().clientArea()->mapToGlobal(place.topLeft());
+        // What the X server shows, and what the widget draws when asked for
+        // a picture of itself (our scaler's copy).
+        QImage shown =
+            QGuiApplication::primaryScreen()
+                ->grabWindow(0, onScreen.x(), onScreen.y(), place.width(), place.height())
+                .toImage();
+        QImage grabbed = window().clientArea()->grab(place).toImage();
+        const std::pair<const char*, const QImage*> pictures[] = {{"shown", &shown},
+                                                                  {"grabbed", &grabbed}};
+        for (auto [name, picture] : pictures) {
+            QImage words = picture->convertToFormat(QImage::Format_RGB32);
+            EXPECT_EQ(words.size(), place.size());
+            if (words.size() != place.size()) continue;
+            int different = 0;
+            for (int y = 0; y < words.height(); ++y) {
+                const auto* row = reinterpret_cast<const std::uint32_t*>(words.constScanLine(y));
+                for (int x = 0; x < words.width(); ++x) {
+                    std::uint32_t expected = ours[std::size_t(y) * std::size_t(words.width()) + x];
+                    different += (row[x] & 0xFFFFFFu) != (expected & 0xFFFFFFu);
+                }
+            }
+            EXPECT_EQ(different, 0) << name << " at scale " << scale;
+        }
+    };
+    for (int zoom = 1; zoom <= 3; ++zoom) {
+        clickMenuItem(kSettingsMenu, command::kZoom1x + zoom - 1);
+        ASSERT_TRUE(windowedShown(kWindowAtOne * zoom));
+        shownIsOurs(zoom);
+    }
+    key("F11");
+    ASSERT_TRUE(fullScreenShown());
+    shownIsOurs(2);
 }
 
 }  // namespace

@@ -85,8 +85,8 @@ public:
     bool open(int width, int height) {
         auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
         if (!x11 || devicePixelRatio() != 1) return false;
-        picture_ = ServerScaledPicture::open(x11->connection(), xcb_window_t(winId()), width,
-                                             height);
+        picture_ =
+            ServerScaledPicture::open(x11->connection(), xcb_window_t(winId()), width, height);
         return picture_ != nullptr;
     }
     bool fits(int width, int height) const {

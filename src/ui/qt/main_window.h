@@ -102,6 +102,9 @@ public:
     int clientWidth() const { return clientWidth_; }
     int clientHeight() const { return clientHeight_; }
     const ViewLayout& viewLayout() const { return layout_; }
+    // The X server scales and shows the picture (on X11 with RENDER; our
+    // scaler does it elsewhere).
+    bool serverScales() const;
 
     Menu* menu() override { return hasMenu_ ? &menu_ : nullptr; }
     void redrawMenuBar() override;
@@ -155,8 +158,6 @@ private:
     // On X11, the picture's own X window scaled by the server, where the
     // server offers that; our scaler paints the picture elsewhere.
     void openServerPicture();
-    // The server shows the picture (it has one of the frame's size).
-    bool serverScales() const;
     // Where the picture goes in the client area's widget.
     QRect pictureRect() const;
     void mouseMoved(int x, int y, Qt::MouseButtons buttons);

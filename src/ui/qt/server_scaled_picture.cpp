@@ -56,8 +56,8 @@ Formats findFormats(xcb_connection_t* connection, xcb_visualid_t visual) {
         const xcb_render_pictforminfo_t& info = *format.data;
         const xcb_render_directformat_t& d = info.direct;
         if (info.type == XCB_RENDER_PICT_TYPE_DIRECT && info.depth == 24 && d.red_shift == 16 &&
-            d.red_mask == 0xFF && d.green_shift == 8 && d.green_mask == 0xFF &&
-            d.blue_shift == 0 && d.blue_mask == 0xFF && d.alpha_mask == 0) {
+            d.red_mask == 0xFF && d.green_shift == 8 && d.green_mask == 0xFF && d.blue_shift == 0 &&
+            d.blue_mask == 0xFF && d.alpha_mask == 0) {
             found.frame = info.id;
         }
     }
@@ -117,15 +117,15 @@ bool ServerScaledPicture::create(xcb_render_pictformat_t windowFormat,
         return false;
     }
     source_ = xcb_generate_id(c);
-    if (!succeeded(c, xcb_render_create_picture_checked(c, source_, pixmap_, frameFormat, 0,
-                                                        nullptr))) {
+    if (!succeeded(
+            c, xcb_render_create_picture_checked(c, source_, pixmap_, frameFormat, 0, nullptr))) {
         source_ = XCB_NONE;
         return false;
     }
     // The window's own contents only: the children are clipped away.
     target_ = xcb_generate_id(c);
-    if (!succeeded(c, xcb_render_create_picture_checked(c, target_, window_, windowFormat, 0,
-                                                        nullptr))) {
+    if (!succeeded(
+            c, xcb_render_create_picture_checked(c, target_, window_, windowFormat, 0, nullptr))) {
         target_ = XCB_NONE;
         return false;
     }
@@ -137,8 +137,8 @@ bool ServerScaledPicture::create(xcb_render_pictformat_t windowFormat,
     // Black until the first frame comes.
     xcb_render_color_t black{0, 0, 0, 0xFFFF};
     xcb_rectangle_t all{0, 0, std::uint16_t(width_), std::uint16_t(height_)};
-    return succeeded(c, xcb_render_fill_rectangles_checked(c, XCB_RENDER_PICT_OP_SRC, source_,
-                                                           black, 1, &all));
+    return succeeded(
+        c, xcb_render_fill_rectangles_checked(c, XCB_RENDER_PICT_OP_SRC, source_, black, 1, &all));
 }
 
 ServerScaledPicture::~ServerScaledPicture() {
