@@ -122,7 +122,6 @@ bool ServerScaledPicture::create(xcb_render_pictformat_t windowFormat,
         source_ = XCB_NONE;
         return false;
     }
-    // The window's own contents only: the children are clipped away.
     target_ = xcb_generate_id(c);
     if (!succeeded(
             c, xcb_render_create_picture_checked(c, target_, window_, windowFormat, 0, nullptr))) {
@@ -165,8 +164,8 @@ void ServerScaledPicture::upload(const std::uint32_t* pixels, int stride) {
     }
 }
 
-bool ServerScaledPicture::show(int scale) {
-    if (scale < 1) return false;
+void ServerScaledPicture::show(int scale) {
+    if (scale < 1) return;
     if (scale != transformScale_) {
         // The transform maps the window's pixels back to the frame's: one
         // frame pixel for every scale window pixels in each direction.
@@ -178,7 +177,6 @@ bool ServerScaledPicture::show(int scale) {
     xcb_render_composite(connection_, XCB_RENDER_PICT_OP_SRC, source_, XCB_NONE, target_, 0, 0, 0,
                          0, 0, 0, std::uint16_t(width_ * scale), std::uint16_t(height_ * scale));
     xcb_flush(connection_);
-    return true;
 }
 
 }  // namespace quenby

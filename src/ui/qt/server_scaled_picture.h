@@ -29,8 +29,8 @@ public:
     // pixels from row to row, to the server's pixmap.
     void upload(const std::uint32_t* pixels, int stride);
     // Scales the pixmap into the window's top-left width·scale ×
-    // height·scale pixels; false, with nothing sent, for a scale below 1.
-    bool show(int scale);
+    // height·scale pixels; nothing for a scale below 1.
+    void show(int scale);
 
 private:
     ServerScaledPicture(xcb_connection_t* connection, xcb_window_t window, int width, int height);
