@@ -2,6 +2,7 @@
 // user and display. --help and --version print and end; every other
 // argument is ignored.
 #include <dlfcn.h>
+#include <malloc.h>
 
 #include <QApplication>
 #include <cstdio>
@@ -40,6 +41,11 @@ bool print(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Every thread allocates from the one arena. The start-up threads
+    // (fonts, sound, the game's assets) would each make an arena of their
+    // own, and what they free there stays mapped after they end: about 2 MB
+    // of the peak resident set.
+    ::mallopt(M_ARENA_MAX, 1);
     switch (quenby::readCommandLine(argc, argv)) {
         case quenby::StartRequest::ShowHelp:
             return print(quenby::usageText(quenby::settingsFiles(quenby::defaultRegistryRoot())))
