@@ -15,8 +15,10 @@
 #include "app/command_line.h"
 #include "app/settings.h"
 #include "app/single_instance.h"
+#include "audio/midi_file.h"
 #include "platform/embedded_resources.h"
 #include "platform/registry.h"
+#include "platform/sdl/audio_engine.h"
 #include "platform/sdl/sound_opener.h"
 #include "ui/system.h"
 
@@ -62,8 +64,11 @@ int main(int argc, char** argv) {
         ::setenv("QT_QPA_PLATFORM", "wayland;xcb", 1);
     }
     std::future<void> fonts = std::async(readFontConfiguration);
-    // The sound device and the soundfont load while the toolkit starts.
-    quenby::SoundOpener sound;
+    // The sound device and the soundfont load while the toolkit starts;
+    // of the soundfont, only the presets the tunes choose.
+    quenby::SoundOpener sound([] {
+        return quenby::makeSynthesizer(quenby::tuneProgramsIn(quenby::embeddedResources()));
+    });
     // The menu bar is always the window's own; without this the toolkit
     // first asks the session bus for a global menu, which costs start-up
     // milliseconds (and a dbus-launch where there is no session bus).

@@ -152,4 +152,25 @@ std::optional<MidiTune> readMidiFile(std::span<const std::uint8_t> file,
     return tune;
 }
 
+std::set<int> programsChosen(const MidiTune& tune) {
+    std::set<int> programs;
+    for (const MidiEvent& e : tune.events) {
+        if (e.event >> 24 == kMidiEventShort && (e.event & 0xF0) == 0xC0) {
+            programs.insert(int(e.event >> 8 & 0x7F));
+        }
+    }
+    return programs;
+}
+
+std::set<int> tuneProgramsIn(const ResourceTable& resources) {
+    std::set<int> programs;
+    for (const ResourceEntry& entry : resources.entries()) {
+        if (entry.type != ResourceType::RawData) continue;
+        std::uint8_t runningStatus = 0;
+        auto tune = readMidiFile({entry.begin, entry.end}, runningStatus);
+        if (tune) programs.merge(programsChosen(*tune));
+    }
+    return programs;
+}
+
 }  // namespace quenby

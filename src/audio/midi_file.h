@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <span>
 #include <vector>
 
 #include "platform/midi_stream.h"
+#include "platform/resources.h"
 
 namespace quenby {
 
@@ -24,5 +26,11 @@ struct MidiTune {
 // leave the data: a truncated file never yields a partial tune.
 std::optional<MidiTune> readMidiFile(std::span<const std::uint8_t> file,
                                      std::uint8_t& runningStatus);
+
+// The programs the tune's program changes choose.
+std::set<int> programsChosen(const MidiTune& tune);
+// The programs chosen by the tunes (the raw-data resources that are MIDI
+// files) of a resource table.
+std::set<int> tuneProgramsIn(const ResourceTable& resources);
 
 }  // namespace quenby

@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <functional>
+#include <set>
 
+#include "audio/midi_file.h"
 #include "audio/music_player.h"
 #include "audio_signal.h"
 #include "platform/embedded_resources.h"
 #include "platform/sdl/audio_engine.h"
 #include "platform/sdl/soundfont_lookup.h"
+#include "platform/sdl/soundfont_subset.h"
 #include "support/audio_fixtures.h"
 
 namespace quenby {
@@ -28,10 +33,11 @@ std::optional<std::string> defaultSoundfont() {
     return findSoundfont(currentSoundfontPlaces());
 }
 
-std::unique_ptr<AudioEngine> engineWithFluidSynth() {
+std::unique_ptr<AudioEngine> engineWithFluidSynth(
+    const std::optional<std::set<int>>& programs = std::nullopt) {
     auto soundfont = defaultSoundfont();
     if (!soundfont) return nullptr;
-    auto synth = FluidSynthesizer::create(*soundfont, AudioEngine::kSampleRate);
+    auto synth = FluidSynthesizer::create(*soundfont, AudioEngine::kSampleRate, programs);
     return synth ? std::make_unique<AudioEngine>(std::move(synth)) : nullptr;
 }
 
@@ -143,6 +149,89 @@ TEST(FluidSynthesizer, TheGameTunesPlayAndAreNotSilent) {
         EXPECT_LT(testing::peakOf(tail), 0.002f) << id;
     }
     setModuleResources(nullptr);
+}
+
+// Plays a tune from its start for seconds and gives what was heard.
+std::vector<float> playFor(AudioEngine& engine, std::span<const std::uint8_t> file, double seconds) {
+    MusicPlayer player(*engine.midiDevice());
+    player.load(file);
+    ::testing::internal::CaptureStdout();
+    player.play();
+    std::vector<float> out = render(engine, seconds);
+    player.stop();
+    ::testing::internal::GetCapturedStdout();
+    return out;
+}
+
+TEST(FluidSynthesizer, TheTunesSoundTheSameWithOnlyTheirProgramsLoaded) {
+    std::set<int> programs = tuneProgramsIn(embeddedResources());
+    ASSERT_TRUE(programs.contains(65) && programs.contains(33)) << "programs of tune 271";
+    auto whole = engineWithFluidSynth();
+    auto subset = engineWithFluidSynth(programs);
+    if (!whole || !subset) GTEST_SKIP() << "no soundfont on this machine";
+    setModuleResources(&embeddedResources());
+    for (int id = 271; id <= 275; ++id) {
+        auto file = moduleResources().find(ResourceType::RawData, id);
+        ASSERT_TRUE(file) << id;
+        std::vector<float> heard = playFor(*subset, *file, 3.0);
+        EXPECT_GT(testing::peakOf(heard), 0.02f) << id;
+        EXPECT_TRUE(heard == playFor(*whole, *file, 3.0)) << id;
+        render(*whole, 2.0);
+        render(*subset, 2.0);
+    }
+    setModuleResources(nullptr);
+}
+
+TEST(FluidSynthesizer, AProgramLeftOutPlaysAsFluidSynthPlaysAMissingOne) {
+    // Program 12 (a marimba) is left out, so FluidSynth falls back to
+    // program 0 of bank 0, as for any program its soundfont lacks.
+    auto subset = engineWithFluidSynth(std::set<int>{40});
+    auto whole = engineWithFluidSynth();
+    if (!whole || !subset) GTEST_SKIP() << "no soundfont on this machine";
+    auto note = [](int program) {
+        return midiFile(480, {concat({event(0, {0xC0, std::uint8_t(program)}),
+                                      event(0, {0x90, 60, 110}), event(480, {0x80, 60, 0}),
+                                      endOfTrack(0)})});
+    };
+    struct Case {
+        int program;
+        int soundsLike;
+    } cases[] = {{40, 40}, {0, 0}, {12, 0}};
+    for (const Case& c : cases) {
+        Bytes played = note(c.program), reference = note(c.soundsLike);
+        std::vector<float> heard = playFor(*subset, played, 1.0);
+        EXPECT_GT(testing::peakOf(heard), 0.02f) << c.program;
+        EXPECT_TRUE(heard == playFor(*whole, reference, 1.0)) << c.program;
+        render(*whole, 2.0);
+        render(*subset, 2.0);
+    }
+    Bytes marimba = note(12), piano = note(0);
+    EXPECT_FALSE(playFor(*whole, marimba, 1.0) == playFor(*whole, piano, 1.0));
+}
+
+TEST(SoundfontSubset, MalformedPresetDataIsRefused) {
+    auto soundfont = defaultSoundfont();
+    if (!soundfont) GTEST_SKIP() << "no soundfont on this machine";
+    auto subset = readSoundfontSubset(*soundfont, {0, 40});
+    ASSERT_TRUE(subset);
+    const std::vector<std::uint8_t>& good = subset->presetData;
+    // Rebuilding a subset gives it again.
+    EXPECT_EQ(presetDataSubset(good, {0, 40}), good);
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<std::uint8_t>&)> spoil;
+    } cases[] = {
+        {"cut short", [](auto& d) { d.resize(d.size() - 50); }},
+        {"no list header", [](auto& d) { d[0] = 'X'; }},
+        {"a sub-chunk out of order", [](auto& d) { std::memcpy(d.data() + 12, "pbag", 4); }},
+        // The first preset's first bag, far past the bags.
+        {"a bag index out of range", [](auto& d) { d[20 + 24] = 0xFF; d[20 + 25] = 0x7F; }},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> data = good;
+        c.spoil(data);
+        EXPECT_FALSE(presetDataSubset(data, {0, 40})) << c.what;
+    }
 }
 
 }  // namespace

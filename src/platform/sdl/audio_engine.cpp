@@ -111,7 +111,7 @@ std::unique_ptr<AudioEngine> makeAudioEngine() {
     return std::make_unique<AudioEngine>(makeSynthesizer());
 }
 
-std::unique_ptr<MidiSynth> makeSynthesizer() {
+std::unique_ptr<MidiSynth> makeSynthesizer(const std::optional<std::set<int>>& programs) {
     static bool told = false;
     auto say = [](const std::string& text) {
         if (told) return;
@@ -120,7 +120,7 @@ std::unique_ptr<MidiSynth> makeSynthesizer() {
     };
     std::unique_ptr<MidiSynth> synth;
     if (auto soundfont = findSoundfont(currentSoundfontPlaces())) {
-        synth = FluidSynthesizer::create(*soundfont, AudioEngine::kSampleRate);
+        synth = FluidSynthesizer::create(*soundfont, AudioEngine::kSampleRate, programs);
         if (!synth) say("quenby: cannot load the soundfont " + *soundfont + "; the music is off");
     } else {
         say("quenby: no General MIDI soundfont found (set QUENBY_SOUNDFONT); the music is off");

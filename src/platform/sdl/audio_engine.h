@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <set>
 
 #include "platform/gain_ramp.h"
 #include "platform/sdl/midi_sequencer.h"
@@ -72,6 +74,8 @@ private:
 // music is off, which the program says once on standard error.
 std::unique_ptr<AudioEngine> makeAudioEngine();
 // FluidSynth on the first soundfont found; null (said as above) without.
-std::unique_ptr<MidiSynth> makeSynthesizer();
+// Given the programs the tunes choose, only their presets are loaded.
+std::unique_ptr<MidiSynth> makeSynthesizer(
+    const std::optional<std::set<int>>& programs = std::nullopt);
 
 }  // namespace quenby

@@ -4,8 +4,13 @@
 #include <fluidsynth.h>
 #include <omp.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <mutex>
+
+#include "platform/sdl/soundfont_subset.h"
 
 namespace quenby {
 
@@ -36,6 +41,9 @@ struct FluidLibrary {
     decltype(&fluid_synth_all_notes_off) allNotesOff = nullptr;
     decltype(&fluid_synth_write_float) writeFloat = nullptr;
     decltype(&fluid_synth_get_active_voice_count) activeVoiceCount = nullptr;
+    decltype(&new_fluid_defsfloader) newDefaultLoader = nullptr;
+    decltype(&fluid_sfloader_set_callbacks) loaderSetCallbacks = nullptr;
+    decltype(&fluid_synth_add_sfloader) addLoader = nullptr;
 };
 
 void discardLog(int, const char*, void*) {}
@@ -72,7 +80,10 @@ const FluidLibrary* fluid() {
                   bind(library, f.pitchBend, "fluid_synth_pitch_bend") &&
                   bind(library, f.allNotesOff, "fluid_synth_all_notes_off") &&
                   bind(library, f.writeFloat, "fluid_synth_write_float") &&
-                  bind(library, f.activeVoiceCount, "fluid_synth_get_active_voice_count");
+                  bind(library, f.activeVoiceCount, "fluid_synth_get_active_voice_count") &&
+                  bind(library, f.newDefaultLoader, "new_fluid_defsfloader") &&
+                  bind(library, f.loaderSetCallbacks, "fluid_sfloader_set_callbacks") &&
+                  bind(library, f.addLoader, "fluid_synth_add_sfloader");
         if (!ok) return nullptr;
         for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG}) {
             f.setLogFunction(level, discardLog, nullptr);
@@ -90,15 +101,141 @@ bool isSoundfontFile(const std::string& path) {
            std::memcmp(header + 8, "sfbk", 4) == 0;
 }
 
+// The soundfont subsets being read, by the name FluidSynth opens them by.
+// FluidSynth opens the file again whenever a preset's samples are loaded,
+// so a subset stays here as long as its synthesizer.
+class SubsetFiles {
+public:
+    static SubsetFiles& instance() {
+        static SubsetFiles files;
+        return files;
+    }
+    std::string add(const std::string& path, SoundfontSubset subset) {
+        std::lock_guard lock(mutex_);
+        std::string name = "quenby-soundfont-subset-" + std::to_string(++count_);
+        entries_[name] = {path, std::make_shared<const SoundfontSubset>(std::move(subset))};
+        return name;
+    }
+    void remove(const std::string& name) {
+        std::lock_guard lock(mutex_);
+        entries_.erase(name);
+    }
+    struct Entry {
+        std::string path;
+        std::shared_ptr<const SoundfontSubset> subset;
+    };
+    std::optional<Entry> find(const std::string& name) {
+        std::lock_guard lock(mutex_);
+        auto found = entries_.find(name);
+        if (found == entries_.end()) return std::nullopt;
+        return found->second;
+    }
+
+private:
+    std::mutex mutex_;
+    std::map<std::string, Entry> entries_;
+    unsigned count_ = 0;
+};
+
+// An open subset: the file's bytes before its preset data, read from the
+// file, and the rebuilt preset data after them.
+struct OpenSubset {
+    std::FILE* file;
+    std::shared_ptr<const SoundfontSubset> subset;
+    std::uint64_t position = 0;
+};
+
+void* openSubset(const char* name) {
+    auto entry = SubsetFiles::instance().find(name);
+    if (!entry) return nullptr;
+    std::FILE* file = std::fopen(entry->path.c_str(), "rb");
+    if (!file) return nullptr;
+    return new OpenSubset{file, entry->subset};
+}
+
+int readSubset(void* buffer, fluid_long_long_t count, void* handle) {
+    auto& open = *static_cast<OpenSubset*>(handle);
+    const SoundfontSubset& subset = *open.subset;
+    if (count < 0 || std::uint64_t(count) > subset.size() - open.position) return FLUID_FAILED;
+    auto* to = static_cast<std::uint8_t*>(buffer);
+    std::uint64_t left = std::uint64_t(count);
+    while (left > 0) {
+        std::uint64_t at = open.position, taken;
+        if (at < subset.header.size()) {
+            taken = std::min<std::uint64_t>(left, subset.header.size() - at);
+            std::memcpy(to, subset.header.data() + at, taken);
+        } else if (at < subset.presetDataOffset) {
+            taken = std::min<std::uint64_t>(left, subset.presetDataOffset - at);
+            if (::fseeko(open.file, off_t(at), SEEK_SET) != 0 ||
+                std::fread(to, 1, taken, open.file) != taken) {
+                return FLUID_FAILED;
+            }
+        } else {
+            taken = left;
+            std::memcpy(to, subset.presetData.data() + (at - subset.presetDataOffset), taken);
+        }
+        to += taken;
+        left -= taken;
+        open.position += taken;
+    }
+    return FLUID_OK;
+}
+
+int seekSubset(void* handle, fluid_long_long_t offset, int origin) {
+    auto& open = *static_cast<OpenSubset*>(handle);
+    fluid_long_long_t base = origin == SEEK_SET   ? 0
+                             : origin == SEEK_CUR ? fluid_long_long_t(open.position)
+                             : origin == SEEK_END ? fluid_long_long_t(open.subset->size())
+                                                  : -1;
+    if (base < 0 || base + offset < 0 || std::uint64_t(base + offset) > open.subset->size()) {
+        return FLUID_FAILED;
+    }
+    open.position = std::uint64_t(base + offset);
+    return FLUID_OK;
+}
+
+fluid_long_long_t tellSubset(void* handle) {
+    return fluid_long_long_t(static_cast<OpenSubset*>(handle)->position);
+}
+
+int closeSubset(void* handle) {
+    auto* open = static_cast<OpenSubset*>(handle);
+    std::fclose(open->file);
+    delete open;
+    return FLUID_OK;
+}
+
+// Loads the soundfont with only the presets of programs (and program 0,
+// which every channel starts on), through a loader of our own put before
+// FluidSynth's. False when the file cannot be seen that way.
+bool loadSubset(fluid_settings_t* settings, fluid_synth_t* synth, const std::string& soundfont,
+                std::set<int> programs, std::string& name) {
+    const FluidLibrary& f = *fluid();
+    programs.insert(0);
+    auto subset = readSoundfontSubset(soundfont, programs);
+    if (!subset) return false;
+    fluid_sfloader_t* loader = f.newDefaultLoader(settings);
+    if (!loader) return false;
+    f.loaderSetCallbacks(loader, openSubset, readSubset, seekSubset, tellSubset, closeSubset);
+    f.addLoader(synth, loader);
+    name = SubsetFiles::instance().add(soundfont, std::move(*subset));
+    if (f.sfload(synth, name.c_str(), 1) != FLUID_FAILED) return true;
+    SubsetFiles::instance().remove(name);
+    name.clear();
+    return false;
+}
+
 }  // namespace
 
 struct FluidSynthesizer::Handles {
     fluid_settings_t* settings = nullptr;
     fluid_synth_t* synth = nullptr;
+    std::string subsetName;  // the subset the synthesizer reads, if any
 
     ~Handles() {
         if (synth) fluid()->deleteSynth(synth);
         if (settings) fluid()->deleteSettings(settings);
+        if (!subsetName.empty()) SubsetFiles::instance().remove(subsetName);
     }
 };
 
@@ -107,8 +244,9 @@ FluidSynthesizer::FluidSynthesizer(std::unique_ptr<Handles> handles)
 
 FluidSynthesizer::~FluidSynthesizer() = default;
 
-std::unique_ptr<FluidSynthesizer> FluidSynthesizer::create(const std::string& soundfont,
-                                                           std::uint32_t sampleRate) {
+std::unique_ptr<FluidSynthesizer> FluidSynthesizer::create(
+    const std::string& soundfont, std::uint32_t sampleRate,
+    const std::optional<std::set<int>>& programs) {
     // Other files are refused before FluidSynth sees them: its loaders for
     // other formats report on standard error past our log hook, and leak.
     if (!isSoundfontFile(soundfont)) return nullptr;
@@ -131,7 +269,9 @@ std::unique_ptr<FluidSynthesizer> FluidSynthesizer::create(const std::string& so
     // load of a small soundfont. One thread loads it in a few milliseconds.
     int threads = omp_get_max_threads();
     omp_set_num_threads(1);
-    bool loaded = f->sfload(handles->synth, soundfont.c_str(), 1) != FLUID_FAILED;
+    bool loaded = (programs && loadSubset(handles->settings, handles->synth, soundfont, *programs,
+                                          handles->subsetName)) ||
+                  f->sfload(handles->synth, soundfont.c_str(), 1) != FLUID_FAILED;
     omp_set_num_threads(threads);
     if (!loaded) return nullptr;
     return std::make_unique<FluidSynthesizer>(std::move(handles));

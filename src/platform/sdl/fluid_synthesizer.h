@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 
 #include "platform/sdl/midi_sequencer.h"
@@ -15,8 +17,12 @@ namespace quenby {
 class FluidSynthesizer : public MidiSynth {
 public:
     // Null when the synthesizer cannot be made or the soundfont not loaded.
-    static std::unique_ptr<FluidSynthesizer> create(const std::string& soundfont,
-                                                    std::uint32_t sampleRate);
+    // Given programs, only the presets of those programs (in every bank)
+    // and of program 0 are loaded, which keeps their zones out of memory;
+    // where the file cannot be read that way, all of it is loaded.
+    static std::unique_ptr<FluidSynthesizer> create(
+        const std::string& soundfont, std::uint32_t sampleRate,
+        const std::optional<std::set<int>>& programs = std::nullopt);
     struct Handles;
     explicit FluidSynthesizer(std::unique_ptr<Handles> handles);
     ~FluidSynthesizer() override;

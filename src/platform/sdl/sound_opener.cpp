@@ -25,7 +25,7 @@ int startSdlAudioThread(void* started) {
 
 }  // namespace
 
-SoundOpener::SoundOpener() : SoundOpener(makeSynthesizer) {}
+SoundOpener::SoundOpener() : SoundOpener([] { return makeSynthesizer(); }) {}
 
 SoundOpener::SoundOpener(std::function<std::unique_ptr<MidiSynth>()> makeSynth)
     : device_(SdlAudioDevice::create(std::make_unique<AudioEngine>(nullptr))),

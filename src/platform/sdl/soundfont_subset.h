@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace quenby {
+
+// A SoundFont 2 file seen with only some of its presets. The bytes before
+// its preset data (the "pdta" list, the file's last part) are the file's
+// own; the preset data is rebuilt with the presets of the kept programs, in
+// every bank, and the instruments they use. The sample headers are kept
+// whole, so sample numbers and the sample data stay those of the file.
+struct SoundfontSubset {
+    std::vector<std::uint8_t> header;      // the file's first 12 bytes, RIFF size fixed
+    std::uint64_t presetDataOffset = 0;    // where the file's preset data begins
+    std::vector<std::uint8_t> presetData;  // the rebuilt "pdta" list with its header
+    std::uint64_t size() const { return presetDataOffset + presetData.size(); }
+};
+
+// Rebuilds a "pdta" list (its 12-byte header included) with the presets
+// whose program number is in programs. None when the list is malformed.
+std::optional<std::vector<std::uint8_t>> presetDataSubset(std::span<const std::uint8_t> list,
+                                                          const std::set<int>& programs);
+
+// Reads the file's chunk layout and preset data and rebuilds it. None when
+// the file cannot be read, is not laid out as INFO, sdta, pdta with pdta
+// last, or when its preset data is malformed.
+std::optional<SoundfontSubset> readSoundfontSubset(const std::string& path,
+                                                   const std::set<int>& programs);
+
+}  // namespace quenby
