@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/command_line.h"
-#include "faults/child_process.h"
+#include "support/child_process.h"
 #include "support/temp_folder.h"
 
 namespace quenby {

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <regex>
 
-#include "display_servers.h"
+#include "desktop_tools.h"
 #include "game/game.h"
 #include "platform/embedded_resources.h"
 #include "platform/key_state.h"

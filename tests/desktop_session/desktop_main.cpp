@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "display_servers.h"
+#include "support/display_servers.h"
 #include "support/test_environment.h"
 
 int main(int argc, char** argv) {
@@ -15,11 +15,14 @@ int main(int argc, char** argv) {
     quenby::testing::prepareTestEnvironment();
     ::testing::InitGoogleTest(&argc, argv);
     if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
-    quenby::testing::XSession session;
-    if (!session.ready()) {
-        std::fprintf(stderr, "Xvfb with openbox did not start\n");
+    quenby::testing::XDisplay display(1920, 1080);
+    if (!display.ready()) {
+        std::fprintf(stderr, "Xvfb with openbox did not start: %s\n",
+                     display.diagnostics().c_str());
         return 1;
     }
+    // The toolkit here and every tool the tests run use it.
+    ::setenv("DISPLAY", display.name().c_str(), 1);
     QApplication toolkit(argc, argv);
     return RUN_ALL_TESTS();
 }

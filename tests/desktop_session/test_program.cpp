@@ -14,8 +14,9 @@
 #include <regex>
 #include <sstream>
 
-#include "display_servers.h"
-#include "faults/child_process.h"
+#include "desktop_tools.h"
+#include "support/child_process.h"
+#include "support/display_servers.h"
 #include "support/temp_folder.h"
 
 namespace quenby::testing {
@@ -149,7 +150,7 @@ TEST(DesktopScale, TheDesktopsScaleMultipliesTheZoomAndStaysCrisp) {
 constexpr const char* kAppIdRequest = "set_app_id(\"example.zentivo.QuenbyCruise\")";
 
 std::map<std::string, std::string> waylandEnvironment(const ProgramFolders& folders,
-                                                      const WaylandSession& compositor) {
+                                                      const WaylandDisplay& compositor) {
     return {{"DISPLAY", ""},
             {"QT_QPA_PLATFORM", ""},
             {"WAYLAND_DISPLAY", compositor.socketName()},
@@ -161,8 +162,8 @@ std::map<std::string, std::string> waylandEnvironment(const ProgramFolders& fold
 
 TEST(Wayland, WithOnlyAWaylandDisplayTheProgramRunsNativelyUnderItsLaunchersId) {
     ProgramFolders folders;
-    WaylandSession compositor(folders.runtime().string());
-    ASSERT_TRUE(compositor.ready());
+    WaylandDisplay compositor(folders.runtime().string());
+    ASSERT_TRUE(compositor.ready()) << compositor.diagnostics();
     auto environment = waylandEnvironment(folders, compositor);
     environment["QUENBY_FIRST_FRAME_EXIT"] = "1";
     ChildProcess program({QUENBY_CRUISE_PATH}, environment, folders.output());
@@ -175,8 +176,8 @@ TEST(Wayland, WithOnlyAWaylandDisplayTheProgramRunsNativelyUnderItsLaunchersId) 
 
 TEST(Wayland, ASecondStartOnTheSameCompositorEnds) {
     ProgramFolders folders;
-    WaylandSession compositor(folders.runtime().string());
-    ASSERT_TRUE(compositor.ready());
+    WaylandDisplay compositor(folders.runtime().string());
+    ASSERT_TRUE(compositor.ready()) << compositor.diagnostics();
     ChildProcess first({QUENBY_CRUISE_PATH}, waylandEnvironment(folders, compositor),
                        folders.output("first"));
     ASSERT_TRUE(

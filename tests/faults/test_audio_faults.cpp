@@ -7,8 +7,8 @@
 
 #include <thread>
 
-#include "child_process.h"
 #include "fault_paths.h"
+#include "support/child_process.h"
 #include "support/temp_folder.h"
 
 namespace quenby {

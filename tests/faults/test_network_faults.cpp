@@ -6,13 +6,13 @@
 
 #include <chrono>
 
-#include "child_process.h"
 #include "fault_http_server.h"
 #include "fault_paths.h"
 #include "net/computer_id.h"
 #include "net/net_context.h"
 #include "net/score_registration.h"
 #include "platform/curl/curl_http_transport.h"
+#include "support/child_process.h"
 #include "support/temp_folder.h"
 #include "testing/fixed_guid_generator.h"
 #include "testing/fixed_system_info.h"

@@ -10,11 +10,11 @@
 #include <thread>
 
 #include "app/settings.h"
-#include "child_process.h"
 #include "fault_paths.h"
 #include "platform/registry.h"
+#include "support/child_process.h"
+#include "support/display_servers.h"
 #include "support/temp_folder.h"
-#include "virtual_display.h"
 
 namespace quenby {
 namespace {
@@ -24,7 +24,7 @@ using Clock = std::chrono::steady_clock;
 using testing::ChildProcess;
 using testing::settingsFile;
 using testing::settingsFileBytes;
-using testing::VirtualDisplay;
+using testing::XDisplay;
 
 constexpr std::uint32_t kEarlierTime = 5000;
 constexpr std::string_view kLogin = "anna@example.se";
@@ -57,8 +57,7 @@ long long ms(Clock::duration d) {
 // One copy of the program on its own display, with a game under way.
 class PlayingProgram {
 public:
-    PlayingProgram(const std::filesystem::path& config, VirtualDisplay& display)
-        : display_(display) {
+    PlayingProgram(const std::filesystem::path& config, XDisplay& display) : display_(display) {
         auto env = testing::programEnvironment(config);
         env["QT_QPA_PLATFORM"] = "xcb";
         env["DISPLAY"] = display.name();
@@ -74,12 +73,12 @@ public:
     // switch, so a busy machine's slow start gets two more presses (in the
     // game they throw a can).
     bool startGame() {
-        auto window = display_.waitForWindow(program_->pid(), 30s);
+        auto window = waitForWindow(30s);
         if (!window) return false;
         firstPress_ = Clock::now();
         for (int press = 0; press < 3; ++press) {
             if (press > 0) std::this_thread::sleep_for(700ms);
-            if (!display_.tapKey(*window, "space")) return false;
+            if (!tapKey(*window, "space")) return false;
         }
         lastPress_ = Clock::now();
         return true;
@@ -92,8 +91,37 @@ public:
     long long mostPlayedMs() const { return ms(Clock::now() - firstPress_); }
 
 private:
-    VirtualDisplay& display_;
-    test::TempFolder runtime_, output_;
+    // Runs xdotool on the display; its standard output when it succeeded.
+    std::optional<std::string> xdotool(const std::vector<std::string>& arguments,
+                                       std::chrono::milliseconds limit) {
+        std::vector<std::string> argv = {"xdotool"};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        ChildProcess tool(argv, {{"DISPLAY", display_.name()}}, toolOutput_.path());
+        auto end = tool.waitFor(limit);
+        if (!end || !end->exited || end->code != 0) return std::nullopt;
+        return tool.standardOutput();
+    }
+
+    // The program's visible window, once it is there (at most limit).
+    std::optional<std::string> waitForWindow(std::chrono::milliseconds limit) {
+        auto found = xdotool({"search", "--sync", "--onlyvisible", "--all", "--pid",
+                              std::to_string(program_->pid()), "--name", "Quenby"},
+                             limit);
+        if (!found) return std::nullopt;
+        std::string window = found->substr(0, found->find('\n'));
+        if (window.empty()) return std::nullopt;
+        return window;
+    }
+
+    // Activates the window and taps the key (an xdotool key name) through
+    // the server, as a player's key press arrives; false when it failed.
+    bool tapKey(const std::string& window, const std::string& key) {
+        return xdotool({"windowactivate", "--sync", window}, 10s) &&
+               xdotool({"key", key}, 5s).has_value();
+    }
+
+    XDisplay& display_;
+    test::TempFolder runtime_, output_, toolOutput_;
     std::unique_ptr<ChildProcess> program_;
     Clock::time_point firstPress_, lastPress_;
 };
@@ -118,8 +146,8 @@ class PlayTimeSignalTest : public ::testing::TestWithParam<EndingSignal> {};
 TEST_P(PlayTimeSignalTest, EndsTheProgramWithTheGameInProgressCounted) {
     test::TempFolder config;
     seedSettings(config.path());
-    VirtualDisplay display;
-    ASSERT_FALSE(display.name().empty());
+    XDisplay display(800, 600);
+    ASSERT_TRUE(display.ready()) << display.diagnostics();
     PlayingProgram program(config.path(), display);
     ASSERT_TRUE(program.startGame()) << program.errors();
     std::this_thread::sleep_for(kPlayed);
@@ -163,13 +191,13 @@ TEST(PlayTimeSignalIgnoredTest, AHangupIgnoredAtStartStaysIgnored) {
 TEST(PlayTimeDisplayTest, ABrokenDisplayConnectionSavesTheTime) {
     test::TempFolder config;
     seedSettings(config.path());
-    VirtualDisplay display;
-    ASSERT_FALSE(display.name().empty());
+    XDisplay display(800, 600);
+    ASSERT_TRUE(display.ready()) << display.diagnostics();
     PlayingProgram program(config.path(), display);
     ASSERT_TRUE(program.startGame()) << program.errors();
     std::this_thread::sleep_for(kPlayed);
     long long least = program.leastPlayedMs();
-    display.breakConnection();
+    display.killServer();
     auto end = program.process().waitFor(20s);
     long long most = program.mostPlayedMs();
     ASSERT_TRUE(end) << "still running without its display";
@@ -186,9 +214,9 @@ TEST(PlayTimeDisplayTest, ABrokenDisplayConnectionSavesTheTime) {
 TEST(PlayTimeTwoCopiesTest, BothTimesAreCounted) {
     test::TempFolder config;
     seedSettings(config.path());
-    VirtualDisplay firstDisplay, secondDisplay;
-    ASSERT_FALSE(firstDisplay.name().empty());
-    ASSERT_FALSE(secondDisplay.name().empty());
+    XDisplay firstDisplay(800, 600), secondDisplay(800, 600);
+    ASSERT_TRUE(firstDisplay.ready()) << firstDisplay.diagnostics();
+    ASSERT_TRUE(secondDisplay.ready()) << secondDisplay.diagnostics();
     PlayingProgram first(config.path(), firstDisplay);
     PlayingProgram second(config.path(), secondDisplay);
     ASSERT_TRUE(first.startGame()) << first.errors();

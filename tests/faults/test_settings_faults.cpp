@@ -9,9 +9,9 @@
 #include <thread>
 
 #include "app/settings.h"
-#include "child_process.h"
 #include "fault_paths.h"
 #include "platform/registry.h"
+#include "support/child_process.h"
 #include "support/temp_folder.h"
 
 namespace quenby {

@@ -23,8 +23,14 @@ struct ChildEnd {
 // removes the variable). The destructor kills a child still running.
 class ChildProcess {
 public:
+    // The child's descriptor 3, for a program that reports on a descriptor
+    // named on its command line.
+    static constexpr int kPassedDescriptor = 3;
+
+    // passOn, when given, becomes the child's kPassedDescriptor (the
+    // caller keeps its own).
     ChildProcess(std::vector<std::string> argv, const std::map<std::string, std::string>& env,
-                 const std::filesystem::path& outputFolder);
+                 const std::filesystem::path& outputFolder, int passOn = -1);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;

@@ -1,4 +1,4 @@
-#include "child_process.h"
+#include "support/child_process.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -35,7 +35,7 @@ ChildEnd endOf(int status) {
 
 ChildProcess::ChildProcess(std::vector<std::string> argv,
                            const std::map<std::string, std::string>& env,
-                           const std::filesystem::path& outputFolder)
+                           const std::filesystem::path& outputFolder, int passOn)
     : out_(outputFolder / "stdout.txt"), err_(outputFolder / "stderr.txt") {
     std::map<std::string, std::string> merged;
     for (char** entry = environ; *entry; ++entry) {
@@ -63,6 +63,7 @@ ChildProcess::ChildProcess(std::vector<std::string> argv,
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (passOn >= 0) posix_spawn_file_actions_adddup2(&actions, passOn, kPassedDescriptor);
     pid_t pid = -1;
     if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data()) == 0) pid_ = pid;
     posix_spawn_file_actions_destroy(&actions);
