@@ -27,9 +27,11 @@ void xdotool(const QStringList& arguments) {
 class FreshPressTest : public DesktopFixture {
 protected:
     // Runs the pass that shows the prompt, doing each step at its time (ms
-    // after the pass began) while the dialogs run; closes a registration
-    // dialog (from closeAt on) when one opens, noting its user name.
-    void runPromptWith(std::map<int, std::function<void()>> steps, int closeAt = 0) {
+    // after the pass began) and calling onTick every 20 ms while the dialogs
+    // run; closes a registration dialog closeAfter ms after it opened,
+    // noting its user name.
+    void runPromptWith(std::map<int, std::function<void()>> steps, int closeAfter = 0,
+                       const std::function<void(int at)>& onTick = {}) {
         bestScore.set(kCounterBias + 120);
         scorePromptRequested = true;
         QTimer watcher;
@@ -45,7 +47,9 @@ protected:
             }
             QWidget* modal = QApplication::activeModalWidget();
             auto* registration = dynamic_cast<RegistrationDialog*>(modal);
-            if (registration && at >= closeAt) {
+            if (registration && registrationAt < 0) registrationAt = at;
+            if (onTick) onTick(at);
+            if (registration && at >= registrationAt + closeAfter) {
                 registrationOpened = true;
                 userName = registration->userField()->text();
                 registration->reject();
@@ -62,6 +66,8 @@ protected:
     }
 
     bool registrationOpened = false;
+    // When the registration dialog was first seen (ms after the pass began).
+    int registrationAt = -1;
     QString userName = "<none>";
 };
 
@@ -103,14 +109,22 @@ TEST_F(FreshPressTest, APressInTheFirstHalfSecondDoesNothing) {
 }
 
 TEST_F(FreshPressTest, SpaceHammeredOnDoesNotReachTheUserName) {
-    // The first press after half a second answers the prompt; the next ones
-    // fall into the registration dialog's first half second, while the
-    // user name has the focus.
-    std::map<int, std::function<void()>> presses;
-    for (int at = 100; at <= 1000; at += 100) {
-        presses[at] = [] { xdotool({"key", "space"}); };
-    }
-    runPromptWith(std::move(presses), 1100);
+    // Space every 100 ms: the first press after half a second answers the
+    // prompt, and the hammering goes on into the registration dialog's
+    // first half second, while the user name has the focus. The presses
+    // follow the dialogs rather than a clock: a busy machine may open the
+    // dialog late, and the last press, sent as soon as the dialog is there,
+    // still arrives in its half second. The presses do not wait for each other,
+    // so the toolkit reads each as it comes; the dialog is closed after its
+    // half second, when every press has arrived.
+    int nextPress = 100;
+    bool done = false;
+    runPromptWith({}, 1000, [&](int at) {
+        if (done || (at < nextPress && registrationAt < 0)) return;
+        QProcess::startDetached("xdotool", {"key", "space"});
+        nextPress = at + 100;
+        done = registrationAt >= 0;
+    });
     EXPECT_TRUE(registrationOpened);
     EXPECT_EQ(userName, "");
 }
