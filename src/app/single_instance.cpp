@@ -1,14 +1,20 @@
 #include "app/single_instance.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
-#include <QLocalSocket>
+#include <QByteArray>
 #include <QStandardPaths>
 #include <QThread>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 namespace quenby {
 
@@ -19,6 +25,55 @@ constexpr int kAnswerWaitMs = 3000;
 // A start that holds the lock may still be on its way to listening.
 constexpr int kConnectAttempts = 20;
 constexpr int kConnectPauseMs = 100;
+
+// The address of a local socket at path; false when the path is too long.
+bool socketAddress(const std::string& path, sockaddr_un& address) {
+    address = {};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+// Waits up to ms for fd to be ready for events; false on a timeout or error.
+bool waitFor(int fd, short events, int ms) {
+    pollfd watched{fd, events, 0};
+    int ready;
+    do {
+        ready = ::poll(&watched, 1, ms);
+    } while (ready < 0 && errno == EINTR);
+    return ready == 1;
+}
+
+// Asks the start listening at path to raise its window: true when it
+// answered so, none when nobody listens there (yet).
+std::optional<bool> askToRaise(const std::string& path) {
+    sockaddr_un address;
+    if (!socketAddress(path, address)) return false;
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        return std::nullopt;
+    }
+    if (::send(fd, kRaiseRequest.data(), std::size_t(kRaiseRequest.size()), MSG_NOSIGNAL) !=
+        kRaiseRequest.size()) {
+        return false;
+    }
+    QByteArray answer;
+    while (answer.size() < kRaiseAnswer.size()) {
+        if (!waitFor(fd, POLLIN, kAnswerWaitMs)) return false;
+        char buffer[16];
+        ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        answer.append(buffer, got);
+    }
+    return answer.startsWith(kRaiseAnswer);
+}
 
 // Letters, digits, '.', '-' and '_' of a display name; the rest as '_'.
 std::string fileNamePart(const QString& text) {
@@ -34,8 +89,23 @@ std::string fileNamePart(const QString& text) {
 
 SingleInstance::SingleInstance(std::string base) : base_(std::move(base)) {}
 
+// A start that connected, with what it has sent so far.
+struct SingleInstance::Client {
+    int fd;
+    std::unique_ptr<QSocketNotifier> readable;
+    QByteArray received;
+};
+
 SingleInstance::~SingleInstance() {
-    server_.close();
+    for (auto& client : clients_) {
+        client->readable.reset();
+        ::close(client->fd);
+    }
+    listening_.reset();
+    if (listenFd_ >= 0) {
+        ::close(listenFd_);
+        ::unlink(socketPath_.c_str());
+    }
     if (lockFd_ >= 0) ::close(lockFd_);
 }
 
@@ -57,14 +127,12 @@ SingleInstance::Role SingleInstance::claim() {
     std::string lockPath = base_ + ".lock";
     lockFd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (lockFd_ < 0) return Role::Alone;
-    QString socketPath = QString::fromStdString(base_ + ".socket");
+    std::string socketPath = base_ + ".socket";
     if (::flock(lockFd_, LOCK_EX | LOCK_NB) == 0) {
         // The lock is ours, so a socket left behind by a start that crashed
         // can go.
-        QLocalServer::removeServer(socketPath);
-        server_.setSocketOptions(QLocalServer::UserAccessOption);
-        if (!server_.listen(socketPath)) return Role::First;
-        connect(&server_, &QLocalServer::newConnection, this, [this] { acceptRequests(); });
+        ::unlink(socketPath.c_str());
+        listen(socketPath);
         return Role::First;
     }
     bool heldElsewhere = errno == EWOULDBLOCK;
@@ -72,35 +140,70 @@ SingleInstance::Role SingleInstance::claim() {
     lockFd_ = -1;
     if (!heldElsewhere) return Role::Alone;
     for (int attempt = 0; attempt < kConnectAttempts; ++attempt) {
-        QLocalSocket socket;
-        socket.connectToServer(socketPath);
-        if (socket.waitForConnected(kAnswerWaitMs)) {
-            socket.write(kRaiseRequest.data(), kRaiseRequest.size());
-            if (!socket.waitForBytesWritten(kAnswerWaitMs)) return Role::Unanswered;
-            while (socket.bytesAvailable() < kRaiseAnswer.size()) {
-                if (!socket.waitForReadyRead(kAnswerWaitMs)) return Role::Unanswered;
-            }
-            return socket.readAll().startsWith(kRaiseAnswer) ? Role::Second : Role::Unanswered;
+        if (std::optional<bool> raised = askToRaise(socketPath)) {
+            return *raised ? Role::Second : Role::Unanswered;
         }
         QThread::msleep(kConnectPauseMs);
     }
     return Role::Unanswered;
 }
 
-void SingleInstance::acceptRequests() {
-    while (QLocalSocket* client = server_.nextPendingConnection()) {
-        connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
-        connect(client, &QLocalSocket::readyRead, this, [this, client] {
-            if (client->bytesAvailable() < kRaiseRequest.size()) return;
-            QByteArray request = client->read(kRaiseRequest.size());
-            if (request == kRaiseRequest) {
-                if (raise_) raise_();
-                client->write(kRaiseAnswer.data(), kRaiseAnswer.size());
-                client->flush();
-            }
-            client->disconnectFromServer();
-        });
+// Listens on a socket only the user may reach; false when it cannot.
+bool SingleInstance::listen(const std::string& socketPath) {
+    sockaddr_un address;
+    if (!socketAddress(socketPath, address)) return false;
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return false;
     }
+    if (::chmod(socketPath.c_str(), S_IRUSR | S_IWUSR) != 0 || ::listen(fd, SOMAXCONN) != 0) {
+        ::close(fd);
+        ::unlink(socketPath.c_str());
+        return false;
+    }
+    listenFd_ = fd;
+    socketPath_ = socketPath;
+    listening_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    connect(listening_.get(), &QSocketNotifier::activated, this, [this] { acceptRequests(); });
+    return true;
+}
+
+void SingleInstance::acceptRequests() {
+    int fd;
+    while ((fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)) >= 0) {
+        auto client = std::make_unique<Client>();
+        client->fd = fd;
+        client->readable = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        Client* added = client.get();
+        connect(added->readable.get(), &QSocketNotifier::activated, this,
+                [this, added] { readRequest(*added); });
+        clients_.push_back(std::move(client));
+    }
+}
+
+// Reads what a client sent; once the request is whole it is answered and
+// the client let go, as it is when it hangs up or fails.
+void SingleInstance::readRequest(Client& client) {
+    char buffer[64];
+    ssize_t got = ::recv(client.fd, buffer, sizeof buffer, 0);
+    if (got < 0 && (errno == EAGAIN || errno == EINTR)) return;
+    if (got > 0) client.received.append(buffer, got);
+    if (got > 0 && client.received.size() < kRaiseRequest.size()) return;
+    if (client.received.left(kRaiseRequest.size()) == kRaiseRequest) {
+        if (raise_) raise_();
+        ::send(client.fd, kRaiseAnswer.data(), std::size_t(kRaiseAnswer.size()), MSG_NOSIGNAL);
+    }
+    drop(client);
+}
+
+void SingleInstance::drop(Client& client) {
+    ::close(client.fd);
+    // The notifier that called goes later, once its signal has returned.
+    client.readable->setEnabled(false);
+    client.readable.release()->deleteLater();
+    std::erase_if(clients_, [&](const auto& kept) { return kept.get() == &client; });
 }
 
 }  // namespace quenby

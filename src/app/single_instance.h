@@ -1,16 +1,21 @@
 #pragma once
 
-#include <QLocalServer>
 #include <QObject>
+#include <QSocketNotifier>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quenby {
 
 // One running program per user and desktop. The first start holds a lock
 // in the user's runtime folder and listens on a local socket beside it; a
 // later start on the same display asks it to raise its window and ends.
+// The socket is a plain Unix-domain stream socket watched by the event
+// loop, so the program does not load the toolkit's network library (and
+// the Kerberos and proxy libraries it needs) for it.
 class SingleInstance : public QObject {
 public:
     enum class Role {
@@ -37,11 +42,18 @@ public:
     static std::optional<std::string> basePath(const QString& platformName);
 
 private:
+    struct Client;
+    bool listen(const std::string& socketPath);
     void acceptRequests();
+    void readRequest(Client& client);
+    void drop(Client& client);
 
     std::string base_;
     int lockFd_ = -1;
-    QLocalServer server_;
+    int listenFd_ = -1;
+    std::string socketPath_;  // while listening
+    std::unique_ptr<QSocketNotifier> listening_;
+    std::vector<std::unique_ptr<Client>> clients_;
     std::function<void()> raise_;
 };
 
