@@ -3,6 +3,7 @@
 // argument is ignored.
 #include <dlfcn.h>
 #include <malloc.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <cstdio>
@@ -34,6 +35,18 @@ void readFontConfiguration() {
     if (auto init = reinterpret_cast<int (*)()>(::dlsym(library, "FcInit"))) init();
 }
 
+// Where no session bus runs (neither an address nor the usual socket in the
+// runtime folder), the bus library would start one for SDL's audio start-up
+// by running dbus-launch: a fork of this process while the toolkit starts
+// (every page it then writes is copied), and a bus daemon that outlives the
+// program. Nothing of ours needs a bus, so none is started.
+void startNoSessionBus() {
+    if (std::getenv("DBUS_SESSION_BUS_ADDRESS")) return;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && ::access((std::string(runtime) + "/bus").c_str(), F_OK) == 0) return;
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+}
+
 // Prints text whole; false when standard output refused it.
 bool print(const std::string& text) {
     return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
@@ -63,9 +76,10 @@ int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM") && std::getenv("WAYLAND_DISPLAY")) {
         ::setenv("QT_QPA_PLATFORM", "wayland;xcb", 1);
     }
+    startNoSessionBus();
     std::future<void> fonts = std::async(readFontConfiguration);
-    // The sound device and the soundfont load while the toolkit starts;
-    // of the soundfont, only the presets the tunes choose.
+    // SDL audio starts while the toolkit does; the soundfont loads after
+    // the first frame, only the presets the tunes choose.
     quenby::SoundOpener sound([] {
         return quenby::makeSynthesizer(quenby::tuneProgramsIn(quenby::embeddedResources()));
     });

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -212,8 +213,9 @@ private:
     std::vector<std::pair<std::uint64_t, std::uint32_t>> heard_;
 };
 
-// As at start-up: the title tune is played at every tick while the
-// synthesizer loads. It waits (still Ready, no stream), and once the opener
+// As at start-up: the title tune is played at every tick, and the
+// synthesizer only loads from the first poll on (after the first frame). It
+// waits (still Ready, no stream), and once the opener
 // has given the device the synthesizer and opened SDL audio, the next play
 // starts the tune from its first note. Without a synthesizer or without a
 // device the tune fails, as when the device was opened before the game.
@@ -233,7 +235,9 @@ TEST(SoundOpener, ATuneWaitsForTheSynthesizerAndStartsFromItsFirstNote) {
         ScopedEnvironment environment{{"SDL_AUDIODRIVER", c.driver}};
         std::promise<void> loaded;
         LateSynth* synth = nullptr;
+        std::atomic<bool> asked = false;
         SoundOpener opener([&, gate = loaded.get_future().share()]() -> std::unique_ptr<MidiSynth> {
+            asked = true;
             gate.wait();
             if (!c.synthesizer) return nullptr;
             auto late = std::make_unique<LateSynth>();
@@ -244,6 +248,9 @@ TEST(SoundOpener, ATuneWaitsForTheSynthesizerAndStartsFromItsFirstNote) {
         MusicPlayer player;
         player.load(testing::midiFile(96, {testing::noteTrack(8, 24)}));
         ::testing::internal::CaptureStdout();
+        player.play();
+        std::this_thread::sleep_for(20ms);
+        EXPECT_FALSE(asked) << c.what << ": the synthesizer loads from the first poll on";
         for (int tick = 0; tick < 3; ++tick) {
             player.play();
             EXPECT_FALSE(opener.poll()) << c.what;

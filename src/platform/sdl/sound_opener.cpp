@@ -30,7 +30,7 @@ SoundOpener::SoundOpener() : SoundOpener([] { return makeSynthesizer(); }) {}
 SoundOpener::SoundOpener(std::function<std::unique_ptr<MidiSynth>()> makeSynth)
     : device_(SdlAudioDevice::create(std::make_unique<AudioEngine>(nullptr))),
       output_(device_.get()),
-      synthLoading_(std::async(std::launch::async, std::move(makeSynth))) {
+      makeSynth_(std::move(makeSynth)) {
     sdlStarting_ = SDL_CreateThread(startSdlAudioThread, "quenby-audio-start", &sdlStarted_);
     if (!sdlStarting_) sdlStarted_ = startSdlAudio();
 }
@@ -57,9 +57,16 @@ void SoundOpener::attachTo(SoundDevice& device) {
     device.setMusicComing(true);
 }
 
+void SoundOpener::startLoadingSynth() {
+    if (!synthLoading_.valid() && makeSynth_) {
+        synthLoading_ = std::async(std::launch::async, std::move(makeSynth_));
+    }
+}
+
 std::optional<bool> SoundOpener::poll() {
-    if (!finished_ &&
-        synthLoading_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+    if (finished_) return opened_;
+    startLoadingSynth();
+    if (synthLoading_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
         return std::nullopt;
     }
     return finish();
@@ -70,6 +77,7 @@ bool SoundOpener::finish() {
     finished_ = true;
     waitForSdl();
     sdlHeld_ = sdlStarted_;
+    startLoadingSynth();
     output_->engine().setSynth(synthLoading_.get());
     opened_ = output_->start();
     if (sdlHeld_) SDL_QuitSubSystem(SDL_INIT_AUDIO);

@@ -14,19 +14,19 @@ class SdlAudioDevice;
 class SoundDevice;
 
 // Opens the program's sound device while the rest of start-up goes on.
-// SDL audio starts up (a few milliseconds; about 10 where there is no
-// session bus and its D-Bus set-up runs dbus-launch) and the music
-// synthesizer loads FluidSynth with its soundfont (about 35 ms), each on a
-// thread of its own. The device object exists at once, so the game can
-// make its sound buffers on it meanwhile. The first frame needs neither the
-// synthesizer nor SDL audio: once the synthesizer is there, poll gives it
-// to the device and opens SDL audio, which is then quick. Until then the
-// sound device says its music is still coming, so tunes wait for it
-// instead of failing.
+// SDL audio starts up on a thread of its own (a few milliseconds). The
+// device object exists at once, so the game can make its sound buffers on
+// it meanwhile. The first frame needs neither the music synthesizer nor
+// SDL audio: the first poll, after that frame, starts loading FluidSynth
+// with its soundfont (about 35 ms) on another thread, since loading its
+// libraries holds the dynamic loader, which the toolkit needs while it
+// starts. Once the synthesizer is there, poll gives it to the device and
+// opens SDL audio, which is then quick. Until then the sound device says
+// its music is still coming, so tunes wait for it instead of failing.
 class SoundOpener {
 public:
-    // Starts both threads; the synthesizer is FluidSynth on the first
-    // soundfont found.
+    // Starts SDL audio's thread; the synthesizer is FluidSynth on the
+    // first soundfont found.
     SoundOpener();
     // The same with the synthesizer that makeSynth returns (on the loading
     // thread; null: no music).
@@ -42,7 +42,8 @@ public:
     // its music is coming until finish.
     void attachTo(SoundDevice& device);
     // finish's answer once the synthesizer has loaded (or is known to be
-    // missing); nothing, and no waiting, before.
+    // missing); nothing, and no waiting, before. The first call starts
+    // loading it.
     std::optional<bool> poll();
     // Waits for the synthesizer, gives it to the device and opens SDL
     // audio: what openSoundDevice would answer. Without an audio device it
@@ -52,6 +53,7 @@ public:
 
 private:
     void waitForSdl();
+    void startLoadingSynth();
 
     std::unique_ptr<SdlAudioDevice> device_;  // until attached
     SdlAudioDevice* output_ = nullptr;
@@ -60,6 +62,7 @@ private:
     // per thread when it ends.
     SDL_Thread* sdlStarting_ = nullptr;
     bool sdlStarted_ = false;
+    std::function<std::unique_ptr<MidiSynth>()> makeSynth_;  // until loading starts
     std::future<std::unique_ptr<MidiSynth>> synthLoading_;
     bool sdlHeld_ = false;  // a reference to SDL audio of our own
     bool finished_ = false;
