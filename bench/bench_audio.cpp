@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "audio/music_player.h"
@@ -138,6 +139,36 @@ void BM_AudioCallbackTuneAndTwoEffects(benchmark::State& state) {
     scene.player->stop();
 }
 BENCHMARK(BM_AudioCallbackTuneAndTwoEffects)->DenseRange(271, 275)->Unit(benchmark::kMillisecond);
+
+// The title tune alone, rendered at the device's pace: one block, then a
+// sleep until the next block is due, as SDL calls back. The cost is the
+// thread's whole CPU time, its wake-ups included, as for SDL's thread on the
+// title screen. It is more per second of sound than the loop above: each
+// callback starts on cold caches, and each wake-up costs the kernel's time.
+void BM_AudioCallbackTitleTuneAtTheDevicesPace(benchmark::State& state) {
+    constexpr int kTitleTune = 274;
+    Scene scene;
+    if (!scene.build(kTitleTune)) {
+        state.SkipWithError("no soundfont or no audio resources");
+        return;
+    }
+    const std::chrono::nanoseconds period(1'000'000'000LL * kBlock / AudioEngine::kSampleRate);
+    std::vector<float> out(2 * kBlock);
+    scene.synth->spent = {};
+    auto due = std::chrono::steady_clock::now();
+    auto start = Clock::now();
+    for (auto _ : state) {
+        for (std::size_t block = 0; block < kBlocksPerSecond; ++block) {
+            scene.engine->render(out.data(), kBlock);
+            benchmark::DoNotOptimize(out.data());
+            due += period;
+            std::this_thread::sleep_until(due);
+        }
+    }
+    reportShares(state, Clock::now() - start, scene.synth->spent);
+    scene.player->stop();
+}
+BENCHMARK(BM_AudioCallbackTitleTuneAtTheDevicesPace)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 // Our mixer alone, for comparison: two effects, no synthesizer.
 void BM_AudioCallbackTwoEffectsOnly(benchmark::State& state) {
