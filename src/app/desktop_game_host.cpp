@@ -1,7 +1,5 @@
 #include "app/desktop_game_host.h"
 
-#include <future>
-
 #include "app/app_state.h"
 #include "app/online_services.h"
 #include "app/settings.h"
@@ -39,13 +37,6 @@ bool DesktopGameHost::musicEnabled() {
 
 bool DesktopGameHost::soundEffectsEnabled() {
     return quenby::soundEffectsEnabled;
-}
-
-void DesktopGameHost::runSideBySide(const std::function<void()>& first,
-                                    const std::function<void()>& second) {
-    std::future<void> aside = std::async(std::launch::async, first);
-    second();
-    aside.get();
 }
 
 }  // namespace quenby

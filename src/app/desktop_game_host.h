@@ -22,9 +22,6 @@ public:
     void openBonusPage() override;
     bool musicEnabled() override;
     bool soundEffectsEnabled() override;
-    // first on a thread of its own, second on the caller's.
-    void runSideBySide(const std::function<void()>& first,
-                       const std::function<void()>& second) override;
 
 private:
     Translator& translator_;

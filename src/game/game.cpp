@@ -60,12 +60,6 @@ Game::~Game() {
 }
 
 void Game::loadAssets() {
-    // Converting the effects to the output's format takes about as long as
-    // the pictures, so the two go side by side.
-    host_.runSideBySide([this] { loadSoundEffects(); }, [this] { loadPictures(); });
-}
-
-void Game::loadPictures() {
     openArchive(kArchiveResource);
     // Each list is converted with its palette as it loads; a world keeps the
     // last palette loaded for it.
@@ -83,9 +77,7 @@ void Game::loadPictures() {
 
     closeArchive();
     textFont_.load(kFontResource);
-}
 
-void Game::loadSoundEffects() {
     for (int i = 0; i < kSoundCount; ++i) {
         if (soundEffects_[i].load(kSoundResources[i]) == SoundLoadResult::BufferFailed) {
             soundBufferFailed_ = true;

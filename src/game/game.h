@@ -99,8 +99,6 @@ public:
 
 private:
     void loadAssets();
-    void loadPictures();
-    void loadSoundEffects();
     // The world whose pictures a palette of the asset set is for.
     World& worldOfPalette(std::string_view palette);
     void buildImages();

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -25,13 +24,6 @@ public:
     virtual void openBonusPage() = 0;
     virtual bool musicEnabled() = 0;
     virtual bool soundEffectsEnabled() = 0;
-    // Runs both and returns when both are done: side by side where the
-    // program has a thread to spare for it, one after the other here.
-    virtual void runSideBySide(const std::function<void()>& first,
-                               const std::function<void()>& second) {
-        first();
-        second();
-    }
 };
 
 }  // namespace quenby

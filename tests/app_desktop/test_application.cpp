@@ -6,13 +6,10 @@
 
 #include <QTest>
 #include <chrono>
-#include <future>
 #include <thread>
 
 #include "app/app_state.h"
 #include "app/application.h"
-#include "app/desktop_game_host.h"
-#include "app/online_services.h"
 #include "app/settings.h"
 #include "application_fixture.h"
 #include "engine/keyboard_controller.h"
@@ -111,30 +108,6 @@ TEST_F(ApplicationTest, APassRunsTheCommandOfThatPass) {
     EXPECT_FALSE(musicEnabled);
     EXPECT_EQ(application_->window()->takeCommand(), 0);
     musicEnabled = true;
-}
-
-// While the game loads, its effects and its pictures go side by side: the
-// first runs on a thread of its own, and the call returns when both are
-// done. Here the first waits for the second, which only side by side ends.
-TEST_F(ApplicationTest, TheDesktopHostRunsTwoLoadsSideBySide) {
-    DesktopGameHost host(translator_, settings_, onlineServices());
-    std::promise<void> secondRan;
-    std::future<void> seen = secondRan.get_future();
-    bool firstSawSecond = false;
-    std::thread::id firstThread;
-    bool secondDone = false;
-    host.runSideBySide(
-        [&] {
-            firstThread = std::this_thread::get_id();
-            firstSawSecond = seen.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
-        },
-        [&] {
-            secondRan.set_value();
-            secondDone = true;
-        });
-    EXPECT_TRUE(firstSawSecond);
-    EXPECT_TRUE(secondDone);
-    EXPECT_NE(firstThread, std::this_thread::get_id());
 }
 
 TEST_F(ApplicationTest, ShutdownStoresTheTimeOfEarlierRunsAndThisOne) {

@@ -157,9 +157,7 @@ bool MainWindow::setIcon(const QImage& picture) {
 QImage iconPicture(int resourceId) {
     auto bytes = moduleResources().find(ResourceType::IconGroup, resourceId);
     QImage picture;
-    // Named PNG, so the reader does not load every image format plugin to
-    // ask each whether it knows the data.
-    if (bytes) picture.loadFromData(bytes->data(), int(bytes->size()), "PNG");
+    if (bytes) picture.loadFromData(bytes->data(), int(bytes->size()));
     return picture;
 }
 
