@@ -117,7 +117,8 @@ void GameLoop::runFrame() {
 
     if (targetWorld_ && currentWorld_) {
         devices.screen.setPalette(currentWorld_->palette.entries);
-        currentWorld_->draw();
+        // A scene that would draw the picture already there leaves it be.
+        devices.screen.drawScene([this] { currentWorld_->draw(); });
     }
 }
 

@@ -1,6 +1,8 @@
 #include "engine/text_box.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "gfx/image_list.h"
 
@@ -55,13 +57,33 @@ void TextBox::setFont(ImageList* list) {
 void TextBox::setColour(std::uint32_t rgb) {
     if (!font_) return;
     std::uint32_t colour = 0xFF000000u | (rgb & 0xFFFFFFu);
+    // The prompts set their colour every tick; only a change is written,
+    // so that the scenes using the glyphs see them unchanged.
+    if (colour == colourGiven_ && glyphsKeptColour()) return;
+    glyphsAfterColour_.clear();
     for (int i = 0; i < font_->count(); ++i) {
         Surface* glyph = font_->frame(i);
-        std::uint32_t* p = glyph->pixels.data();
-        for (int k = 0, n = glyph->pixels.count(); k < n; ++k) {
-            if ((p[k] >> 24) != 0) p[k] = colour;
+        const std::uint32_t* shown = std::as_const(glyph->pixels).data();
+        int n = glyph->pixels.count();
+        bool changes = std::any_of(
+            shown, shown + n, [colour](std::uint32_t p) { return (p >> 24) != 0 && p != colour; });
+        if (changes) {
+            std::uint32_t* p = glyph->pixels.data();
+            for (int k = 0; k < n; ++k) {
+                if ((p[k] >> 24) != 0) p[k] = colour;
+            }
         }
+        glyphsAfterColour_.push_back(glyph->pixels.version());
     }
+    colourGiven_ = colour;
+}
+
+bool TextBox::glyphsKeptColour() const {
+    if (int(glyphsAfterColour_.size()) != font_->count()) return false;
+    for (int i = 0; i < font_->count(); ++i) {
+        if (font_->frame(i)->pixels.version() != glyphsAfterColour_[std::size_t(i)]) return false;
+    }
+    return true;
 }
 
 void TextBox::resize(int columns, int rows) {

@@ -3,9 +3,11 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/actor.h"
 #include "gfx/grid.h"
+#include "gfx/surface.h"
 
 namespace quenby {
 
@@ -59,6 +61,7 @@ public:
 
 private:
     void put(std::uint8_t code);
+    bool glyphsKeptColour() const;
 
     Grid8 text_;
     int cursorColumn_ = 0;
@@ -68,6 +71,10 @@ private:
     int glyphWidth_ = 0;
     int glyphHeight_ = 0;
     std::array<std::uint8_t, 256> glyphOf_{};
+    // The colour the font's glyphs were last given here, and their versions
+    // just after: while they are unchanged, so is every glyph's colour.
+    std::uint32_t colourGiven_ = 0;
+    std::vector<SurfacePixels::Version> glyphsAfterColour_;
 };
 
 }  // namespace quenby

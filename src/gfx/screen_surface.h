@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
+#include "gfx/blend.h"
 #include "gfx/surface.h"
 
 namespace quenby {
@@ -19,10 +21,35 @@ public:
     int paletteGeneration() const { return paletteGeneration_; }
     std::uint32_t paletteLookup(int index) const { return paletteTable[index & 0xFF]; }
 
+    // Draws a scene: the blits that drawBlits makes here are gathered first.
+    // They are left undone when the picture they make is the one the surface
+    // holds: the same blits of the same sources in the same state as the
+    // last scene drawn, nothing written here since, and opaque sources
+    // covering every pixel, so that what was here before that scene did not
+    // show through. Returns whether the surface was drawn.
+    template <typename DrawBlits>
+    bool drawScene(DrawBlits&& drawBlits) {
+        gathered_.clear();
+        gathering_ = &gathered_;
+        drawBlits();
+        gathering_ = nullptr;
+        return finishScene();
+    }
+
     PaletteColours paletteTable;
 
 private:
+    bool finishScene();
+    bool coveredByOpaqueBlits(const std::vector<Blit>& blits);
+
     int paletteGeneration_ = 0;
+    std::vector<Blit> gathered_;
+    std::vector<Blit> lastScene_;
+    bool lastSceneCovered_ = false;
+    BlendPath lastScenePath_ = BlendPath::Scalar;
+    SurfacePixels::Version afterLastScene_;
+    // Per row, how far from the left opaque blits reach without a gap.
+    std::vector<int> reach_;
 };
 
 // The program's one back buffer.

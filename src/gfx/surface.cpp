@@ -1,10 +1,19 @@
 #include "gfx/surface.h"
 
+#include <atomic>
 #include <cstring>
+#include <utility>
 
 #include "gfx/blend.h"
 
 namespace quenby {
+
+void SurfacePixels::newGeneration() {
+    // Surfaces are loaded on the game's own thread while the main thread
+    // makes the window.
+    static std::atomic<std::uint64_t> generations{0};
+    version_ = {generations.fetch_add(1, std::memory_order_relaxed) + 1, 0};
+}
 
 void Surface::resize(int width, int height) {
     masks.reset();
@@ -24,7 +33,7 @@ void Surface::resetBox() {
 }
 
 void Surface::scanTransparency() {
-    const std::uint32_t* p = pixels.data();
+    const std::uint32_t* p = std::as_const(pixels).data();
     int n = pixels.count();
     hasTransparency = false;
     for (int i = 0; i < n; ++i) {
@@ -99,6 +108,15 @@ void Surface::drawRuns(const Surface& src, const ClipResult& c) {
 }
 
 void Surface::draw(const Surface& src, int x, int y) {
+    if (gathering_) {
+        gathering_->push_back(
+            {&src, src.pixels.version(), src.runs.get(), src.hasTransparency, x, y});
+        return;
+    }
+    blit(src, x, y);
+}
+
+void Surface::blit(const Surface& src, int x, int y) {
     if (!src.hasTransparency) {
         copyOpaque(src, x, y);
         return;
@@ -120,7 +138,7 @@ void Surface::buildMasks() {
     auto built = std::make_unique<std::array<ShiftedMask, kMaskCount>>();
     for (ShiftedMask& m : *built) m.allocate(bytesPerRow, h);
     for (int y = 0; y < h; ++y) {
-        const std::uint32_t* row = pixels.row(y);
+        const std::uint32_t* row = std::as_const(pixels).row(y);
         auto group = [&](int g) {
             unsigned bits = 0;
             for (int k = 0; k < 8; ++k) {
@@ -151,7 +169,7 @@ void Surface::buildRuns() {
         return a == 0xFF ? kRunOpaque : a == 0 ? kRunTransparent : kRunBlended;
     };
     for (int y = 0; y < h; ++y) {
-        const std::uint32_t* row = pixels.row(y);
+        const std::uint32_t* row = std::as_const(pixels).row(y);
         if (w > 0 && kindOf(row[0]) != kRunOpaque) hasTransparency = true;
         int x = 0;
         while (x < w) {

@@ -35,6 +35,64 @@ struct ClipResult {
     bool empty() const { return flags == kNone; }
 };
 
+// The pixels of a surface. Every access that can write gives them a new
+// version, so two equal versions of one surface mean equal pixels: the
+// generation comes from one program-wide count at each allocation, and the
+// edit count goes up at every writing access.
+class SurfacePixels {
+public:
+    struct Version {
+        std::uint64_t generation = 0;
+        std::uint64_t edits = 0;
+        bool operator==(const Version&) const = default;
+    };
+
+    SurfacePixels() { newGeneration(); }
+
+    Version version() const { return version_; }
+
+    void allocate(int width, int height) {
+        newGeneration();
+        grid_.allocate(width, height);
+    }
+    void borrow(std::uint32_t* data, int width, int height) {
+        newGeneration();
+        grid_.borrow(data, width, height);
+    }
+
+    std::uint32_t* data() {
+        ++version_.edits;
+        return grid_.data();
+    }
+    const std::uint32_t* data() const { return grid_.data(); }
+    std::uint32_t* row(int y) {
+        ++version_.edits;
+        return grid_.row(y);
+    }
+    const std::uint32_t* row(int y) const { return grid_.row(y); }
+    void set(std::uint32_t value, int x, int y) {
+        ++version_.edits;
+        grid_.set(value, x, y);
+    }
+    void fill(std::uint32_t value) {
+        ++version_.edits;
+        grid_.fill(value);
+    }
+
+    int width() const { return grid_.width(); }
+    int height() const { return grid_.height(); }
+    int count() const { return grid_.count(); }
+    bool ownsData() const { return grid_.ownsData(); }
+    std::uint32_t get(int x, int y) const { return grid_.get(x, y); }
+    bool inBounds(int x, int y) const { return grid_.inBounds(x, y); }
+
+private:
+    void newGeneration();
+
+    Grid32 grid_;
+    Version version_;
+};
+
 // A 32-bit 0xAARRGGBB picture with an anchor, a collision box, eight shifted
 // solidity masks and a run list; `draw` is the one blit of the program.
 class Surface {
@@ -61,6 +119,8 @@ public:
 
     ClipResult clip(const Surface& src, int x, int y) const;
     void copyOpaque(const Surface& src, int x, int y);
+    // Blits src with its top left corner at (x, y); a surface gathering a
+    // scene (see ScreenSurface) records the blit instead.
     void draw(const Surface& src, int x, int y);
 
     void buildMasks();
@@ -82,12 +142,26 @@ public:
     // As loadFrame, then takes each pixel's alpha from a frame of alphaStream.
     bool loadFrameWithAlpha(DataStream& colourStream, DataStream& alphaStream);
 
-    Grid32 pixels;
+    SurfacePixels pixels;
     int anchorX = 0, anchorY = 0;
     int boxLeft = 0, boxTop = 0, boxRight = -1, boxBottom = -1;
     bool hasTransparency = false;
     std::unique_ptr<std::array<ShiftedMask, kMaskCount>> masks;
     std::unique_ptr<RunList> runs;
+
+protected:
+    // Everything a blit's result depends on besides the destination.
+    struct Blit {
+        const Surface* source;
+        SurfacePixels::Version version;
+        const RunList* runs;
+        bool hasTransparency;
+        int x, y;
+        bool operator==(const Blit&) const = default;
+    };
+    void blit(const Surface& src, int x, int y);
+
+    std::vector<Blit>* gathering_ = nullptr;
 
 private:
     void blendRect(const Surface& src, const ClipResult& clip);

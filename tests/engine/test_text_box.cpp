@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/text_box.h"
 #include "engine_helpers.h"
@@ -230,6 +231,43 @@ TEST(TextBoxFontTest, RecolouringMakesVisiblePixelsOpaqueAndKeepsTransparentOnes
     EXPECT_EQ(other.font()->frame(1)->pixel(1, 1), 0xFF000002u);
     box.setColour(0xFFABCDEFu);
     EXPECT_EQ(box.font()->frame(0)->pixel(0, 0), 0xFFABCDEFu);
+}
+
+// The prompts set their colour every tick: the same colour again writes no
+// glyph, so that a scene drawing them sees them unchanged; a new colour, or
+// a glyph written meanwhile, is coloured again.
+TEST(TextBoxGlyphsTest, TheSameColourAgainWritesNoGlyph) {
+    ImageList source;
+    source.append(strip(94));
+    TextBox box;
+    box.setFont(&source);
+    auto versions = [&box] {
+        std::vector<SurfacePixels::Version> out;
+        for (int i = 0; i < box.font()->count(); ++i)
+            out.push_back(box.font()->frame(i)->pixels.version());
+        return out;
+    };
+    box.setColour(0x00123456u);
+    std::vector<SurfacePixels::Version> coloured = versions();
+    box.setColour(0x00123456u);
+    EXPECT_EQ(versions(), coloured);
+
+    box.font()->frame(5)->setPixel(0xFF00FF00u, 0, 0);
+    box.setColour(0x00123456u);
+    EXPECT_EQ(box.font()->frame(5)->pixel(0, 0), 0xFF123456u);
+    EXPECT_EQ(box.font()->frame(5)->pixel(5, 5), 0xFF123456u);
+
+    box.setColour(0x00ABCDEFu);
+    for (int i = 0; i < 94; ++i)
+        EXPECT_EQ(box.font()->frame(i)->pixel(i % 8, i % 14), 0xFFABCDEFu) << i;
+    EXPECT_EQ(box.font()->frame(5)->pixel(0, 0), 0xFFABCDEFu);
+
+    // Another box on the same font, coloured apart, and back.
+    TextBox other;
+    other.setFont(box.font());
+    other.setColour(0x00000001u);
+    box.setColour(0x00ABCDEFu);
+    EXPECT_EQ(box.font()->frame(7)->pixel(7, 7), 0xFFABCDEFu);
 }
 
 TEST(TextBoxDrawTest, GlyphsGoIntoCellsAndSpacesAreNotDrawn) {

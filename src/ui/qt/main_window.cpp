@@ -180,12 +180,22 @@ QAction* MainWindow::menuAction(int commandId) const {
 }
 
 void MainWindow::setMenuChecked(int commandId, bool checked) {
+    // The main loop sets its marks every pass; a mark the menu shows
+    // already is not looked up again.
+    auto shown = std::find_if(shownChecks_.begin(), shownChecks_.end(),
+                              [commandId](const auto& mark) { return mark.first == commandId; });
+    if (shown != shownChecks_.end() && shown->second == checked) return;
     MenuItem* item = findMenuItem(menu_, commandId);
     if (!item) return;
     item->checked = checked;
     if (QAction* action = menuAction(commandId)) {
         action->setCheckable(true);
         action->setChecked(checked);
+        if (shown != shownChecks_.end()) {
+            shown->second = checked;
+        } else {
+            shownChecks_.emplace_back(commandId, checked);
+        }
     }
 }
 
@@ -306,6 +316,7 @@ void MainWindow::scaleMenus(int scale) {
 
 void MainWindow::buildMenuBar() {
     menuActions_.clear();
+    shownChecks_.clear();
     addMenuItems(menu_.items, menuBar_, nullptr);
 }
 
@@ -394,15 +405,19 @@ void MainWindow::present() {
         buttonBar_.moveAll(0, 0);
     }
     coverScreenUnanswered();
-    bool newFrame = frame_.constBits() != reinterpret_cast<const uchar*>(screen_.pixels.data()) ||
+    const SurfacePixels& shown = screen_.pixels;
+    bool newFrame = frame_.constBits() != reinterpret_cast<const uchar*>(shown.data()) ||
                     frame_.width() != screen_.width() || frame_.height() != screen_.height();
     if (screen_.paletteGeneration() != paletteGenerationSeen_ || newFrame) {
         paletteGenerationSeen_ = screen_.paletteGeneration();
-        frame_ = QImage(reinterpret_cast<const uchar*>(screen_.pixels.data()), screen_.width(),
+        frame_ = QImage(reinterpret_cast<const uchar*>(shown.data()), screen_.width(),
                         screen_.height(), screen_.width() * 4, QImage::Format_RGB32);
     }
-    const std::uint32_t* pixels = screen_.pixels.data();
-    std::size_t count = std::size_t(screen_.pixels.count());
+    // Nothing wrote the pixels since they were presented: the same picture.
+    if (!newFrame && shown.version() == presentedVersion_) return;
+    presentedVersion_ = shown.version();
+    const std::uint32_t* pixels = shown.data();
+    std::size_t count = std::size_t(shown.count());
     bool unchanged = !newFrame && presented_.size() == count &&
                      std::equal(pixels, pixels + count, presented_.begin());
     if (unchanged) return;

@@ -8,8 +8,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "gfx/surface.h"
 #include "ui/button_bar.h"
 #include "ui/command_target.h"
 #include "ui/menu.h"
@@ -192,10 +194,14 @@ private:
     // The pixels last sent to the window; a frame equal to them is not sent
     // again (the title screen changes only when its prompt blinks).
     std::vector<std::uint32_t> presented_;
+    // The version of the screen's pixels when presented_ was last compared.
+    SurfacePixels::Version presentedVersion_;
     bool quitRequested_ = false;
     bool created_ = false;
     bool pumping_ = false;
     Menu menu_;
+    // The check marks the menu's actions show, by command.
+    std::vector<std::pair<int, bool>> shownChecks_;
     bool hasMenu_ = false;
     QMenuBar* menuBar_ = nullptr;
     PictureView* view_ = nullptr;
