@@ -4,7 +4,9 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
+#include <functional>
 
 #include "engine/keyboard_controller.h"
 #include "engine/mouse_controller.h"
@@ -110,6 +112,56 @@ TEST_F(MainWindowTest, PresentDrawsTheSurfaceOneToOne) {
     EXPECT_EQ(shot.pixel(2, 0) & 0xFFFFFF, 0x102030u);
     EXPECT_EQ(shot.pixel(419, 299) & 0xFFFFFF, 0x00FF00u);
     EXPECT_EQ(shot.pixel(420, 100) & 0xFFFFFF, 0x000000u);  // the gap before the buttons
+}
+
+// What the window shows, from its own pixels rather than a fresh paint.
+QImage shownPicture(MainWindow& window) {
+    QPoint at = window.clientArea()->mapTo(&window, QPoint(0, 0));
+    QImage all = window.screen()->grabWindow(window.winId()).toImage();
+    return all.copy(at.x(), at.y(), 420, 300).convertToFormat(QImage::Format_RGB32);
+}
+
+bool showsScreen(MainWindow& window, const ScreenSurface& screen) {
+    QImage shown = shownPicture(window);
+    for (int y = 0; y < 300; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(shown.constScanLine(y));
+        for (int x = 0; x < 420; ++x) {
+            if ((row[x] & 0xFFFFFFu) != (screen.pixel(x, y) & 0xFFFFFFu)) {
+                ADD_FAILURE() << "at (" << x << ", " << y << ") " << std::hex << row[x]
+                              << " instead of " << screen.pixel(x, y);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// A present sends the rows from the first to the last that changed; the
+// window shows every frame whole, whichever rows changed.
+TEST_F(MainWindowTest, EveryPresentedFrameIsShownWhole) {
+    auto band = [this](int top, int bottom, std::uint32_t colour) {
+        for (int y = top; y <= bottom; ++y)
+            for (int x = 0; x < 420; x += 7) screen_.setPixel(colour, x, y);
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    } steps[] = {
+        {"a first frame", [&] { screen_.fill(0xFF204060u); }},
+        {"the top row", [&] { band(0, 0, 0xFFFF0000u); }},
+        {"the bottom row", [&] { band(299, 299, 0xFF00FF00u); }},
+        {"a band in the middle", [&] { band(140, 160, 0xFF0000FFu); }},
+        {"two rows far apart", [&] { band(3, 3, 0xFFFFFF00u), band(290, 290, 0xFF00FFFFu); }},
+        {"one pixel", [&] { screen_.setPixel(0xFFFFFFFFu, 419, 150); }},
+        {"a write of the same pixels", [&] { screen_.setPixel(screen_.pixel(5, 5), 5, 5); }},
+        {"everything", [&] { screen_.fill(0xFF806040u); }},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        window_->present();
+        pump();
+        EXPECT_TRUE(showsScreen(*window_, screen_)) << step.what;
+    }
 }
 
 TEST_F(MainWindowTest, AButtonPressGivesItsCommandAndKeepsTheFocus) {

@@ -406,29 +406,47 @@ void MainWindow::present() {
     }
     coverScreenUnanswered();
     const SurfacePixels& shown = screen_.pixels;
-    bool newFrame = frame_.constBits() != reinterpret_cast<const uchar*>(shown.data()) ||
-                    frame_.width() != screen_.width() || frame_.height() != screen_.height();
-    if (screen_.paletteGeneration() != paletteGenerationSeen_ || newFrame) {
-        paletteGenerationSeen_ = screen_.paletteGeneration();
-        frame_ = QImage(reinterpret_cast<const uchar*>(shown.data()), screen_.width(),
-                        screen_.height(), screen_.width() * 4, QImage::Format_RGB32);
-    }
-    // Nothing wrote the pixels since they were presented: the same picture.
-    if (!newFrame && shown.version() == presentedVersion_) return;
-    presentedVersion_ = shown.version();
+    int width = screen_.width(), height = screen_.height();
     const std::uint32_t* pixels = shown.data();
     std::size_t count = std::size_t(shown.count());
-    bool unchanged = !newFrame && presented_.size() == count &&
-                     std::equal(pixels, pixels + count, presented_.begin());
-    if (unchanged) return;
-    presented_.assign(pixels, pixels + count);
+    bool newFrame = frame_.constBits() != reinterpret_cast<const uchar*>(pixels) ||
+                    frame_.width() != width || frame_.height() != height ||
+                    presented_.size() != count;
+    if (newFrame) {
+        frame_ = QImage(reinterpret_cast<const uchar*>(pixels), width, height, width * 4,
+                        QImage::Format_RGB32);
+        presented_.assign(pixels, pixels + count);
+        presentedVersion_ = shown.version();
+        scaledStale_ = true;
+        view_->repaint(pictureRect());
+        return;
+    }
+    // Nothing wrote the pixels since they were presented: the same picture.
+    if (shown.version() == presentedVersion_) return;
+    presentedVersion_ = shown.version();
+    // Only the rows from the first to the last that changed are sent; the
+    // window holds the presented picture in the others.
+    auto rowUnchanged = [&](int y) {
+        std::size_t at = std::size_t(y) * std::size_t(width);
+        return std::equal(pixels + at, pixels + at + std::size_t(width), presented_.begin() + at);
+    };
+    int first = 0;
+    while (first < height && rowUnchanged(first)) ++first;
+    if (first == height) return;
+    int last = height - 1;
+    while (rowUnchanged(last)) --last;
+    std::size_t from = std::size_t(first) * std::size_t(width);
+    std::size_t to = std::size_t(last + 1) * std::size_t(width);
+    std::copy(pixels + from, pixels + to, presented_.begin() + std::ptrdiff_t(from));
     scaledStale_ = true;
     if (serverScales()) {
         serverView_->present(pixels, screen_.width(), layout_.scale);
         return;
     }
     // Only the picture: the buttons beside it need no repaint.
-    view_->repaint(pictureRect());
+    QRect picture = pictureRect();
+    view_->repaint(picture.x(), layout_.toWidgetY(imageY_ + first), picture.width(),
+                   (last - first + 1) * layout_.scale);
 }
 
 QRect MainWindow::pictureRect() const {

@@ -168,7 +168,6 @@ private:
     System& system_;
     ScreenSurface& screen_;
     std::string title_;
-    int paletteGenerationSeen_ = -1;
     bool wantFullScreen_ = false;
     bool fullScreenActive_ = false;
     bool fullScreenBeforeMinimise_ = false;
