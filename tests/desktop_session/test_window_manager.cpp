@@ -10,6 +10,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -144,6 +145,50 @@ TEST_F(WindowManagerTest, TheZoomedPictureIsScaledByNearestNeighbour) {
     EXPECT_GT(edges, 100);  // the picture has detail, so the blocks were compared
 }
 
+// A frame of many colours, different for each seed.
+void fillFrame(ScreenSurface& frame, std::uint32_t seed) {
+    std::uint32_t* pixels = frame.pixels.data();
+    for (int i = 0; i < frame.width() * frame.height(); ++i) {
+        std::uint32_t mixed = std::uint32_t(i) * 2654435761u + seed;
+        pixels[i] = 0xFF000000u | (mixed ^ mixed >> 13) & 0xFFFFFFu;
+    }
+}
+
+// The picture read back from the X server, and the one the widget draws
+// when asked for a picture of itself (our scaler's copy), against our own
+// scaler's output for the screen's frame, bit for bit.
+void expectShownIsOurs(MainWindow& window, const ScreenSurface& frame, int scale,
+                       const char* when) {
+    const int width = frame.width(), height = frame.height();
+    std::vector<std::uint32_t> ours(std::size_t(width * scale) * std::size_t(height * scale));
+    scaleWholeScalar(ours.data(), width * scale, std::as_const(frame.pixels).data(), width, width,
+                     height, scale);
+    const ViewLayout& layout = window.viewLayout();
+    QRect place(layout.toWidgetX(window.imageX()), layout.toWidgetY(window.imageY()), width * scale,
+                height * scale);
+    QPoint onScreen = window.clientArea()->mapToGlobal(place.topLeft());
+    QImage shown = QGuiApplication::primaryScreen()
+                       ->grabWindow(0, onScreen.x(), onScreen.y(), place.width(), place.height())
+                       .toImage();
+    QImage grabbed = window.clientArea()->grab(place).toImage();
+    const std::pair<const char*, const QImage*> pictures[] = {{"shown", &shown},
+                                                              {"grabbed", &grabbed}};
+    for (auto [name, picture] : pictures) {
+        QImage words = picture->convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(words.size(), place.size());
+        if (words.size() != place.size()) continue;
+        int different = 0;
+        for (int y = 0; y < words.height(); ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(words.constScanLine(y));
+            for (int x = 0; x < words.width(); ++x) {
+                std::uint32_t expected = ours[std::size_t(y) * std::size_t(words.width()) + x];
+                different += (row[x] & 0xFFFFFFu) != (expected & 0xFFFFFFu);
+            }
+        }
+        EXPECT_EQ(different, 0) << name << " at scale " << scale << ", " << when;
+    }
+}
+
 // A frame of many colours, and its picture read back from the X server
 // against our own scaler's output for it, bit for bit, where the server
 // scales it: windowed at zoom 1 to 3 and in full screen (2 here). The
@@ -154,42 +199,9 @@ TEST_F(WindowManagerTest, TheServerScaledPictureIsOurScalersPictureBitForBit) {
         passFor(300);
         EXPECT_TRUE(window().serverScales());
         EXPECT_EQ(window().viewLayout().scale, scale);
-        const int width = frame.width(), height = frame.height();
-        std::uint32_t* pixels = frame.pixels.data();
-        for (int i = 0; i < width * height; ++i) {
-            std::uint32_t mixed = std::uint32_t(i) * 2654435761u + std::uint32_t(scale);
-            pixels[i] = 0xFF000000u | (mixed ^ mixed >> 13) & 0xFFFFFFu;
-        }
+        fillFrame(frame, std::uint32_t(scale));
         window().present();
-        std::vector<std::uint32_t> ours(std::size_t(width * scale) * std::size_t(height * scale));
-        scaleWholeScalar(ours.data(), width * scale, pixels, width, width, height, scale);
-        const ViewLayout& layout = window().viewLayout();
-        QRect place(layout.toWidgetX(window().imageX()), layout.toWidgetY(window().imageY()),
-                    width * scale, height * scale);
-        QPoint onScreen = window().clientArea()->mapToGlobal(place.topLeft());
-        // What the X server shows, and what the widget draws when asked for
-        // a picture of itself (our scaler's copy).
-        QImage shown =
-            QGuiApplication::primaryScreen()
-                ->grabWindow(0, onScreen.x(), onScreen.y(), place.width(), place.height())
-                .toImage();
-        QImage grabbed = window().clientArea()->grab(place).toImage();
-        const std::pair<const char*, const QImage*> pictures[] = {{"shown", &shown},
-                                                                  {"grabbed", &grabbed}};
-        for (auto [name, picture] : pictures) {
-            QImage words = picture->convertToFormat(QImage::Format_RGB32);
-            EXPECT_EQ(words.size(), place.size());
-            if (words.size() != place.size()) continue;
-            int different = 0;
-            for (int y = 0; y < words.height(); ++y) {
-                const auto* row = reinterpret_cast<const std::uint32_t*>(words.constScanLine(y));
-                for (int x = 0; x < words.width(); ++x) {
-                    std::uint32_t expected = ours[std::size_t(y) * std::size_t(words.width()) + x];
-                    different += (row[x] & 0xFFFFFFu) != (expected & 0xFFFFFFu);
-                }
-            }
-            EXPECT_EQ(different, 0) << name << " at scale " << scale;
-        }
+        expectShownIsOurs(window(), frame, scale, "a whole new frame");
     };
     for (int zoom = 1; zoom <= 3; ++zoom) {
         clickMenuItem(kSettingsMenu, command::kZoom1x + zoom - 1);
@@ -199,6 +211,36 @@ TEST_F(WindowManagerTest, TheServerScaledPictureIsOurScalersPictureBitForBit) {
     key("F11");
     ASSERT_TRUE(fullScreenShown());
     shownIsOurs(2);
+}
+
+// A present sends the server only the rows from the first to the last that
+// changed; the server shows every frame whole, whichever rows changed.
+TEST_F(WindowManagerTest, EveryFrameWithSomeRowsChangedIsShownWholeByTheServer) {
+    ScreenSurface& frame = theSystem().screen;
+    auto band = [&frame](int top, int bottom, std::uint32_t colour) {
+        for (int y = top; y <= bottom; ++y)
+            for (int x = 0; x < frame.width(); x += 3) frame.setPixel(colour, x, y);
+    };
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"the top row", [&] { band(0, 0, 0xFFFF0000u); }},
+        {"the bottom row", [&] { band(299, 299, 0xFF00FF00u); }},
+        {"a band in the middle", [&] { band(140, 160, 0xFF0000FFu); }},
+        {"two rows far apart", [&] { band(3, 3, 0xFFFFFF00u), band(290, 290, 0xFF00FFFFu); }},
+        {"one pixel", [&] { frame.setPixel(0xFFFFFFFFu, 419, 150); }},
+    };
+    for (int zoom : {1, 2}) {
+        clickMenuItem(kSettingsMenu, command::kZoom1x + zoom - 1);
+        ASSERT_TRUE(windowedShown(kWindowAtOne * zoom));
+        passFor(300);
+        ASSERT_TRUE(window().serverScales());
+        fillFrame(frame, std::uint32_t(zoom) * 77u);
+        window().present();
+        for (const auto& [what, change] : changes) {
+            change();
+            window().present();
+            expectShownIsOurs(window(), frame, zoom, what);
+        }
+    }
 }
 
 }  // namespace

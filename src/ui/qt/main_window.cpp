@@ -1,6 +1,7 @@
 #include "ui/qt/main_window.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QAction>
 #include <QApplication>
@@ -92,8 +93,8 @@ public:
     bool fits(int width, int height) const {
         return picture_ && picture_->width() == width && picture_->height() == height;
     }
-    void present(const std::uint32_t* pixels, int stride, int scale) {
-        picture_->upload(pixels, stride);
+    void present(const std::uint32_t* pixels, int stride, int first, int last, int scale) {
+        picture_->upload(pixels, stride, first, last);
         picture_->show(scale);
     }
     QPaintEngine* paintEngine() const override { return nullptr; }
@@ -417,15 +418,12 @@ void MainWindow::present() {
                         QImage::Format_RGB32);
         presented_.assign(pixels, pixels + count);
         presentedVersion_ = shown.version();
-        scaledStale_ = true;
-        view_->repaint(pictureRect());
+        sendRows(0, height - 1);
         return;
     }
     // Nothing wrote the pixels since they were presented: the same picture.
     if (shown.version() == presentedVersion_) return;
     presentedVersion_ = shown.version();
-    // Only the rows from the first to the last that changed are sent; the
-    // window holds the presented picture in the others.
     auto rowUnchanged = [&](int y) {
         std::size_t at = std::size_t(y) * std::size_t(width);
         return std::equal(pixels + at, pixels + at + std::size_t(width), presented_.begin() + at);
@@ -438,12 +436,19 @@ void MainWindow::present() {
     std::size_t from = std::size_t(first) * std::size_t(width);
     std::size_t to = std::size_t(last + 1) * std::size_t(width);
     std::copy(pixels + from, pixels + to, presented_.begin() + std::ptrdiff_t(from));
+    sendRows(first, last);
+}
+
+void MainWindow::sendRows(int first, int last) {
     scaledStale_ = true;
     if (serverScales()) {
-        serverView_->present(pixels, screen_.width(), layout_.scale);
+        serverView_->present(std::as_const(screen_.pixels).data(), screen_.width(), first, last,
+                             layout_.scale);
         return;
     }
-    // Only the picture: the buttons beside it need no repaint.
+    // Only the rows from the first to the last that changed, of the picture
+    // alone: the window holds the presented picture in the other rows, and
+    // the buttons beside it need no repaint.
     QRect picture = pictureRect();
     view_->repaint(picture.x(), layout_.toWidgetY(imageY_ + first), picture.width(),
                    (last - first + 1) * layout_.scale);

@@ -54,8 +54,8 @@ public:
     // Handles every waiting event without blocking, deferred deletes
     // included, after noting whether the window is in front.
     void pumpMessages();
-    // Switches full screen on or off as requested, then repaints the
-    // picture before returning.
+    // Switches full screen on or off as requested, then repaints what
+    // changed of the picture since the last present before returning.
     void present();
     // The pending command, 0 when none; reading it clears it.
     int takeCommand();
@@ -107,6 +107,8 @@ public:
     // The X server scales and shows the picture (on X11 with RENDER; our
     // scaler does it elsewhere).
     bool serverScales() const;
+    // Shows rows first to last of the picture, which changed.
+    void sendRows(int first, int last);
 
     Menu* menu() override { return hasMenu_ ? &menu_ : nullptr; }
     void redrawMenuBar() override;

@@ -148,13 +148,14 @@ ServerScaledPicture::~ServerScaledPicture() {
     xcb_flush(connection_);
 }
 
-void ServerScaledPicture::upload(const std::uint32_t* pixels, int stride) {
+void ServerScaledPicture::upload(const std::uint32_t* pixels, int stride, int first, int last) {
     // As many rows in one request as the server takes (the request's header
     // is 6 words).
     std::uint32_t longest = xcb_get_maximum_request_length(connection_);
     int rowsPerRequest = std::max(1, int((longest - 6) / std::uint32_t(width_)));
-    for (int y = 0; y < height_;) {
-        int rows = std::min(rowsPerRequest, height_ - y);
+    int end = std::min(last + 1, height_);
+    for (int y = std::max(first, 0); y < end;) {
+        int rows = std::min(rowsPerRequest, end - y);
         if (stride != width_) rows = 1;
         xcb_put_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap_, gc_, std::uint16_t(width_),
                       std::uint16_t(rows), 0, std::int16_t(y), 0, 24,

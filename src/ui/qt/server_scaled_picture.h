@@ -25,9 +25,10 @@ public:
 
     int width() const { return width_; }
     int height() const { return height_; }
-    // Sends a frame of width × height opaque 0x00RRGGBB pixels, stride
-    // pixels from row to row, to the server's pixmap.
-    void upload(const std::uint32_t* pixels, int stride);
+    // Sends rows first to last of a frame of width × height opaque
+    // 0x00RRGGBB pixels, stride pixels from row to row, to the server's
+    // pixmap; rows outside the frame are left out.
+    void upload(const std::uint32_t* pixels, int stride, int first, int last);
     // Scales the pixmap into the window's top-left width·scale ×
     // height·scale pixels; nothing for a scale below 1.
     void show(int scale);
