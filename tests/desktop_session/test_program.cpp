@@ -169,7 +169,12 @@ TEST(Wayland, WithOnlyAWaylandDisplayTheProgramRunsNativelyUnderItsLaunchersId) 
     ChildProcess program({QUENBY_CRUISE_PATH}, environment, folders.output());
     auto end = program.waitFor(30s);
     ASSERT_TRUE(end);
-    EXPECT_TRUE(end->exited && end->code == 0) << program.standardError().substr(0, 2000);
+    // The end of the output holds why it ended (a sanitizer's report, say);
+    // the protocol trace before it is long.
+    std::string errors = program.standardError();
+    EXPECT_TRUE(end->exited && end->code == 0)
+        << "exit code " << end->code << ", signal " << end->signal << "\n"
+        << errors.substr(errors.size() > 2000 ? errors.size() - 2000 : 0);
     EXPECT_NE(program.standardOutput().find("first-frame "), std::string::npos);
     EXPECT_NE(program.standardError().find(kAppIdRequest), std::string::npos);
 }
