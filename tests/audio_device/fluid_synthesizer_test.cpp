@@ -152,7 +152,8 @@ TEST(FluidSynthesizer, TheGameTunesPlayAndAreNotSilent) {
 }
 
 // Plays a tune from its start for seconds and gives what was heard.
-std::vector<float> playFor(AudioEngine& engine, std::span<const std::uint8_t> file, double seconds) {
+std::vector<float> playFor(AudioEngine& engine, std::span<const std::uint8_t> file,
+                           double seconds) {
     MusicPlayer player(*engine.midiDevice());
     player.load(file);
     ::testing::internal::CaptureStdout();
@@ -189,9 +190,9 @@ TEST(FluidSynthesizer, AProgramLeftOutPlaysAsFluidSynthPlaysAMissingOne) {
     auto whole = engineWithFluidSynth();
     if (!whole || !subset) GTEST_SKIP() << "no soundfont on this machine";
     auto note = [](int program) {
-        return midiFile(480, {concat({event(0, {0xC0, std::uint8_t(program)}),
-                                      event(0, {0x90, 60, 110}), event(480, {0x80, 60, 0}),
-                                      endOfTrack(0)})});
+        return midiFile(480,
+                        {concat({event(0, {0xC0, std::uint8_t(program)}), event(0, {0x90, 60, 110}),
+                                 event(480, {0x80, 60, 0}), endOfTrack(0)})});
     };
     struct Case {
         int program;
@@ -225,7 +226,11 @@ TEST(SoundfontSubset, MalformedPresetDataIsRefused) {
         {"no list header", [](auto& d) { d[0] = 'X'; }},
         {"a sub-chunk out of order", [](auto& d) { std::memcpy(d.data() + 12, "pbag", 4); }},
         // The first preset's first bag, far past the bags.
-        {"a bag index out of range", [](auto& d) { d[20 + 24] = 0xFF; d[20 + 25] = 0x7F; }},
+        {"a bag index out of range",
+         [](auto& d) {
+             d[20 + 24] = 0xFF;
+             d[20 + 25] = 0x7F;
+         }},
     };
     for (const Case& c : cases) {
         std::vector<std::uint8_t> data = good;

@@ -72,7 +72,8 @@ bool copyLayer(const Layer& in, const std::vector<std::size_t>& kept,
         write16(out.headers.data() + out.headers.size() - in.headers.size + in.bagField, bagCount);
         for (std::uint32_t b = firstBag; b < endBag; ++b) {
             std::uint32_t firstGen = read16(in.bags.at(b)), endGen = read16(in.bags.at(b + 1));
-            std::uint32_t firstMod = read16(in.bags.at(b) + 2), endMod = read16(in.bags.at(b + 1) + 2);
+            std::uint32_t firstMod = read16(in.bags.at(b) + 2),
+                          endMod = read16(in.bags.at(b + 1) + 2);
             if (firstGen > endGen || endGen >= in.generators.count || firstMod > endMod ||
                 endMod >= in.modulators.count) {
                 return false;
@@ -165,11 +166,11 @@ std::optional<std::vector<std::uint8_t>> presetDataSubset(std::span<const std::u
         !copyLayer(instruments, keptInstruments, nullptr, instrumentsOut)) {
         return std::nullopt;
     }
-    const std::vector<std::uint8_t> samples(parts[Shdr].data,
-                                            parts[Shdr].data + parts[Shdr].count * kRecordSize[Shdr]);
+    const std::vector<std::uint8_t> samples(
+        parts[Shdr].data, parts[Shdr].data + parts[Shdr].count * kRecordSize[Shdr]);
     const std::array<const std::vector<std::uint8_t>*, kPartCount> out = {
-        &presetsOut.headers,     &presetsOut.bags,       &presetsOut.modulators,
-        &presetsOut.generators,  &instrumentsOut.headers, &instrumentsOut.bags,
+        &presetsOut.headers,        &presetsOut.bags,           &presetsOut.modulators,
+        &presetsOut.generators,     &instrumentsOut.headers,    &instrumentsOut.bags,
         &instrumentsOut.modulators, &instrumentsOut.generators, &samples};
     std::vector<std::uint8_t> result(12);
     std::memcpy(result.data(), "LIST", 4);
