@@ -157,7 +157,7 @@ void Application::runPass() {
     if (gamepads_) {
         // Start is Space on the title and the prompts, not while driving.
         gamepads_->setStartIsSpace(game_->currentWorld() != &game_->playWorld());
-        gamepads_->poll();
+        gamepads_->pollAt(devices_.clock.nowMs());
     }
     game_->runFrame();
     window_->present();

@@ -70,7 +70,13 @@ TEST_F(GamepadInGameTest, StartBeginsAGameAndWhileDrivingOnlyAThrows) {
     ASSERT_EQ(game().currentWorld(), &game().introWorld());
     test::VirtualPad pad;  // plugged in while the game runs
     ASSERT_TRUE(pad.plugged());
-    passes(1);
+    // With no pad open the loop looks for one every kLookForPadsMs.
+    const int passesToFind = Gamepads::kLookForPadsMs / 40 + 1;
+    int passesTaken = 0;
+    while (passesTaken < passesToFind && application_->gamepads()->connectedCount() == 0) {
+        passes(1);
+        ++passesTaken;
+    }
     EXPECT_EQ(application_->gamepads()->connectedCount(), 1u);
 
     pad.button(SDL_CONTROLLER_BUTTON_START, true);

@@ -54,6 +54,36 @@ TEST_F(GamepadsTest, PluggingInAndOutWhileRunningOpensAndLetsGo) {
     EXPECT_FALSE(down(vk::kSpace));
 }
 
+// The main loop's poll: with no pad open it looks for one only every
+// kLookForPadsMs (the clock wrapping on the way), and once one is open
+// every poll reads it, its pulling out included.
+TEST_F(GamepadsTest, TheLoopsPollLooksForPadsEveryFewHundredMsAndReadsOpenOnesEveryTime) {
+    const std::uint32_t start = 0xFFFFFF00u;  // wraps at 2^32 within the test
+    const std::uint32_t look = Gamepads::kLookForPadsMs;
+    pads_->pollAt(start);
+    auto pad = std::make_unique<test::VirtualPad>();
+    ASSERT_TRUE(pad->plugged());
+    pads_->pollAt(start + look - 1);
+    EXPECT_EQ(pads_->connectedCount(), 0u);
+    pads_->pollAt(start + look);
+    EXPECT_EQ(pads_->connectedCount(), 1u);
+    pad->button(SDL_CONTROLLER_BUTTON_A, true);
+    pads_->pollAt(start + look);
+    EXPECT_TRUE(down(vk::kSpace));
+    pad->button(SDL_CONTROLLER_BUTTON_A, false);
+    pads_->pollAt(start + look + 1);
+    EXPECT_FALSE(down(vk::kSpace));
+    pad->unplug();
+    pads_->pollAt(start + look + 2);
+    EXPECT_EQ(pads_->connectedCount(), 0u);
+
+    test::VirtualPad again;  // plugged in again: found at the next look
+    pads_->pollAt(start + 2 * look + 1);
+    EXPECT_EQ(pads_->connectedCount(), 0u);
+    pads_->pollAt(start + 2 * look + 2);
+    EXPECT_EQ(pads_->connectedCount(), 1u);
+}
+
 struct ButtonCase {
     const char* name;
     SDL_GameControllerButton button;

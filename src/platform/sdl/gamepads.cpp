@@ -164,6 +164,13 @@ void Gamepads::poll() {
     }
 }
 
+void Gamepads::pollAt(std::uint32_t nowMs) {
+    if (pads_.empty() && looked_ && nowMs - lastPollMs_ < kLookForPadsMs) return;
+    looked_ = true;
+    lastPollMs_ = nowMs;
+    poll();
+}
+
 void Gamepads::setStartIsSpace(bool on) {
     if (on == startIsSpace_) return;
     startIsSpace_ = on;

@@ -35,9 +35,16 @@ public:
     Gamepads(const Gamepads&) = delete;
     Gamepads& operator=(const Gamepads&) = delete;
 
+    // With no controller open, how often pollAt looks for one plugged in.
+    static constexpr std::uint32_t kLookForPadsMs = 250;
+
     // Handles every controller event that is waiting, in order, so that a
     // press and release between two polls still counts as a press.
     void poll();
+    // The main loop's poll, at nowMs: the same as poll while a controller
+    // is open, and otherwise only every kLookForPadsMs, since each of SDL's
+    // polls asks udev about newly plugged devices, a few system calls each.
+    void pollAt(std::uint32_t nowMs);
     // Whether Start counts as Space; only a press made while it does
     // counts, and turning it off lets go of such a press.
     void setStartIsSpace(bool on);
@@ -61,6 +68,8 @@ private:
     KeyTable& keys_;
     std::vector<Pad> pads_;
     bool startIsSpace_ = true;
+    bool looked_ = false;
+    std::uint32_t lastPollMs_ = 0;
     // The keys the gamepads hold, as last given to the key table.
     std::array<bool, 5> held_{};
 };
