@@ -107,6 +107,7 @@ void Application::start() {
     soundOpening_ = &sound;
     system_.sound.setMusicVolume(player_.musicVolume());
     system_.sound.setEffectsVolume(player_.effectsVolume());
+    system_.sound.setSwitchedOff(!musicEnabled && !soundEffectsEnabled);
     sound.attachTo(system_.sound);
     setFatalMessageHandler(showFatalMessageBox);
     gameHost_ = std::make_unique<DesktopGameHost>(system_.translator, settings_, onlineServices());
@@ -319,6 +320,8 @@ void Application::showLanguage(Language language) {
 void Application::showPlayerSettings() {
     system_.sound.setMusicVolume(player_.musicVolume());
     system_.sound.setEffectsVolume(player_.effectsVolume());
+    // With both off nothing can sound, so the audio device is closed.
+    system_.sound.setSwitchedOff(!musicEnabled && !soundEffectsEnabled);
     if (!window_) return;
     for (const auto& [commandId, checked] : playerMenuChecks(player_)) {
         window_->setMenuChecked(commandId, checked);

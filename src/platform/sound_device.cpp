@@ -20,6 +20,7 @@ void SoundDevice::attach(std::unique_ptr<SoundOutput> output) {
         output_->setMusicGain(gainOfPercent(musicVolume_));
         output_->setEffectsGain(gainOfPercent(effectsVolume_));
         output_->setPaused(paused_);
+        if (!output_->setSwitchedOff(switchedOff_)) release();
     }
 }
 
@@ -42,6 +43,11 @@ void SoundDevice::release() {
 void SoundDevice::setPaused(bool paused) {
     paused_ = paused;
     if (output_) output_->setPaused(paused);
+}
+
+void SoundDevice::setSwitchedOff(bool off) {
+    switchedOff_ = off;
+    if (output_ && !output_->setSwitchedOff(off)) release();
 }
 
 void SoundDevice::playSystemSound(const ResourceName& waveId) const {

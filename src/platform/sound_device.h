@@ -74,6 +74,11 @@ public:
     // While paused the output is silent and the music and every playing
     // effect stand still; they go on from there when it resumes.
     virtual void setPaused(bool paused) = 0;
+    // Switched off while the player has both the music and the effects off:
+    // nothing can sound then, so an output may let its device go, and take
+    // it again when switched on. False when it cannot take it again (it
+    // says so); the output is then of no more use.
+    virtual bool setSwitchedOff(bool /*off*/) { return true; }
 };
 
 // The sound device of the program: the sound object (none until the
@@ -103,6 +108,11 @@ public:
     // Pauses or resumes the sound object's music and effects.
     void setPaused(bool paused);
     bool paused() const { return paused_; }
+    // Switches the sound object off while the music and the effects are
+    // both off, and on again (kept for an output attached later). An output
+    // that cannot come back is let go: the game runs silent.
+    void setSwitchedOff(bool off);
+    bool switchedOff() const { return switchedOff_; }
 
     // The volumes in percent (0 to 100, default 100), kept for an output
     // attached later and given to the output as gains (gainOfPercent).
@@ -127,6 +137,7 @@ private:
     int musicVolume_ = 100;
     int effectsVolume_ = 100;
     bool paused_ = false;
+    bool switchedOff_ = false;
     SystemSoundCall systemSound_;
 };
 

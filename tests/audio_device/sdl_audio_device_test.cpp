@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <mutex>
@@ -336,6 +337,128 @@ TEST(SdlAudioDevice, PlayAndStopFromTheMainThreadWhileTheAudioThreadLoops) {
     }
     std::string trace = ::testing::internal::GetCapturedStdout();
     EXPECT_GE(testing::traceLines(trace), 40u);
+}
+
+// The threads of this process that SDL runs audio devices on.
+int sdlAudioThreads() {
+    int count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        count += name.rfind("SDLAudio", 0) == 0;
+    }
+    return count;
+}
+
+// Waits until count such threads run (SDL names a thread once it runs).
+bool waitForAudioThreads(int count) {
+    auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (sdlAudioThreads() != count) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+// Switched off (music and effects both off) the device is closed: no
+// thread, no output. Switched on it opens again as it was, and a tune that
+// was playing goes on while an effect is heard at once.
+TEST(SdlAudioDevice, SwitchedOffItClosesAndSwitchedOnAnEffectAndATuneAreHeard) {
+    CaptureFile capture("switch_output");
+    const std::string& path = capture.path;
+    ScopedEnvironment environment{
+        {"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", path}, {"SDL_DISKAUDIODELAY", "1"}};
+    testing::ScopedWaveResources resources(
+        {{399, testing::pcm16Wave(22050, testing::sine(22050, 441.0, 11025, 0.5))}});
+    ASSERT_TRUE(openSoundDevice(soundDevice()));
+    auto* output = dynamic_cast<SdlAudioDevice*>(soundDevice().output());
+    ASSERT_NE(output, nullptr);
+    MusicPlayer player;
+    ::testing::internal::CaptureStdout();
+    if (output->midiDevice()) {
+        player.load(testing::midiFile(96, {testing::noteTrack(8, 24)}));
+        player.play();
+        ASSERT_TRUE(waitForOutput(path, kBytesPerSecond / 2));
+    }
+    EXPECT_TRUE(waitForAudioThreads(1));
+
+    soundDevice().setSwitchedOff(true);
+    EXPECT_FALSE(output->deviceOpen());
+    EXPECT_EQ(sdlAudioThreads(), 0);
+    std::size_t closedAt = fileSize(path);
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(fileSize(path), closedAt) << "nothing is written while closed";
+
+    soundDevice().setSwitchedOff(false);
+    EXPECT_TRUE(soundDevice().ready());
+    ASSERT_TRUE(output->deviceOpen());
+    EXPECT_TRUE(waitForAudioThreads(1));
+    if (output->midiDevice()) {
+        EXPECT_EQ(player.state(), MusicPlayer::State::Playing);
+        std::size_t before = fileSize(path);
+        ASSERT_TRUE(waitForOutput(path, kBytesPerSecond / 2));
+        std::vector<float> out = readFloats(path);
+        out.erase(out.begin(), out.begin() + std::ptrdiff_t(before / sizeof(float)));
+        EXPECT_GT(testing::peakOf(out), 0.02f) << "the tune goes on where it stood";
+        player.stop();
+        EXPECT_TRUE(waitForPause(*output)) << "the notes have faded out";
+    }
+    ::testing::internal::GetCapturedStdout();
+
+    SoundEffect effect(soundDevice());
+    ASSERT_EQ(effect.load(399), SoundLoadResult::Loaded);
+    std::size_t before = fileSize(path);
+    effect.play();
+    ASSERT_TRUE(waitForOutput(path, kBytesPerSecond));
+    std::vector<float> out = readFloats(path);
+    out.erase(out.begin(), out.begin() + std::ptrdiff_t(before / sizeof(float)));
+    auto span = testing::soundingSpan(out, 0.05f);
+    ASSERT_TRUE(span) << "the effect is heard after switching on";
+    EXPECT_NEAR(double(span->last - span->first + 1), 22050.0, 100.0);
+    EXPECT_NEAR(testing::frequencyOf(out, *span, 44100.0), 441.0, 2.0);
+    soundDevice().release();
+}
+
+// Switched off before SDL audio starts, the device is not opened at all
+// until it is switched on.
+TEST(SdlAudioDevice, SwitchedOffAtStartItOpensOnlyWhenSwitchedOn) {
+    ScopedEnvironment environment{{"SDL_AUDIODRIVER", "dummy"}};
+    auto output = SdlAudioDevice::create(std::make_unique<AudioEngine>(nullptr));
+    ASSERT_TRUE(output);
+    ASSERT_TRUE(output->setSwitchedOff(true));
+    ASSERT_TRUE(output->start());
+    EXPECT_FALSE(output->deviceOpen());
+    EXPECT_EQ(sdlAudioThreads(), 0);
+    ASSERT_TRUE(output->setSwitchedOff(false));
+    EXPECT_TRUE(output->deviceOpen());
+    EXPECT_TRUE(waitForAudioThreads(1));
+}
+
+// A device that cannot be opened again is reported once, as at start-up,
+// and let go: the game runs silent, and later switches try nothing more.
+TEST(SdlAudioDevice, ADeviceThatDoesNotOpenAgainIsReportedOnceAndLetGo) {
+    CaptureFile capture("reopen_output");
+    ScopedEnvironment environment{{"SDL_AUDIODRIVER", "disk"},
+                                  {"SDL_DISKAUDIOFILE", capture.path},
+                                  {"SDL_DISKAUDIODELAY", "1"}};
+    SoundDevice device;
+    ASSERT_TRUE(openSoundDevice(device));
+    device.setSwitchedOff(true);
+    // The disk driver opens its file when the device opens.
+    ScopedEnvironment unwritable{{"SDL_DISKAUDIOFILE", "/nonexistent/folder/out.raw"}};
+    ::testing::internal::CaptureStderr();
+    device.setSwitchedOff(false);
+    device.setSwitchedOff(true);
+    device.setSwitchedOff(false);
+    std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(device.ready());
+    EXPECT_EQ(device.output(), nullptr);
+    EXPECT_EQ(sdlAudioThreads(), 0);
+    std::size_t first = errors.find("quenby: no sound device (");
+    ASSERT_NE(first, std::string::npos) << errors;
+    EXPECT_NE(errors.find("; the game runs silent\n", first), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("quenby:", first + 1), std::string::npos) << errors;
 }
 
 }  // namespace

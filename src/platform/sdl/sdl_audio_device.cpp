@@ -11,14 +11,7 @@ SdlAudioDevice::SdlAudioDevice(std::unique_ptr<AudioEngine> engine) : engine_(st
 }
 
 SdlAudioDevice::~SdlAudioDevice() {
-    if (deviceId_ != 0) {
-        // Closing stops the device too; that is no loss to report. The
-        // callback runs under this lock.
-        SDL_LockAudioDevice(deviceId_);
-        lost_ = true;
-        SDL_UnlockAudioDevice(deviceId_);
-        SDL_CloseAudioDevice(deviceId_);
-    }
+    closeDevice();
     if (sdlStarted_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
@@ -34,12 +27,31 @@ std::unique_ptr<SdlAudioDevice> SdlAudioDevice::create(std::unique_ptr<AudioEngi
 }
 
 bool SdlAudioDevice::start() {
-    if (sdlStarted_) return deviceId_ != 0;
+    if (sdlStarted_) return switchedOff_ || deviceId_ != 0;
     // Otherwise SDL takes over SIGINT and SIGTERM.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     sdlStarted_ = true;
+    return switchedOff_ || openDevice();
+}
 
+bool SdlAudioDevice::setSwitchedOff(bool off) {
+    if (off == switchedOff_) return true;
+    switchedOff_ = off;
+    if (!sdlStarted_) return true;  // start opens it, or not
+    if (off) {
+        closeDevice();
+        return true;
+    }
+    if (openDevice()) return true;
+    reportNoSoundDevice();
+    return false;
+}
+
+bool SdlAudioDevice::openDevice() {
+    // A new device: neither lost nor paused yet.
+    lost_ = false;
+    paused_ = false;
     SDL_AudioSpec wanted{};
     wanted.freq = int(AudioEngine::kSampleRate);
     wanted.format = AUDIO_F32SYS;
@@ -53,6 +65,17 @@ bool SdlAudioDevice::start() {
     if (deviceId_ == 0) return false;
     SDL_PauseAudioDevice(deviceId_, 0);
     return true;
+}
+
+void SdlAudioDevice::closeDevice() {
+    if (deviceId_ == 0) return;
+    // Closing stops the device too; that is no loss to report. The
+    // callback runs under this lock.
+    SDL_LockAudioDevice(deviceId_);
+    lost_ = true;
+    SDL_UnlockAudioDevice(deviceId_);
+    SDL_CloseAudioDevice(deviceId_);
+    deviceId_ = 0;
 }
 
 void SdlAudioDevice::callback(void* self, std::uint8_t* stream, int bytes) {

@@ -23,7 +23,8 @@ public:
     // start is still to come (null without an engine).
     static std::unique_ptr<SdlAudioDevice> create(std::unique_ptr<AudioEngine> engine);
     // Opens SDL audio and starts calling back, once; false when SDL has no
-    // audio device (SDL_GetError says why on the calling thread).
+    // audio device (SDL_GetError says why on the calling thread). While
+    // switched off it only starts SDL audio; the device opens when switched on.
     bool start();
     ~SdlAudioDevice() override;
 
@@ -41,15 +42,25 @@ public:
     void setMusicGain(float gain) override { engine_->setMusicGain(gain); }
     void setEffectsGain(float gain) override { engine_->setEffectsGain(gain); }
     void setPaused(bool paused) override { engine_->setPaused(paused); }
+    // Switched off, the device is closed, so SDL's audio thread is gone;
+    // switched on again it opens as before and the engine goes on where it
+    // stood. False when it cannot open again, which is said on standard
+    // error as at start-up.
+    bool setSwitchedOff(bool off) override;
 
     AudioEngine& engine() { return *engine_; }
 
     // Whether the device is paused because nothing sounds.
     bool pausedWhileSilent() const { return paused_; }
+    // Whether an SDL audio device is open (none before start, none while
+    // switched off).
+    bool deviceOpen() const { return deviceId_ != 0; }
 
 private:
     explicit SdlAudioDevice(std::unique_ptr<AudioEngine> engine);
     static void callback(void* self, std::uint8_t* stream, int bytes);
+    bool openDevice();
+    void closeDevice();
     // In the callback: pauses the device when the engine is idle and
     // nothing started since the callback began (activity was seen then).
     void pauseWhenIdle(std::uint32_t activitySeen);
@@ -58,6 +69,7 @@ private:
 
     std::unique_ptr<AudioEngine> engine_;
     bool sdlStarted_ = false;  // SDL audio is initialised for this device
+    bool switchedOff_ = false;
     std::atomic<std::uint32_t> deviceId_ = 0;
     // The device went away (SDL keeps calling back and drops what we mix).
     std::atomic<bool> lost_ = false;
