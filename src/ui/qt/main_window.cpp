@@ -97,6 +97,22 @@ public:
         picture_->upload(pixels, stride, first, last);
         picture_->show(scale);
     }
+    // Covers its holder exactly, on the server too, at the first present
+    // after the holder or this window moved. Entering full screen moves the
+    // holder twice, and the toolkit may leave the X window at the first
+    // place, or take the server's late notice of it for this window's own
+    // place: so the place is sent to the server once more from here.
+    void coverHolder() {
+        if (!placeUnsure_) return;
+        placeUnsure_ = false;
+        QRect holder = parentWidget()->rect();
+        if (geometry() != holder) setGeometry(holder);
+        QPoint at = mapTo(nativeParentWidget(), QPoint(0, 0));
+        const std::uint32_t place[] = {std::uint32_t(at.x()), std::uint32_t(at.y()),
+                                       std::uint32_t(width()), std::uint32_t(height())};
+        picture_->place(place);
+    }
+    void holderMoved() { placeUnsure_ = true; }
     QPaintEngine* paintEngine() const override { return nullptr; }
 
 protected:
@@ -108,6 +124,8 @@ protected:
             picture_->show(window_.layout_.scale);
         }
     }
+    void moveEvent(QMoveEvent*) override { placeUnsure_ = true; }
+    void resizeEvent(QResizeEvent*) override { placeUnsure_ = true; }
     void mouseMoveEvent(QMouseEvent* event) override {
         QPoint p = mapTo(window_.view_, event->position().toPoint());
         window_.mouseMoved(p.x(), p.y(), event->buttons());
@@ -122,6 +140,7 @@ protected:
 private:
     MainWindow& window_;
     std::unique_ptr<ServerScaledPicture> picture_;
+    bool placeUnsure_ = true;
 };
 
 MainWindow::MainWindow(System& system, std::string_view title)
@@ -406,6 +425,7 @@ void MainWindow::present() {
         buttonBar_.moveAll(0, 0);
     }
     coverScreenUnanswered();
+    if (serverScales()) serverView_->coverHolder();
     const SurfacePixels& shown = screen_.pixels;
     int width = screen_.width(), height = screen_.height();
     const std::uint32_t* pixels = shown.data();
@@ -567,6 +587,7 @@ void MainWindow::placePicture() {
     if (serverHolder_) {
         serverHolder_->setGeometry(pictureRect());
         serverView_->setGeometry(serverHolder_->rect());
+        serverView_->holderMoved();
     }
 }
 

@@ -180,4 +180,12 @@ void ServerScaledPicture::show(int scale) {
     xcb_flush(connection_);
 }
 
+void ServerScaledPicture::place(const std::uint32_t (&geometry)[4]) {
+    xcb_configure_window(connection_, window_,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                             XCB_CONFIG_WINDOW_HEIGHT,
+                         geometry);
+    xcb_flush(connection_);
+}
+
 }  // namespace quenby

@@ -32,6 +32,8 @@ public:
     // Scales the pixmap into the window's top-left width·scale ×
     // height·scale pixels; nothing for a scale below 1.
     void show(int scale);
+    // Moves and sizes the window: x, y (in its parent), width, height.
+    void place(const std::uint32_t (&geometry)[4]);
 
 private:
     ServerScaledPicture(xcb_connection_t* connection, xcb_window_t window, int width, int height);
