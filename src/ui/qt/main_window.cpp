@@ -105,8 +105,7 @@ public:
     void coverHolder() {
         if (!placeUnsure_) return;
         placeUnsure_ = false;
-        QRect holder = parentWidget()->rect();
-        if (geometry() != holder) setGeometry(holder);
+        if (offHolder()) setGeometry(parentWidget()->rect());
         QPoint at = mapTo(nativeParentWidget(), QPoint(0, 0));
         const std::uint32_t place[] = {std::uint32_t(at.x()), std::uint32_t(at.y()),
                                        std::uint32_t(width()), std::uint32_t(height())};
@@ -124,8 +123,10 @@ protected:
             picture_->show(window_.layout_.scale);
         }
     }
-    void moveEvent(QMoveEvent*) override { placeUnsure_ = true; }
-    void resizeEvent(QResizeEvent*) override { placeUnsure_ = true; }
+    // Only a place off the holder needs sending again: the notice of the
+    // place sent last moves nothing.
+    void moveEvent(QMoveEvent*) override { placeUnsure_ |= offHolder(); }
+    void resizeEvent(QResizeEvent*) override { placeUnsure_ |= offHolder(); }
     void mouseMoveEvent(QMouseEvent* event) override {
         QPoint p = mapTo(window_.view_, event->position().toPoint());
         window_.mouseMoved(p.x(), p.y(), event->buttons());
@@ -138,6 +139,8 @@ protected:
     }
 
 private:
+    bool offHolder() const { return geometry() != parentWidget()->rect(); }
+
     MainWindow& window_;
     std::unique_ptr<ServerScaledPicture> picture_;
     bool placeUnsure_ = true;
@@ -584,7 +587,7 @@ void MainWindow::placePicture() {
     }
     // The layout's origin may have moved even when the offsets did not.
     if (fullScreenActive_) buttonBar_.moveAll(imageX_, imageY_);
-    if (serverHolder_) {
+    if (serverHolder_ && serverHolder_->geometry() != pictureRect()) {
         serverHolder_->setGeometry(pictureRect());
         serverView_->setGeometry(serverHolder_->rect());
         serverView_->holderMoved();
