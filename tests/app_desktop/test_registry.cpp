@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/registry.h"
+#include "support/scoped_environment.h"
 #include "support/temp_folder.h"
 #include "testing/memory_registry.h"
 
@@ -309,33 +310,7 @@ TEST(FileRegistry, ARelativeRootOpensNoKey) {
     EXPECT_FALSE(FileRegistry("").createKey(kKey));
 }
 
-// Sets or removes (null) environment variables for the life of the object.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(std::initializer_list<std::pair<const char*, const char*>> values) {
-        for (const auto& [name, value] : values) {
-            const char* old = std::getenv(name);
-            saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
-            if (value) {
-                ::setenv(name, value, 1);
-            } else {
-                ::unsetenv(name);
-            }
-        }
-    }
-    ~ScopedEnvironment() {
-        for (const auto& [name, value] : saved_) {
-            if (value) {
-                ::setenv(name.c_str(), value->c_str(), 1);
-            } else {
-                ::unsetenv(name.c_str());
-            }
-        }
-    }
-
-private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
+using test::ScopedEnvironment;
 
 TEST(RegistryRoot, FollowsTheXdgRuleAndFallsBackToThePasswordEntry) {
     const passwd* entry = ::getpwuid(::getuid());

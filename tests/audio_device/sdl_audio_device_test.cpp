@@ -20,6 +20,7 @@
 #include "audio_signal.h"
 #include "platform/sdl/sound_opener.h"
 #include "support/audio_fixtures.h"
+#include "support/scoped_environment.h"
 
 namespace quenby {
 namespace {
@@ -27,31 +28,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::Bytes;
 
-// Sets environment variables for the life of the object.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(std::initializer_list<std::pair<std::string, std::string>> values) {
-        for (const auto& [name, value] : values) {
-            const char* old = std::getenv(name.c_str());
-            saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
-            ::setenv(name.c_str(), value.c_str(), 1);
-        }
-    }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-    ~ScopedEnvironment() {
-        for (auto& [name, value] : saved_) {
-            if (value) {
-                ::setenv(name.c_str(), value->c_str(), 1);
-            } else {
-                ::unsetenv(name.c_str());
-            }
-        }
-    }
-
-private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
+using test::ScopedEnvironment;
 
 // The disk driver's capture file: one of this process's own, so runs side by
 // side never share one, and removed when the test ends.
