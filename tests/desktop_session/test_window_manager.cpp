@@ -64,6 +64,7 @@ TEST_F(WindowManagerTest, TheFirstStartFitsTwiceTheSizeIntoHalfOf1920By1080) {
 }
 
 TEST_F(WindowManagerTest, F11AndTheMenuItemToggleTheManagersFullScreenState) {
+    const QPoint placeBefore = window().geometry().topLeft();
     key("F11");
     EXPECT_TRUE(fullScreenShown());
     EXPECT_TRUE(window().menuAction(command::kFullScreen)->isChecked());
@@ -72,6 +73,9 @@ TEST_F(WindowManagerTest, F11AndTheMenuItemToggleTheManagersFullScreenState) {
     key("F11");
     EXPECT_TRUE(windowedShown(kWindowAtOne * 2));
     EXPECT_FALSE(window().menuAction(command::kFullScreen)->isChecked());
+    // Back where it stood, its title bar on the screen.
+    EXPECT_TRUE(passUntil([&] { return window().geometry().topLeft() == placeBefore; }))
+        << "at " << window().geometry().x() << ", " << window().geometry().y();
 
     clickMenuItem(kSettingsMenu, command::kFullScreen);
     EXPECT_TRUE(fullScreenShown());

@@ -488,6 +488,7 @@ void MainWindow::requestQuit() {
 }
 
 void MainWindow::enterFullScreen() {
+    if (!(windowState() & Qt::WindowFullScreen)) windowedPlace_ = geometry().topLeft();
     liftSizeLimits();
     fullScreenActive_ = true;
     // The window manager's full-screen state: it covers the monitor, hides
@@ -520,9 +521,14 @@ void MainWindow::leaveFullScreen() {
     wantFullScreen_ = false;
     setWindowState(windowState() & ~Qt::WindowFullScreen);
     applyWindowedSize();
-    // A window manager puts the window back where it was; without one the
-    // window goes where full screen is left on the display it covered.
-    if (coveredOurselves_) move(10, 10);
+    // The resize above asks for the full-screen corner as well, so the window
+    // is sent back where it stood; without a window manager it goes where
+    // full screen is left on the display it covered.
+    if (coveredOurselves_) {
+        move(10, 10);
+    } else if (windowedPlace_) {
+        setGeometry(QRect(*windowedPlace_, size()));
+    }
     coveredOurselves_ = false;
 }
 

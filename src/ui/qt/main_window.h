@@ -176,6 +176,9 @@ private:
     std::chrono::steady_clock::time_point fullScreenAskedAt_;
     bool coverChecked_ = true;
     bool coveredOurselves_ = false;
+    // Where the window's inside stood before full screen, to stand there
+    // again after.
+    std::optional<QPoint> windowedPlace_;
     int zoom_ = 1;
     bool pausedByHand_ = false;
     bool wasActive_ = false;
