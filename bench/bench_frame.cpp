@@ -31,8 +31,8 @@
 #include <vector>
 
 #include "app/app_state.h"
-#include "app/application.h"
 #include "app/settings.h"
+#include "desktop/application.h"
 #include "engine/input_devices.h"
 #include "engine/keyboard_controller.h"
 #include "engine/mouse_controller.h"

@@ -21,10 +21,10 @@
 #include "game/game.h"
 #include "game_drive.h"
 #include "gfx/screen_surface.h"
+#include "harness/autopilot.h"
 #include "harness/headless_game.h"
 #include "platform/embedded_resources.h"
 #include "run_times.h"
-#include "runner/autopilot.h"
 #include "runner/play_session.h"
 
 namespace quenby::bench {

@@ -8,8 +8,8 @@
 
 #include "game/car.h"
 #include "game/game.h"
+#include "harness/autopilot.h"
 #include "harness/headless_game.h"
-#include "runner/autopilot.h"
 
 namespace quenby::bench {
 

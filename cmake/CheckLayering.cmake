@@ -3,7 +3,8 @@
 # is clean.
 #
 # SOURCE_DIR: the src/ folder. LAYERS: its folders, lowest first; folders
-# of one layer are joined by "|". A file of a folder (and its subfolders)
+# of one layer are joined by "|"; a folder may be a subfolder of another
+# ("platform/sdl"). A file belongs to the deepest of them that holds it and
 # may include headers of its own folder and of lower layers only.
 # CORE_FILES: sources that must not include a header of Qt, SDL,
 # FluidSynth, libcurl or pixman.
@@ -19,15 +20,36 @@ foreach(layer IN LISTS LAYERS)
   math(EXPR rank "${rank} + 1")
 endforeach()
 
+# The deepest layer folder that holds PATH (a folder relative to
+# SOURCE_DIR), or "" when none does.
+function(owning_folder path out)
+  set(best "")
+  foreach(folder IN LISTS layer_folders)
+    string(LENGTH "${folder}" length)
+    string(LENGTH "${best}" best_length)
+    if((path STREQUAL folder OR path MATCHES "^${folder}/") AND length GREATER best_length)
+      set(best "${folder}")
+    endif()
+  endforeach()
+  set(${out} "${best}" PARENT_SCOPE)
+endfunction()
+
 set(bad "")
-set(include_pattern "^[ \t]*#[ \t]*include[ \t]*\"([a-z_]+)/")
+set(include_pattern "^[ \t]*#[ \t]*include[ \t]*\"([a-z_/]+)/[^/\"]+\"")
 foreach(folder IN LISTS layer_folders)
   file(GLOB_RECURSE sources "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.cpp")
   foreach(file IN LISTS sources)
+    file(RELATIVE_PATH relative "${SOURCE_DIR}" "${file}")
+    get_filename_component(file_dir "${relative}" DIRECTORY)
+    owning_folder("${file_dir}" owner)
+    if(NOT owner STREQUAL folder)
+      continue()
+    endif()
     file(STRINGS "${file}" lines REGEX "${include_pattern}")
     foreach(line IN LISTS lines)
-      string(REGEX REPLACE "${include_pattern}.*" "\\1" included "${line}")
-      if(NOT DEFINED rank_of_${included} OR included STREQUAL folder)
+      string(REGEX REPLACE "${include_pattern}.*" "\\1" included_dir "${line}")
+      owning_folder("${included_dir}" included)
+      if(included STREQUAL "" OR included STREQUAL folder)
         continue()
       endif()
       if(NOT rank_of_${included} LESS rank_of_${folder})

@@ -2,11 +2,17 @@
 
 # The folders whose code must stay free of Qt, SDL, FluidSynth, libcurl and
 # pixman: they build and are tested against the platform interfaces only.
-set(QUENBY_CORE_DIRS gfx engine audio game net)
+# (Only the files right in the folder: ui/qt is the UI's Qt part.)
+set(QUENBY_CORE_DIRS gfx engine audio game net ui app)
 
 # The project's own layers, lowest first; folders of one layer are joined by
-# "|". Code includes headers of its own folder and of lower layers only.
-set(QUENBY_LAYERS platform gfx engine "audio|net" game ui app web testing harness)
+# "|". Code includes headers of its own folder and of lower layers only. A
+# file belongs to the deepest folder named here that holds it: the
+# platform's implementations on SDL and libcurl and the UI's Qt widgets rank
+# above the program core, which must not include them; the two front ends
+# share a layer, so neither includes the other.
+set(QUENBY_LAYERS platform gfx engine "audio|net" game ui app "platform/sdl|platform/curl|ui/qt"
+    "desktop|web" testing harness)
 
 # quenby_core_library(NAME DIR [LIBS...]): a static library of every .cpp in
 # src/DIR, checked for forbidden includes before it compiles.
@@ -129,3 +135,16 @@ function(quenby_embed_resources lib)
     add_dependencies(${lib} ${targets})
   endif()
 endfunction()
+
+# The options every module of the browser build is linked with: a factory
+# function instead of a global module, growing memory, and Asyncify, with
+# which a request or a question waits for the browser's promise.
+set(QUENBY_WEB_LINK_OPTIONS
+  -sMODULARIZE=1 -sENVIRONMENT=web
+  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864
+  -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536
+  "-sEXPORTED_FUNCTIONS=_malloc,_free"
+  -sFILESYSTEM=1 -sEXIT_RUNTIME=0)
+# What the page and the checks reach of the runtime (ENV takes the page's
+# settings of the implementation under the environment variables' names).
+set(QUENBY_WEB_RUNTIME "-sEXPORTED_RUNTIME_METHODS=ccall,ENV,lengthBytesUTF8,stringToUTF8,UTF8ToString")

@@ -7,7 +7,7 @@
 #include "audio/midi_file.h"
 #include "audio/music_player.h"
 #include "fuzz_support.h"
-#include "platform/sdl/midi_sequencer.h"
+#include "platform/midi_sequencer.h"
 
 using namespace quenby;
 using quenby::fuzz::require;

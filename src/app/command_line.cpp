@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/application.h"
+#include "app/program_info.h"
 #include "app/settings.h"
 #include "net/computer_id.h"
 #include "net/net_settings.h"
@@ -122,15 +122,14 @@ std::string versionText() {
 
 SettingsFiles settingsFiles(const std::filesystem::path& root) {
     SettingsFiles files;
-    if (auto file = registryKeyFile(settingsKeyPath(Application::kTitle)))
-        files.settings = root / *file;
+    if (auto file = registryKeyFile(settingsKeyPath(kProgramTitle))) files.settings = root / *file;
     if (auto file = registryKeyFile(ComputerId::kKeyPath)) files.computerId = root / *file;
     return files;
 }
 
 std::string usageText(const SettingsFiles& files) {
     std::string out = "Usage: " + std::string(kProgramName) + " [--help | --version]\n\n";
-    out += std::string(Application::kTitle) + ", " + std::string(kSummary) + ".\n";
+    out += std::string(kProgramTitle) + ", " + std::string(kSummary) + ".\n";
     out += std::string(kArgumentsNote) + "\n\nOptions:\n";
     appendTable(out, options());
     out += "\nKeys:\n";
@@ -148,7 +147,7 @@ std::string manualPage(std::string_view date) {
                       roff(name + " " + std::string(programVersion())) + "\" \"Games\"\n";
     out += ".SH NAME\n" + roff(name) + " \\- " + roff(kSummary) + "\n";
     out += ".SH SYNOPSIS\n.B " + roff(name) + "\n[\\fB\\-\\-help\\fR | \\fB\\-\\-version\\fR]\n";
-    out += ".SH DESCRIPTION\n.B " + roff(Application::kTitle) +
+    out += ".SH DESCRIPTION\n.B " + roff(kProgramTitle) +
            "\nis a small promotional arcade game. The car, carrying the four members of a band, "
            "drives along a road towards a school. A can thrown at a nerd frees the girl he guards, "
            "who is picked up by driving past her; paper balls knock the teachers over; a crash "

@@ -3,6 +3,7 @@
 #include <emscripten.h>
 
 #include "app/app_state.h"
+#include "app/program_info.h"
 #include "app/settings.h"
 #include "engine/game_loop.h"
 #include "engine/input_devices.h"
@@ -24,9 +25,6 @@ namespace quenby {
 
 namespace {
 
-constexpr std::string_view kTitle = "Quenby Cruise (Tarvo Edition)";
-constexpr int kPictureWidth = 420;
-constexpr int kPictureHeight = 300;
 constexpr int kInfoBoxId = 129;
 constexpr int kRegistrationId = 131;
 constexpr int kScorePromptId = 135;
@@ -130,7 +128,7 @@ void WebApplication::start(std::uint32_t sampleRate) {
     registerRequested = false;
 
     settings_ = std::make_unique<Settings>(registry_);
-    settings_->open(settingsKeyPath(kTitle));
+    settings_->open(settingsKeyPath(kProgramTitle));
     player_ = std::make_unique<PlayerSettings>(*settings_);
     player_->load();
     if (auto chosen = languageFromEnvironment()) player_->setLanguage(*chosen);

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/sdl/midi_sequencer.h"
+#include "platform/midi_sequencer.h"
 #include "platform/sound_device.h"
 
 namespace quenby {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/application.h"
 #include "app/settings.h"
+#include "desktop/application.h"
 #include "testing/memory_registry.h"
 
 class QAction;

@@ -12,8 +12,8 @@
 #include <map>
 
 #include "app/app_state.h"
-#include "app/registration_dialog.h"
-#include "app/score_prompt.h"
+#include "desktop/registration_dialog.h"
+#include "desktop/score_prompt.h"
 #include "desktop_fixture.h"
 #include "engine/guarded_counter.h"
 

@@ -7,12 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/application.h"
+#include "app/program_info.h"
 #include "app/settings.h"
 
 int main(int argc, char** argv) {
     quenby::Settings& settings = quenby::settings();
-    if (!settings.open(quenby::settingsKeyPath(quenby::Application::kTitle))) {
+    if (!settings.open(quenby::settingsKeyPath(quenby::kProgramTitle))) {
         std::fprintf(stderr, "settings writer: cannot open the key\n");
         return 1;
     }

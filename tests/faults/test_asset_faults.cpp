@@ -10,9 +10,9 @@
 #include "game/car.h"
 #include "game/game.h"
 #include "gfx/data_stream.h"
+#include "harness/autopilot.h"
 #include "harness/headless_game.h"
 #include "platform/embedded_resources.h"
-#include "runner/autopilot.h"
 #include "writers/zip_writer.h"
 
 namespace quenby {

@@ -9,9 +9,9 @@
 #include <QTimer>
 
 #include "app/app_state.h"
-#include "app/online_services.h"
-#include "app/registration_dialog.h"
-#include "app_desktop/application_fixture.h"
+#include "desktop/application_fixture.h"
+#include "desktop/online_services.h"
+#include "desktop/registration_dialog.h"
 #include "engine/guarded_counter.h"
 #include "fault_http_server.h"
 #include "game/game.h"

@@ -13,8 +13,8 @@
 #include <memory>
 
 #include "app/app_state.h"
-#include "app/application.h"
 #include "app/settings.h"
+#include "desktop/application.h"
 #include "engine/keyboard_controller.h"
 #include "engine/mouse_controller.h"
 #include "game/game.h"

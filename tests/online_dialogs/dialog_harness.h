@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/online_services.h"
 #include "app/settings.h"
+#include "desktop/online_services.h"
 #include "support/net_harness.h"
 #include "testing/memory_registry.h"
 #include "ui/translator.h"

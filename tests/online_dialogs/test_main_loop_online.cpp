@@ -17,9 +17,9 @@
 #include <thread>
 
 #include "app/app_state.h"
-#include "app/registration_dialog.h"
-#include "app/send_game_dialog.h"
-#include "app_desktop/application_fixture.h"
+#include "desktop/application_fixture.h"
+#include "desktop/registration_dialog.h"
+#include "desktop/send_game_dialog.h"
 #include "dialog_harness.h"
 #include "ui/qt/main_window.h"
 #include "ui/qt/qt_text.h"

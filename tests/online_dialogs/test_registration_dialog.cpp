@@ -8,7 +8,7 @@
 #include <map>
 
 #include "app/app_state.h"
-#include "app/registration_dialog.h"
+#include "desktop/registration_dialog.h"
 #include "dialog_harness.h"
 #include "engine/guarded_counter.h"
 

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/send_game_dialog.h"
+#include "desktop/send_game_dialog.h"
 #include "dialog_harness.h"
 
 namespace quenby {

@@ -8,8 +8,8 @@
 
 #include "engine/world.h"
 #include "gfx/screen_surface.h"
+#include "harness/autopilot.h"
 #include "harness/headless_game.h"
-#include "runner/autopilot.h"
 
 namespace quenby {
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "game/game.h"
+#include "harness/autopilot.h"
 #include "harness/headless_game.h"
-#include "runner/autopilot.h"
 
 namespace quenby {
 

@@ -9,7 +9,7 @@ import { fileURLToPath } from "node:url";
 const top = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 export const pageDir = path.join(top, "build-web");
 export const checksDir = path.join(top, "build-web-cmake/tests/web");
-export const benchDir = path.join(top, "build-web-cmake/src/web");
+export const benchDir = path.join(top, "build-web-cmake/bench");
 
 const types = {
   ".html": "text/html; charset=utf-8", ".js": "text/javascript", ".css": "text/css",

@@ -9,7 +9,7 @@
 #include <set>
 
 #include "platform/gain_ramp.h"
-#include "platform/sdl/midi_sequencer.h"
+#include "platform/midi_sequencer.h"
 #include "platform/sound_device.h"
 #include "platform/sound_mixer.h"
 

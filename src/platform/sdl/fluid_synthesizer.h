@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "platform/sdl/midi_sequencer.h"
+#include "platform/midi_sequencer.h"
 
 namespace quenby {
 

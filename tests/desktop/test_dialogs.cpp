@@ -10,9 +10,9 @@
 #include <QTimer>
 
 #include "app/app_state.h"
-#include "app/info_box.h"
-#include "app/online_services.h"
-#include "app/score_prompt.h"
+#include "desktop/info_box.h"
+#include "desktop/online_services.h"
+#include "desktop/score_prompt.h"
 #include "platform/embedded_resources.h"
 #include "support/qt_application.h"
 #include "ui/qt/message_box.h"

@@ -15,7 +15,7 @@
 //   path gives the first step up or down.
 // - Steering: the cheapest way of driving and its first step; when every
 //   path meets something, the same again with less room to spare.
-#include "runner/autopilot.h"
+#include "harness/autopilot.h"
 
 #include <algorithm>
 #include <bitset>

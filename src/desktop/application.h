@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "app/player_settings.h"
+#include "app/program_info.h"
 #include "engine/game_loop.h"
 
 class QTranslator;
@@ -24,11 +25,9 @@ class System;
 // the pending command and runs the dialogs that were asked for.
 class Application {
 public:
-    static constexpr std::string_view kTitle = "Quenby Cruise (Tarvo Edition)";
-    static constexpr int kMenuId = 128;
-    static constexpr int kIconId = 341;
-    static constexpr int kPictureWidth = 420;
-    static constexpr int kPictureHeight = 300;
+    static constexpr std::string_view kTitle = kProgramTitle;
+    static constexpr int kMenuId = kMenuResourceId;
+    static constexpr int kIconId = kIconResourceId;
 
     Application(System& system, Settings& settings, LoopDevices devices = programDevices());
     ~Application();

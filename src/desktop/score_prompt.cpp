@@ -1,4 +1,4 @@
-#include "app/score_prompt.h"
+#include "desktop/score_prompt.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "app/app_state.h"
-#include "app/application.h"
 #include "application_fixture.h"
+#include "desktop/application.h"
 #include "support/qt_application.h"
 #include "ui/button.h"
 #include "ui/qt/main_window.h"

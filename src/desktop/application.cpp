@@ -1,4 +1,4 @@
-#include "app/application.h"
+#include "desktop/application.h"
 
 #include <time.h>
 
@@ -14,15 +14,15 @@
 #include <optional>
 
 #include "app/app_state.h"
-#include "app/desktop_game_host.h"
-#include "app/fresh_press_guard.h"
-#include "app/info_box.h"
-#include "app/online_services.h"
-#include "app/registration_dialog.h"
-#include "app/score_prompt.h"
-#include "app/send_game_dialog.h"
 #include "app/settings.h"
-#include "app/signal_watcher.h"
+#include "desktop/desktop_game_host.h"
+#include "desktop/fresh_press_guard.h"
+#include "desktop/info_box.h"
+#include "desktop/online_services.h"
+#include "desktop/registration_dialog.h"
+#include "desktop/score_prompt.h"
+#include "desktop/send_game_dialog.h"
+#include "desktop/signal_watcher.h"
 #include "engine/world.h"
 #include "game/game.h"
 #include "platform/key_state.h"

@@ -1,4 +1,4 @@
-#include "platform/sdl/midi_sequencer.h"
+#include "platform/midi_sequencer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "app/signal_watcher.h"
+#include "desktop/signal_watcher.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,4 +1,4 @@
-#include "app/fresh_press_guard.h"
+#include "desktop/fresh_press_guard.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/template_dialog.h"
+#include "desktop/template_dialog.h"
 
 class QPlainTextEdit;
 class QPushButton;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/online_services.h"
-#include "app/template_dialog.h"
+#include "desktop/online_services.h"
+#include "desktop/template_dialog.h"
 #include "net/score_registration.h"
 
 class QGroupBox;

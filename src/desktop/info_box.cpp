@@ -1,4 +1,4 @@
-#include "app/info_box.h"
+#include "desktop/info_box.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>

@@ -1,4 +1,4 @@
-#include "app/online_services.h"
+#include "desktop/online_services.h"
 
 #include <QTimer>
 #include <cstdio>

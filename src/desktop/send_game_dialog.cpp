@@ -1,4 +1,4 @@
-#include "app/send_game_dialog.h"
+#include "desktop/send_game_dialog.h"
 
 #include <QGroupBox>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/online_services.h"
-#include "app/template_dialog.h"
+#include "desktop/online_services.h"
+#include "desktop/template_dialog.h"
 
 class QLineEdit;
 class QPushButton;

@@ -12,11 +12,11 @@
 #include <optional>
 #include <string>
 
-#include "app/application.h"
 #include "app/command_line.h"
 #include "app/settings.h"
-#include "app/single_instance.h"
 #include "audio/midi_file.h"
+#include "desktop/application.h"
+#include "desktop/single_instance.h"
 #include "platform/embedded_resources.h"
 #include "platform/registry.h"
 #include "platform/sdl/audio_engine.h"

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "app/application.h"
 #include "app/settings.h"
+#include "desktop/application.h"
 #include "engine/game_loop.h"
 #include "engine/keyboard_controller.h"
 #include "engine/mouse_controller.h"

@@ -1,4 +1,4 @@
-#include "app/registration_dialog.h"
+#include "desktop/registration_dialog.h"
 
 #include <QGroupBox>
 #include <QLabel>

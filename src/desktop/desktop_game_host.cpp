@@ -1,8 +1,8 @@
-#include "app/desktop_game_host.h"
+#include "desktop/desktop_game_host.h"
 
 #include "app/app_state.h"
-#include "app/online_services.h"
 #include "app/settings.h"
+#include "desktop/online_services.h"
 #include "ui/command_target.h"
 #include "ui/translator.h"
 

@@ -9,9 +9,9 @@
 #include <thread>
 
 #include "app/app_state.h"
-#include "app/application.h"
 #include "app/settings.h"
 #include "application_fixture.h"
+#include "desktop/application.h"
 #include "engine/keyboard_controller.h"
 #include "engine/mouse_controller.h"
 #include "game/game.h"
