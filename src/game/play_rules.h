@@ -13,10 +13,39 @@ constexpr int kBackLimitX = 72;         // left holds it back while it is right 
 constexpr int kShakeLimitX = 218;       // the idle shake stops beyond this x
 constexpr float kCarStep = 3;           // pixels per tick of a held arrow key
 constexpr float kPassengerStep = 2;     // the passengers' share of that move
+constexpr float kRollBackStep = 1;      // pixels per tick the car rolls back
 constexpr int kApproachDistance = 350;  // before the level end the game steers itself
 constexpr int kLevelEndDistance = 70;   // the level end starts this far before the end
 constexpr int kApproachY = 180;         // the lane the approach steers to
 constexpr int kPushedOffAfterX = 300;   // leaving the screen crashes from this track x on
+
+// How the player's horizontal key moves the car along the road in a tick:
+// right presses on and left holds back, each within its limit and only
+// while the view still scrolls; otherwise the car rolls back towards its
+// place in the view. The play tick and the runner's autopilot both use it.
+enum class Drive { PressOn, HoldBack, RollBack, Stay };
+
+constexpr Drive steerAlong(int dirX, int screenX, bool scrolling) {
+    if (dirX > 0 && screenX < kForwardLimitX && scrolling) return Drive::PressOn;
+    if (dirX < 0 && screenX > kBackLimitX && scrolling) return Drive::HoldBack;
+    if (screenX > kRollInX && dirX <= 0) return Drive::RollBack;
+    return Drive::Stay;
+}
+
+// The car's x move of a Drive.
+constexpr float carDx(Drive drive) {
+    switch (drive) {
+        case Drive::PressOn:
+            return kCarStep;
+        case Drive::HoldBack:
+            return -kCarStep;
+        case Drive::RollBack:
+            return -kRollBackStep;
+        case Drive::Stay:
+            break;
+    }
+    return 0;
+}
 
 // The four probe points around the car, in probeTrack's order.
 constexpr float kProbeDx = 40, kProbeDy = 20;

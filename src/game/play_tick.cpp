@@ -160,13 +160,14 @@ void Game::steerByPlayer(int screenX) {
     const KeyboardController& keys = devices.keyboard;
     int lastScroll = trackColumns_ * kTileWidth - kScreenWidth;
     bool scrolling = mapX() < lastScroll;
-    if (keys.dirX > 0 && screenX < kForwardLimitX && scrolling) {
-        moveCarAndPassengers(kCarStep, 0, 0, kPassengerStep, 0, 0);
+    Drive drive = steerAlong(keys.dirX, screenX, scrolling);
+    if (drive == Drive::PressOn) {
+        moveCarAndPassengers(carDx(drive), 0, 0, kPassengerStep, 0, 0);
         boostImage_->visible = true;
-    } else if (keys.dirX < 0 && screenX > kBackLimitX && scrolling) {
-        moveCarAndPassengers(-kCarStep, 0, 0, -kPassengerStep, 0, 0);
-    } else if (screenX > kRollInX && keys.dirX <= 0) {
-        car_->moveBy(-1, 0, 0);
+    } else if (drive == Drive::HoldBack) {
+        moveCarAndPassengers(carDx(drive), 0, 0, -kPassengerStep, 0, 0);
+    } else if (drive == Drive::RollBack) {
+        car_->moveBy(carDx(drive), 0, 0);
     }
 
     if (keys.dirX >= 0 || screenX == kRollInX) {

@@ -283,18 +283,11 @@ int horizontalKey(Horizontal h, const CarStep& now, const Forecast& f) {
 }
 
 // One tick of the car with the horizontal key held, by the play tick's
-// steering rules (the lane is the grid's business).
+// own steering rule (the lane is the grid's business).
 CarStep advance(const CarStep& now, int key, const Forecast& f) {
     CarStep s = worldMove(now, f);
     int screenX = truncateToPixel(s.x - s.mapX);
-    bool scrolling = s.mapX < f.lastScroll;
-    if (key > 0 && screenX < kForwardLimitX && scrolling) {
-        s.x += kCarStep;
-    } else if (key < 0 && screenX > kBackLimitX && scrolling) {
-        s.x -= kCarStep;
-    } else if (screenX > kRollInX && key <= 0) {
-        s.x -= 1;
-    }
+    s.x += carDx(steerAlong(key, screenX, s.mapX < f.lastScroll));
     return s;
 }
 
