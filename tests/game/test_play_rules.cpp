@@ -174,14 +174,13 @@ void girlOnPickupZone(PlayScenes& t) {
 INSTANTIATE_TEST_SUITE_P(
     Road, PlayScenes,
     ::testing::Values(
-        SceneCase{"CanOnANerdScoresTwentyAndFreesHisGirl", serveNerd, rules::kNerdServedPoints,
-                  kCanHitsNerdWave, 0},
+        SceneCase{"CanOnANerdScoresTwentyAndFreesHisGirl", serveNerd, 20, kCanHitsNerdWave, 0},
         SceneCase{"TheFreedGirlPickedUpScoresFiftyAndCounts",
                   [](PlayScenes& t) {
                       serveNerd(t);
                       girlOnPickupZone(t);
                   },
-                  rules::kNerdServedPoints + rules::kGirlCharmedPoints, kGirlPickedUpWave, 1},
+                  20 + 50, kGirlPickedUpWave, 1},
         SceneCase{"AGuardedGirlIsNotPickedUp",
                   [](PlayScenes& t) {
                       ASSERT_NE(t.encounter_, nullptr);
@@ -203,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
                       for (int i = 0; i < 60 && !t.encounter_->served; ++i) t.tick();
                       EXPECT_TRUE(t.encounter_->served);
                   },
-                  rules::kNerdServedPoints, kCanHitsNerdWave, 0},
+                  20, kCanHitsNerdWave, 0},
         SceneCase{"PaperBallKnocksATeacherOver",
                   [](PlayScenes& t) {
                       Sprite& teacher = t.game->playWorld().create<Sprite>(t.game->teacherImages());
@@ -217,27 +216,27 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_GT(teacher.velocity.x, 0) << "knocked over, he slides away";
                       t.tick(2);
                   },
-                  rules::kTeacherPoints + rules::kPaperHitPoints, kPaperHitWave, 0},
+                  10 + 3, kPaperHitWave, 0},
         SceneCase{"CanOnACrossingObstacle",
                   [](PlayScenes& t) {
                       ASSERT_NE(t.crosser_, nullptr);
                       t.throwCanAt(*t.crosser_);
                   },
-                  rules::kCanCrosserPoints, kPaperHitWave, 0},
+                  3, kPaperHitWave, 0},
         SceneCase{"CanOnAFixedObstacle",
                   [](PlayScenes& t) {
                       ASSERT_NE(t.fixed_, nullptr);
                       t.throwCanAt(*t.fixed_);
                   },
-                  rules::kCanFixedPoints, kCanHitsFixedWave, 0}),
+                  2, kCanHitsFixedWave, 0}),
     [](const ::testing::TestParamInfo<SceneCase>& info) { return info.param.name; });
 
 TEST_F(PlayRulesTest, AtMostThreePaperBallsAndTwoCansFly) {
     for (int i = 0; i < 5; ++i) throwBoth();
-    EXPECT_EQ(game->playWorld().count(CategorySprite, GroupPaper), rules::kMaxPapers);
-    EXPECT_EQ(game->playWorld().count(CategorySprite, GroupCan), rules::kMaxCans);
-    EXPECT_EQ(played(kPaperFiredWave), rules::kMaxPapers);
-    EXPECT_EQ(played(kCanThrownWave), rules::kMaxCans);
+    EXPECT_EQ(game->playWorld().count(CategorySprite, GroupPaper), 3);
+    EXPECT_EQ(game->playWorld().count(CategorySprite, GroupCan), 2);
+    EXPECT_EQ(played(kPaperFiredWave), 3);
+    EXPECT_EQ(played(kCanThrownWave), 2);
 }
 
 TEST_F(PlayRulesTest, DrivingIntoATeacherScoresTenCostsALifeAndRebuildsTheLevel) {
@@ -249,9 +248,9 @@ TEST_F(PlayRulesTest, DrivingIntoATeacherScoresTenCostsALifeAndRebuildsTheLevel)
     int before = game->score();
     for (int i = 0; i < 20 && !game->playWorld().frozen(); ++i) tick();
     EXPECT_EQ(game->lives(), 3);
-    EXPECT_EQ(game->score() - before, rules::kTeacherPoints);
+    EXPECT_EQ(game->score() - before, 10);
     EXPECT_EQ(played(kCrashWave), 1);
-    tick(rules::kCrashFreezeTicks + 1);
+    tick(100 + 1);  // the crash freeze, then the rebuilt level
     EXPECT_LT(game->car()->position().x, rules::kRollInX) << "a new car rolls in again";
     EXPECT_FALSE(game->car()->wasHit);
     EXPECT_EQ(game->level(), 0);
@@ -262,7 +261,7 @@ TEST_F(PlayRulesTest, TheFourthLostLifeEndsTheGame) {
         ASSERT_EQ(game->lives(), life);
         EXPECT_FALSE(game->gameOver);
         game->car()->wasHit = true;
-        tick(rules::kCrashFreezeTicks + 2);
+        tick(100 + 2);
     }
     EXPECT_EQ(game->lives(), 0);
     tick(52);  // game over: 50 frozen ticks, then the interlude
@@ -294,7 +293,7 @@ TEST_P(LevelEnds, WinAboveFortyPercentWithTheBonusOfTheParade) {
     for (int i = 0; i < 400 && game->currentWorld() != &game->adWorld(); ++i) tick();
     ASSERT_EQ(game->currentWorld(), &game->adWorld());
     if (c.won) {
-        int bonus = c.paradeGirls * rules::kParadeGirlPoints + rules::kLogoPoints;
+        int bonus = c.paradeGirls * 15 + 100;  // each parade girl, then the logo
         EXPECT_EQ(game->score(), scoreAtStart + 77 + bonus);
         EXPECT_EQ(game->level(), 0);
     } else {

@@ -281,8 +281,8 @@ TEST_F(SendScoreTest, LongAnswerIsReadBounded) {
     ASSERT_TRUE(client.open(record));
     auto read = client.post("/r0005.asp", "", "f1=", record);
     ASSERT_TRUE(read.has_value());
-    EXPECT_EQ(read->size(), HttpClient::kMaxAnswer);
-    EXPECT_EQ(*read, answer.substr(0, HttpClient::kMaxAnswer));
+    EXPECT_EQ(read->size(), 16383u);
+    EXPECT_EQ(*read, answer.substr(0, 16383));
 
     // Longer than any answer of the score server's: not read as one, so it
     // is a failure to retry, whatever it begins with.
@@ -353,9 +353,9 @@ TEST(ScoreBodyTest, LongFieldsAreCutToTheRecordLimits) {
     for (auto& [name, value] : formFields(buildScoreBody(report, measures, "", kScrambleKey))) {
         fields[name] = value;
     }
-    EXPECT_EQ(fields["f1"].size(), 2 * ScoreReport::kMaxUserName);
-    EXPECT_EQ(fields["f3"].size(), 2 * ScoreReport::kMaxPassword);
-    EXPECT_EQ(fields["fi"].size(), 2 * ScoreReport::kMaxReservedText);
+    EXPECT_EQ(fields["f1"].size(), 2u * 128);
+    EXPECT_EQ(fields["f3"].size(), 2u * 16);
+    EXPECT_EQ(fields["fi"].size(), 2u * 256);
 }
 
 }  // namespace
