@@ -148,3 +148,19 @@ set(QUENBY_WEB_LINK_OPTIONS
 # What the page and the checks reach of the runtime (ENV takes the page's
 # settings of the implementation under the environment variables' names).
 set(QUENBY_WEB_RUNTIME "-sEXPORTED_RUNTIME_METHODS=ccall,ENV,lengthBytesUTF8,stringToUTF8,UTF8ToString")
+
+# quenby_shared_library_name(VAR NAME [HINTS...]): the versioned file name
+# (libNAME.so.N) the dynamic loader finds library NAME by, for code that
+# opens it at run time (platform/loader) instead of linking it; the file's
+# own name when it has no version.
+function(quenby_shared_library_name var name)
+  string(TOUPPER "${name}" upper)
+  find_library(QUENBY_${upper}_PATH NAMES ${name} HINTS ${ARGN} REQUIRED)
+  get_filename_component(file "${QUENBY_${upper}_PATH}" REALPATH)
+  get_filename_component(file "${file}" NAME)
+  string(REGEX MATCH "^lib[^.]+\\.so\\.[0-9]+" soname "${file}")
+  if(NOT soname)
+    set(soname "${file}")
+  endif()
+  set(${var} "${soname}" PARENT_SCOPE)
+endfunction()

@@ -1,11 +1,11 @@
 #include "platform/curl/curl_http_transport.h"
 
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <memory>
 #include <string>
 
+#include "platform/loader/shared_library.h"
 #include "platform/quit_request.h"
 
 namespace quenby {
@@ -32,38 +32,28 @@ struct CurlLibrary {
     decltype(&curl_slist_free_all) slistFreeAll = nullptr;
 };
 
-namespace {
-
-template <typename Function>
-bool bind(void* library, Function& function, const char* name) {
-    function = reinterpret_cast<Function>(::dlsym(library, name));
-    return function != nullptr;
-}
-
-}  // namespace
-
 // The library with its process-wide state set up (torn down with it), or
 // none when it cannot be loaded or set up; loaded on first use and kept.
 class CurlHttpTransport::Library {
 public:
     explicit Library(const std::string& fileName) {
-        void* library = ::dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
         CurlLibrary& c = functions_;
-        bool bound =
-            library && bind(library, c.globalInit, "curl_global_init") &&
-            bind(library, c.globalCleanup, "curl_global_cleanup") &&
-            bind(library, c.easyInit, "curl_easy_init") &&
-            bind(library, c.easyCleanup, "curl_easy_cleanup") &&
-            bind(library, c.easySetopt, "curl_easy_setopt") &&
-            bind(library, c.easyPerform, "curl_easy_perform") &&
-            bind(library, c.easyGetinfo, "curl_easy_getinfo") &&
-            bind(library, c.easyStrerror, "curl_easy_strerror") &&
-            bind(library, c.url, "curl_url") && bind(library, c.urlCleanup, "curl_url_cleanup") &&
-            bind(library, c.urlSet, "curl_url_set") && bind(library, c.urlGet, "curl_url_get") &&
-            bind(library, c.urlStrerror, "curl_url_strerror") &&
-            bind(library, c.free, "curl_free") &&
-            bind(library, c.slistAppend, "curl_slist_append") &&
-            bind(library, c.slistFreeAll, "curl_slist_free_all");
+        bool bound = loadSharedLibrary(fileName.c_str(), {{c.globalInit, "curl_global_init"},
+                                                          {c.globalCleanup, "curl_global_cleanup"},
+                                                          {c.easyInit, "curl_easy_init"},
+                                                          {c.easyCleanup, "curl_easy_cleanup"},
+                                                          {c.easySetopt, "curl_easy_setopt"},
+                                                          {c.easyPerform, "curl_easy_perform"},
+                                                          {c.easyGetinfo, "curl_easy_getinfo"},
+                                                          {c.easyStrerror, "curl_easy_strerror"},
+                                                          {c.url, "curl_url"},
+                                                          {c.urlCleanup, "curl_url_cleanup"},
+                                                          {c.urlSet, "curl_url_set"},
+                                                          {c.urlGet, "curl_url_get"},
+                                                          {c.urlStrerror, "curl_url_strerror"},
+                                                          {c.free, "curl_free"},
+                                                          {c.slistAppend, "curl_slist_append"},
+                                                          {c.slistFreeAll, "curl_slist_free_all"}});
         // curl_global_init counts its calls, so every loader may set it up.
         ok_ = bound && c.globalInit(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     }

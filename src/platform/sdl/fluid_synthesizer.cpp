@@ -1,6 +1,5 @@
 #include "platform/sdl/fluid_synthesizer.h"
 
-#include <dlfcn.h>
 #include <fluidsynth.h>
 #include <omp.h>
 
@@ -10,6 +9,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/loader/shared_library.h"
 #include "platform/sdl/soundfont_subset.h"
 
 namespace quenby {
@@ -48,42 +48,35 @@ struct FluidLibrary {
 
 void discardLog(int, const char*, void*) {}
 
-template <typename Function>
-bool bind(void* library, Function& function, const char* name) {
-    function = reinterpret_cast<Function>(::dlsym(library, name));
-    return function != nullptr;
-}
-
 // The loaded library with its log silenced, or null when it cannot be
 // loaded; loaded once, kept for the whole run.
 const FluidLibrary* fluid() {
     static const FluidLibrary* loaded = []() -> const FluidLibrary* {
-        void* library = ::dlopen(QUENBY_FLUIDSYNTH_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-        if (!library) return nullptr;
         static FluidLibrary f;
-        bool ok = bind(library, f.setLogFunction, "fluid_set_log_function") &&
-                  bind(library, f.newSettings, "new_fluid_settings") &&
-                  bind(library, f.deleteSettings, "delete_fluid_settings") &&
-                  bind(library, f.settingsSetnum, "fluid_settings_setnum") &&
-                  bind(library, f.settingsSetint, "fluid_settings_setint") &&
-                  bind(library, f.settingsDupstr, "fluid_settings_dupstr") &&
-                  bind(library, f.free, "fluid_free") &&
-                  bind(library, f.newSynth, "new_fluid_synth") &&
-                  bind(library, f.deleteSynth, "delete_fluid_synth") &&
-                  bind(library, f.sfload, "fluid_synth_sfload") &&
-                  bind(library, f.noteon, "fluid_synth_noteon") &&
-                  bind(library, f.noteoff, "fluid_synth_noteoff") &&
-                  bind(library, f.keyPressure, "fluid_synth_key_pressure") &&
-                  bind(library, f.cc, "fluid_synth_cc") &&
-                  bind(library, f.programChange, "fluid_synth_program_change") &&
-                  bind(library, f.channelPressure, "fluid_synth_channel_pressure") &&
-                  bind(library, f.pitchBend, "fluid_synth_pitch_bend") &&
-                  bind(library, f.allNotesOff, "fluid_synth_all_notes_off") &&
-                  bind(library, f.writeFloat, "fluid_synth_write_float") &&
-                  bind(library, f.activeVoiceCount, "fluid_synth_get_active_voice_count") &&
-                  bind(library, f.newDefaultLoader, "new_fluid_defsfloader") &&
-                  bind(library, f.loaderSetCallbacks, "fluid_sfloader_set_callbacks") &&
-                  bind(library, f.addLoader, "fluid_synth_add_sfloader");
+        bool ok = loadSharedLibrary(QUENBY_FLUIDSYNTH_LIBRARY,
+                                    {{f.setLogFunction, "fluid_set_log_function"},
+                                     {f.newSettings, "new_fluid_settings"},
+                                     {f.deleteSettings, "delete_fluid_settings"},
+                                     {f.settingsSetnum, "fluid_settings_setnum"},
+                                     {f.settingsSetint, "fluid_settings_setint"},
+                                     {f.settingsDupstr, "fluid_settings_dupstr"},
+                                     {f.free, "fluid_free"},
+                                     {f.newSynth, "new_fluid_synth"},
+                                     {f.deleteSynth, "delete_fluid_synth"},
+                                     {f.sfload, "fluid_synth_sfload"},
+                                     {f.noteon, "fluid_synth_noteon"},
+                                     {f.noteoff, "fluid_synth_noteoff"},
+                                     {f.keyPressure, "fluid_synth_key_pressure"},
+                                     {f.cc, "fluid_synth_cc"},
+                                     {f.programChange, "fluid_synth_program_change"},
+                                     {f.channelPressure, "fluid_synth_channel_pressure"},
+                                     {f.pitchBend, "fluid_synth_pitch_bend"},
+                                     {f.allNotesOff, "fluid_synth_all_notes_off"},
+                                     {f.writeFloat, "fluid_synth_write_float"},
+                                     {f.activeVoiceCount, "fluid_synth_get_active_voice_count"},
+                                     {f.newDefaultLoader, "new_fluid_defsfloader"},
+                                     {f.loaderSetCallbacks, "fluid_sfloader_set_callbacks"},
+                                     {f.addLoader, "fluid_synth_add_sfloader"}});
         if (!ok) return nullptr;
         for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG}) {
             f.setLogFunction(level, discardLog, nullptr);
