@@ -1,5 +1,6 @@
 // The stored-ZIP walk and the member lookup, both directly and through the
 // program's archive stream as the loaders use it.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(openArchiveMember(archive, member, name));
         require(member.size() == firstSize);
         require(!member.borrowed() || member.size() == 0);
+    }
+
+    // The central directory's names lie inside the archive too.
+    for (const ArchiveEntry& entry : archiveDirectory({data, size})) {
+        require(entry.name.size() <= std::min<std::size_t>(size, 0xFFFF));
     }
 
     // The same through the archive stream: once it is loaded, open looks

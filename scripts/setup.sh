@@ -14,7 +14,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-translations-l10n libsdl2-dev libfluidsynth-dev timgm6mb-soundfont
   libxcb1-dev libxcb-damage0-dev libxcb-render0-dev
-  libcurl4-openssl-dev xdg-utils
+  libcurl4-openssl-dev xdg-utils zip
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
   clang libclang-rt-14-dev
   desktop-file-utils appstream-util

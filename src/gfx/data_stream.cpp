@@ -209,6 +209,51 @@ bool walkArchive(DataStream& archive, const ArchiveVisitor& visit) {
 
 namespace {
 
+std::uint32_t littleEndian(std::span<const std::uint8_t> bytes, std::size_t at, int count) {
+    std::uint32_t value = 0;
+    for (int i = count - 1; i >= 0; --i) value = value << 8 | bytes[at + std::size_t(i)];
+    return value;
+}
+
+// Where the end record of the central directory starts: the last
+// signature at most a whole comment before the end.
+std::optional<std::size_t> endRecordAt(std::span<const std::uint8_t> archive) {
+    constexpr std::size_t kEndRecord = 22, kLongestComment = 0xFFFF;
+    if (archive.size() < kEndRecord) return std::nullopt;
+    std::size_t at = archive.size() - kEndRecord;
+    const std::size_t lowest = at > kLongestComment ? at - kLongestComment : 0;
+    for (;; --at) {
+        if (littleEndian(archive, at, 4) == 0x06054B50) return at;
+        if (at == lowest) return std::nullopt;
+    }
+}
+
+}  // namespace
+
+std::vector<ArchiveEntry> archiveDirectory(std::span<const std::uint8_t> archive) {
+    constexpr std::size_t kEntryFixed = 46;
+    std::vector<ArchiveEntry> entries;
+    auto end = endRecordAt(archive);
+    if (!end) return entries;
+    const std::uint32_t count = littleEndian(archive, *end + 10, 2);
+    std::size_t at = littleEndian(archive, *end + 16, 4);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (at > *end || *end - at < kEntryFixed || littleEndian(archive, at, 4) != 0x02014B50)
+            break;
+        const std::size_t nameLength = littleEndian(archive, at + 28, 2);
+        const std::size_t rest =
+            nameLength + littleEndian(archive, at + 30, 2) + littleEndian(archive, at + 32, 2);
+        if (*end - at - kEntryFixed < rest) break;
+        const char* name = reinterpret_cast<const char*>(&archive[at + kEntryFixed]);
+        entries.push_back(
+            {std::string(name, nameLength), std::uint16_t(littleEndian(archive, at + 10, 2))});
+        at += kEntryFixed + rest;
+    }
+    return entries;
+}
+
+namespace {
+
 // The members of one archive content by name, made by one walk.
 struct MemberIndex {
     const DataStream* archive = nullptr;

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/resources.h"
 
@@ -110,6 +111,20 @@ void closeArchive();
 using ArchiveVisitor =
     std::function<bool(std::string_view name, std::span<const std::uint8_t> data)>;
 bool walkArchive(DataStream& archive, const ArchiveVisitor& visit);
+
+// A member as a ZIP archive's central directory lists it, with its
+// compression method (0: stored).
+struct ArchiveEntry {
+    std::string name;
+    std::uint16_t method = 0;
+    bool operator==(const ArchiveEntry&) const = default;
+};
+
+// The central directory of a ZIP archive, found through its end record,
+// the entries in order up to the first damaged one; none when there is no
+// end record. walkArchive reads only stored members, in file order: this
+// tells which members a walk leaves out.
+std::vector<ArchiveEntry> archiveDirectory(std::span<const std::uint8_t> archive);
 
 // Copies the member called name (the first of that name) into target. The
 // members are found through an index made by one walk of the archive and

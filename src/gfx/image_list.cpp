@@ -31,6 +31,14 @@ std::string alphaCompanionName(const std::string& name) {
 }
 
 bool ImageList::load(const ResourceName& name) {
+    return loadRange(name, 0, 0xFFFF);
+}
+
+bool ImageList::loadFrame(const ResourceName& name, int index) {
+    return index >= 0 && loadRange(name, index, index) && count() == 1;
+}
+
+bool ImageList::loadRange(const ResourceName& name, int first, int last) {
     DataStream colours;
     if (!colours.open(name)) return false;
     DataStream alpha;
@@ -41,8 +49,15 @@ bool ImageList::load(const ResourceName& name) {
         if (!companion.empty() && alpha.open(companion)) alphaFrames = alpha.readU16BE();
     }
     clear();
-    int n = readFrameCount(colours);
+    int n = std::min(readFrameCount(colours), last + 1);
     for (int i = 0; i < n; ++i) {
+        if (i < first) {
+            // Read past the frame as loadFrame would, keeping nothing.
+            IndexedImage skipped;
+            skipped.decode(colours);
+            if (i < alphaFrames) skipped.decode(alpha);
+            continue;
+        }
         auto frame = std::make_unique<Surface>();
         if (i < alphaFrames) {
             frame->loadFrameWithAlpha(colours, alpha);

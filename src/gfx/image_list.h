@@ -56,6 +56,11 @@ public:
     // Replaces the content with the frames of a sprite file, with per-pixel
     // alpha from its "_a.ani" companion when that exists.
     bool load(const ResourceName& name);
+    // Replaces the content with frame index of a sprite file alone (with its
+    // alpha): the frames before it are decoded one at a time and dropped,
+    // so one frame of a file of many large ones costs one frame's memory.
+    // False when the file cannot be opened or has no such frame.
+    bool loadFrame(const ResourceName& name, int index);
 
     void append(std::unique_ptr<Surface> surface);
     Surface* appendNew(int width, int height);
@@ -70,6 +75,10 @@ public:
     // Draws the current frame onto the screen surface at (x, y).
     void drawCurrent(int x, int y) const;
     void drawFrame(int x, int y, int index);
+
+private:
+    // Loads the frames [first, last] of the file; false when it cannot be opened.
+    bool loadRange(const ResourceName& name, int first, int last);
 };
 
 // 8-bit frames, for the playfield's drivability lookup.

@@ -56,39 +56,46 @@ bool IndexedImage::decode(DataStream& stream) {
     return true;
 }
 
-std::optional<OversizedFrame> findOversizedFrame(std::span<const std::uint8_t> file) {
+std::vector<FrameSize> frameSizes(std::span<const std::uint8_t> file) {
     static constexpr std::uint8_t kTag[] = {'h', 'g', 'f', '/', 'r', 'l', 'e', 0};
-    if (file.size() < 2) return std::nullopt;
+    std::vector<FrameSize> sizes;
+    if (file.size() < 2) return sizes;
     const int count = file[0] << 8 | file[1];
     std::size_t at = 2;
     for (int index = 0; index < count; ++index) {
         if (file.size() - at < sizeof kTag + 5 ||
             !std::equal(kTag, kTag + sizeof kTag, &file[at])) {
-            return std::nullopt;
+            return sizes;
         }
         at += sizeof kTag;
-        const std::uint32_t width = std::uint32_t(file[at] << 8 | file[at + 1]);
-        const std::uint32_t height = std::uint32_t(file[at + 2] << 8 | file[at + 3]);
-        if (std::uint64_t(width) * height > kMaxFramePixels) {
-            return OversizedFrame{index, width, height};
-        }
+        const FrameSize size{std::uint32_t(file[at] << 8 | file[at + 1]),
+                             std::uint32_t(file[at + 2] << 8 | file[at + 3])};
+        sizes.push_back(size);
         const std::uint8_t escape = file[at + 4];
         at += 5;
         // The frame's tokens, counted as the decoder reads them.
         std::uint64_t produced = 0;
-        const std::uint64_t wanted = std::uint64_t(width) * height;
-        while (produced < wanted) {
-            if (at >= file.size()) return std::nullopt;
+        while (produced < size.pixels()) {
+            if (at >= file.size()) return sizes;
             if (file[at] != escape) {
                 ++produced;
                 ++at;
                 continue;
             }
-            if (file.size() - at < 3) return std::nullopt;
+            if (file.size() - at < 3) return sizes;
             produced += file[at + 2];
             at += 3;
         }
-        if (produced > wanted) return std::nullopt;
+        if (produced > size.pixels()) return sizes;
+    }
+    return sizes;
+}
+
+std::optional<OversizedFrame> findOversizedFrame(std::span<const std::uint8_t> file) {
+    std::vector<FrameSize> sizes = frameSizes(file);
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        if (sizes[i].pixels() > kMaxFramePixels)
+            return OversizedFrame{int(i), sizes[i].width, sizes[i].height};
     }
     return std::nullopt;
 }

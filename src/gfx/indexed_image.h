@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "gfx/grid.h"
 
@@ -27,9 +28,21 @@ struct OversizedFrame {
     bool operator==(const OversizedFrame&) const = default;
 };
 
+// The width and height a frame header of a sprite file gives.
+struct FrameSize {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint64_t pixels() const { return std::uint64_t(width) * height; }
+    bool operator==(const FrameSize&) const = default;
+};
+
 // Reads a whole sprite file's frame headers, walking each frame's tokens
-// without decoding them, and gives the first frame above kMaxFramePixels;
-// none when there is none before the file ends or a frame is damaged.
+// without decoding them: the sizes of its frames, up to and with the first
+// damaged one (a header cut short is left out).
+std::vector<FrameSize> frameSizes(std::span<const std::uint8_t> file);
+
+// The first frame of a sprite file above kMaxFramePixels, from frameSizes;
+// none when there is none.
 std::optional<OversizedFrame> findOversizedFrame(std::span<const std::uint8_t> file);
 
 // Decodes the escape-byte run-length code of ".ani" frames: the first byte

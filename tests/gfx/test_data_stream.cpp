@@ -170,5 +170,41 @@ TEST(DataStreamTest, WalkVisitsMembersInOrder) {
     EXPECT_EQ(sizes, (std::vector<size_t>{1, 0, 2}));
 }
 
+TEST(DataStreamTest, TheCentralDirectoryListsEveryMemberWithItsMethod) {
+    const Bytes good = makeArchive({{"a.ani", {1, 2, 3, 4}}, {"b.ani", {5, 6}}});
+    // The central directory starts after the two members; its entries hold
+    // the method at 10 and the name at 46. The end record is the last 22 bytes.
+    const size_t directory = (30 + 5 + 4) + (30 + 5 + 2), second = directory + 46 + 5;
+    const size_t end = good.size() - 22;
+    auto edited = [&](std::initializer_list<std::pair<size_t, std::uint8_t>> edits) {
+        Bytes bytes = good;
+        for (auto [at, value] : edits) bytes[at] = value;
+        return bytes;
+    };
+    Bytes commented = good;
+    commented[end + 20] = 3;  // a comment of three bytes follows the end record
+    commented.insert(commented.end(), {'h', 'i', '!'});
+    using Entries = std::vector<ArchiveEntry>;
+    struct Case {
+        const char* what;
+        Bytes archive;
+        Entries entries;
+    };
+    const Case cases[] = {
+        {"stored", good, Entries{{"a.ani", 0}, {"b.ani", 0}}},
+        {"the second deflated", edited({{second + 10, 8}}), Entries{{"a.ani", 0}, {"b.ani", 8}}},
+        {"a comment after the end record", commented, Entries{{"a.ani", 0}, {"b.ani", 0}}},
+        {"a name past the directory", edited({{second + 28, 0xFF}}), Entries{{"a.ani", 0}}},
+        {"a directory offset past the end", edited({{end + 19, 0x7F}}), Entries{}},
+        {"more entries named than there are", edited({{end + 10, 9}}),
+         Entries{{"a.ani", 0}, {"b.ani", 0}}},
+        {"no end record", Bytes(good.begin(), good.begin() + std::ptrdiff_t(end)), Entries{}},
+        {"nothing", Bytes{}, Entries{}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(archiveDirectory(c.archive), c.entries) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace quenby

@@ -120,6 +120,29 @@ TEST_F(ImageListTest, LoadWithAlphaCompanion) {
     EXPECT_EQ(list.count(), 3);  // unchanged
 }
 
+TEST_F(ImageListTest, OneFrameIsLoadedAloneWithItsAlpha) {
+    Bytes colours =
+        writeAni({AniFrame{2, 1, {5, 6}}, AniFrame{3, 1, {7, 8, 9}}, AniFrame{1, 2, {10, 11}}});
+    Bytes alpha = writeAni({AniFrame{2, 1, {0x10, 0x20}}, AniFrame{3, 1, {0x30, 0x40, 0x50}}});
+    testing::ScopedResources resources(
+        {{247, testing::makeArchive({{"bus.ani", colours}, {"bus_a.ani", alpha}})}});
+    openArchive(247);
+    ImageList list;
+    ASSERT_TRUE(list.loadFrame("bus.ani", 1));
+    ASSERT_EQ(list.count(), 1);
+    EXPECT_EQ(list.frame(0)->width(), 3);
+    EXPECT_EQ(list.frame(0)->pixel(2, 0), 0x50000009u);
+    EXPECT_TRUE(list.frame(0)->hasRuns());
+    ASSERT_TRUE(list.loadFrame("bus.ani", 2));
+    ASSERT_EQ(list.count(), 1);
+    EXPECT_EQ(list.frame(0)->pixel(0, 1), 0xFF00000Bu) << "no alpha for the third frame";
+    for (int missing : {3, -1}) {
+        EXPECT_FALSE(list.loadFrame("bus.ani", missing)) << missing;
+    }
+    EXPECT_FALSE(list.loadFrame("missing.ani", 0));
+    closeArchive();
+}
+
 TEST_F(ImageListTest, ResourceIdHasNoCompanionAndFailedFramesStayBlank) {
     Bytes strip = writeAni({solidFrame(752, 14, 3)});
     Bytes broken = writeAni({solidFrame(2, 2, 1), solidFrame(3, 3, 1)});

@@ -150,6 +150,11 @@ TEST(FrameLimitTest, FindsTheFirstOversizedFrame) {
     EXPECT_EQ(findOversizedFrame(thenHuge), (OversizedFrame{2, 60000, 60000}));
     EXPECT_EQ(findOversizedFrame(damaged), std::nullopt);
     EXPECT_EQ(findOversizedFrame({}), std::nullopt);
+
+    EXPECT_EQ(frameSizes(twoSmall), (std::vector<FrameSize>{{5, 3}, {5, 3}}));
+    EXPECT_EQ(frameSizes(thenHuge), (std::vector<FrameSize>{{5, 3}, {5, 3}, {60000, 60000}}));
+    EXPECT_EQ(frameSizes(damaged), (std::vector<FrameSize>{{5, 3}}));
+    EXPECT_EQ(frameSizes({}), std::vector<FrameSize>{});
 }
 
 }  // namespace

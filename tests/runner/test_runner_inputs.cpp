@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -185,6 +186,100 @@ TEST_F(RunnerProgramTest, ThousandsOfEmptyMembersFitInASmallMachine) {
               std::string::npos)
         << result.output;
 }
+
+// A sprite file of count frames of width x height pixels, each one run
+// after another of index 7.
+std::vector<std::uint8_t> solidFrames(int count, std::uint16_t width, std::uint16_t height) {
+    std::vector<std::uint8_t> file = {0, std::uint8_t(count)};
+    for (int i = 0; i < count; ++i) {
+        file.insert(file.end(),
+                    {'h', 'g', 'f', '/', 'r', 'l', 'e', 0, std::uint8_t(width >> 8),
+                     std::uint8_t(width), std::uint8_t(height >> 8), std::uint8_t(height), 0x00});
+        for (std::uint64_t left = std::uint64_t(width) * height; left > 0;) {
+            std::uint8_t length = std::uint8_t(std::min<std::uint64_t>(left, 255));
+            file.insert(file.end(), {0x00, 7, length});
+            left -= length;
+        }
+    }
+    return file;
+}
+
+TEST_F(RunnerProgramTest, ManyLargeFramesAreBoundedInAllAndOneIsDecodedAlone) {
+    // 64 frames of 2048 x 2048 in 3 MB: 268 million pixels, over 1 GiB
+    // decoded, in a machine of 1 GiB.
+    StoredZipWriter zip;
+    zip.add("big.ani", solidFrames(64, 2048, 2048));
+    write("big.zip", zip.finish());
+    RunnerRun single = run("--archive big.zip --frame big.ani:63 --out shot");
+    EXPECT_EQ(single.status, 0) << single.errors;
+    EXPECT_EQ(single.output, "wrote shot-big.ani-63.png\n");
+    EXPECT_TRUE(std::filesystem::exists(folder.path() / "shot-big.ani-63.png"));
+
+    RunnerRun sheet = run("--archive big.zip --sheet sheet.png");
+    EXPECT_EQ(sheet.status, 1);
+    EXPECT_EQ(sheet.errors,
+              "quenby_runner: the sprite files' frames have 268435456 pixels in all, more than "
+              "the 33553920 of the largest contact sheet; choose single frames with --frame\n");
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "sheet.png"));
+}
+
+// Archives made by Info-ZIP's zip from the same two sprite files: stored
+// ones read, with or without the extra fields it writes by default;
+// deflated members are named and the run fails.
+struct ZipCase {
+    const char* name;
+    const char* commands;  // run in the test's folder
+    int status;
+    const char* errors;
+};
+
+void PrintTo(const ZipCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class InfoZipArchives : public RunnerProgramTest, public ::testing::WithParamInterface<ZipCase> {};
+
+TEST_P(InfoZipArchives, AreReadWhenStoredAndNamedWhenCompressed) {
+    const ZipCase& c = GetParam();
+    // 40 x 40 pixels of a repeating pattern: no runs, so deflate shrinks it.
+    AniFrame frame;
+    frame.width = 40;
+    frame.height = 40;
+    for (int i = 0; i < 1600; ++i) frame.indices.push_back(std::uint8_t(1 + i % 7));
+    write("a.ani", writeAni({frame}));
+    write("b.ani", writeAni({frame, frame}));
+    const std::string zip =
+        "cd '" + folder.path().string() + "' && (" + c.commands + ") > /dev/null";
+    ASSERT_EQ(std::system(zip.c_str()), 0) << c.commands;
+    RunnerRun result = run("--archive test.zip --sheet sheet.png");
+    EXPECT_EQ(result.status, c.status) << result.errors;
+    EXPECT_EQ(result.errors, c.errors);
+    if (c.status == 0) {
+        EXPECT_NE(result.output.find("wrote sheet.png: 2 sprite files"), std::string::npos)
+            << result.output;
+    } else {
+        EXPECT_EQ(result.output, "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Zip, InfoZipArchives,
+    ::testing::Values(
+        ZipCase{"StoredWithExtraFields", "zip -0 test.zip a.ani b.ani", 0, ""},
+        ZipCase{"StoredWithoutExtraFields", "zip -0 -X test.zip a.ani b.ani", 0, ""},
+        ZipCase{"Deflated", "zip test.zip a.ani b.ani", 1,
+                "quenby_runner: test.zip: members not read, since only stored ones are (zip -0 "
+                "stores): a.ani (compressed), b.ani (compressed)\n"},
+        ZipCase{"DeflatedWithoutExtraFields", "zip -X test.zip a.ani b.ani", 1,
+                "quenby_runner: test.zip: members not read, since only stored ones are (zip -0 "
+                "stores): a.ani (compressed), b.ani (compressed)\n"},
+        ZipCase{"StoredAfterADeflatedOne", "zip test.zip a.ani && zip -0 test.zip b.ani", 1,
+                "quenby_runner: test.zip: members not read, since only stored ones are (zip -0 "
+                "stores): a.ani (compressed), b.ani (not reached)\n"},
+        ZipCase{"DeflatedAfterAStoredOne", "zip -0 test.zip a.ani && zip test.zip b.ani", 1,
+                "quenby_runner: test.zip: members not read, since only stored ones are (zip -0 "
+                "stores): b.ani (compressed)\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace quenby

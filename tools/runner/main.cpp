@@ -5,6 +5,7 @@
 // 247) and writes a contact sheet of every frame or chosen single frames.
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -174,8 +175,42 @@ bool endsWith(const std::string& text, const char* suffix) {
     return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
 }
 
+// The members of the loaded archive that its central directory lists but
+// the stored walk does not reach: compressed ones, and those after the
+// first compressed one or whose sizes follow their data.
+std::vector<ArchiveEntry> unreadMembers() {
+    DataStream& archive = resourceArchive();
+    std::vector<std::string> walked = archiveMembers(archive);
+    std::vector<ArchiveEntry> unread;
+    for (ArchiveEntry& entry : archiveDirectory({archive.data(), archive.size()})) {
+        if (std::find(walked.begin(), walked.end(), entry.name) == walked.end())
+            unread.push_back(std::move(entry));
+    }
+    return unread;
+}
+
+// Says which members are not read, when some are not: the runner reads
+// stored members only, as the game does.
+bool allMembersRead(const std::string& file) {
+    std::vector<ArchiveEntry> unread = unreadMembers();
+    if (unread.empty()) return true;
+    constexpr std::size_t kNamed = 20;
+    std::string names;
+    for (std::size_t i = 0; i < unread.size() && i < kNamed; ++i) {
+        names += (i == 0 ? "" : ", ") + unread[i].name +
+                 (unread[i].method != 0 ? " (compressed)" : " (not reached)");
+    }
+    if (unread.size() > kNamed) names += " and " + std::to_string(unread.size() - kNamed) + " more";
+    std::fprintf(stderr,
+                 "quenby_runner: %s: members not read, since only stored ones are (zip -0 "
+                 "stores): %s\n",
+                 file.c_str(), names.c_str());
+    return false;
+}
+
 // Loads the archive into the program's archive stream; false, said on
-// standard error, when there is none to load.
+// standard error, when there is none to load or some of its members
+// cannot be read.
 bool loadArchive(const Options& options) {
     if (options.archive.empty()) {
         openArchive(kArchiveResource);
@@ -185,10 +220,12 @@ bool loadArchive(const Options& options) {
     }
     closeArchive();
     auto refusal = resourceArchive().readFile(options.archive, kMaxArchiveBytes);
-    if (refusal == DataStream::FileRefusal::None) return true;
-    std::fprintf(stderr, "quenby_runner: %s %s\n", options.archive.c_str(),
-                 refusalText(refusal, kMaxArchiveBytes).c_str());
-    return false;
+    if (refusal != DataStream::FileRefusal::None) {
+        std::fprintf(stderr, "quenby_runner: %s %s\n", options.archive.c_str(),
+                     refusalText(refusal, kMaxArchiveBytes).c_str());
+        return false;
+    }
+    return allMembersRead(options.archive);
 }
 
 // Says so when a sprite file has a frame too large to load (its frames
@@ -203,6 +240,26 @@ bool framesFit(const std::string& member) {
                  "have; the file is left out\n",
                  member.c_str(), oversized->index, oversized->width, oversized->height,
                  static_cast<unsigned long long>(kMaxFramePixels));
+    return false;
+}
+
+// Says so when the sprite files' frames hold more pixels in all than the
+// largest contact sheet: they could not all be shown, so none is decoded.
+// true when they fit. Files with a frame too large are counted out, as
+// the sheet leaves them out.
+bool sheetFramesFit(const std::vector<std::string>& members) {
+    std::uint64_t total = 0;
+    for (const std::string& m : members) {
+        auto bytes = findArchiveMember(resourceArchive(), m);
+        if (!endsWith(m, ".ani") || !bytes || findOversizedFrame(*bytes)) continue;
+        for (const FrameSize& size : frameSizes(*bytes)) total += size.pixels();
+    }
+    if (total <= kMaxSheetPixels) return true;
+    std::fprintf(stderr,
+                 "quenby_runner: the sprite files' frames have %llu pixels in all, more than the "
+                 "%llu of the largest contact sheet; choose single frames with --frame\n",
+                 static_cast<unsigned long long>(total),
+                 static_cast<unsigned long long>(kMaxSheetPixels));
     return false;
 }
 
@@ -233,6 +290,10 @@ int main(int argc, char** argv) {
     std::vector<std::unique_ptr<ImageList>> lists;
     std::vector<SheetRow> rows;
     int withoutFrames = 0;
+    if (!options.sheet.empty() && !sheetFramesFit(members)) {
+        ++failures;
+        options.sheet.clear();
+    }
     if (!options.sheet.empty()) {
         for (const std::string& m : members) {
             if (!endsWith(m, ".ani")) continue;
@@ -281,13 +342,13 @@ int main(int argc, char** argv) {
             continue;
         }
         ImageList list;
-        if (!list.load(member) || index < 0 || index >= list.count()) {
+        if (!list.loadFrame(member, index)) {
             std::fprintf(stderr, "quenby_runner: no frame %d in %s\n", index, member.c_str());
             ++failures;
             continue;
         }
         std::string path = options.outPrefix + "-" + member + "-" + std::to_string(index) + ".png";
-        if (savePng(*list.frame(index), path, options.scale)) {
+        if (savePng(*list.frame(0), path, options.scale)) {
             std::printf("wrote %s\n", path.c_str());
         } else {
             ++failures;
