@@ -98,16 +98,19 @@ TEST(AudioFaultTest, EachFaultIsOneLineAndTheGameRuns) {
     }
 }
 
-// No soundfont anywhere: the system's soundfont folder is hidden in a mount
+// No soundfont anywhere: the system's sound folders (the default soundfonts
+// of either kind, FluidSynth's own default among them) are hidden in a mount
 // namespace of the program's own (skipped where such namespaces are not
-// allowed).
+// allowed), the environment names none and the data folders hold none.
 TEST(AudioFaultTest, NoSoundfontAnywhere) {
     test::TempFolder empty;
-    const std::string hide = "mount --bind '" + empty.path().string() +
-                             "' /usr/share/sounds/sf2 || exit 77; exec '" QUENBY_CRUISE_PATH "'";
-    if (!std::filesystem::is_directory("/usr/share/sounds/sf2")) {
-        GTEST_SKIP() << "no system soundfont folder to hide";
+    std::string hide;
+    for (const char* folder : {"/usr/share/sounds", "/usr/local/share/sounds"}) {
+        if (std::filesystem::is_directory(folder))
+            hide += "mount --bind '" + empty.path().string() + "' " + folder + " || exit 77; ";
     }
+    if (hide.empty()) GTEST_SKIP() << "no system sound folder to hide";
+    hide += "exec '" QUENBY_CRUISE_PATH "'";
     Outcome outcome = runProgram({"unshare", "-rm", "sh", "-c", hide},
                                  {{"SDL_AUDIODRIVER", "dummy"},
                                   {"QUENBY_SOUNDFONT", ""},

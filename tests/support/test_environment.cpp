@@ -44,6 +44,7 @@ void prepareTestEnvironment() {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     setenv("no_proxy", "127.0.0.1,localhost", 0);
+    setenv("QUENBY_SOUNDFONT", kTestSoundfont, 1);
     // No session bus. Without an address the bus library starts one itself,
     // forking from the sound library's start-up thread, and a forked child of
     // a threaded sanitizer build can hang on the allocator's lock. No test
