@@ -17,6 +17,7 @@
 #include "audio/midi_file.h"
 #include "desktop/application.h"
 #include "desktop/single_instance.h"
+#include "desktop/toolkit_start.h"
 #include "platform/embedded_resources.h"
 #include "platform/registry.h"
 #include "platform/sdl/audio_engine.h"
@@ -89,13 +90,16 @@ int main(int argc, char** argv) {
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     // The desktop groups the window with the launcher of this id.
     QGuiApplication::setDesktopFileName(QUENBY_APP_ID);
+    quenby::holdToolkitMessagesWhileStarting();
     QApplication toolkit(argc, argv);
+    quenby::toolkitStarted();
     toolkit.setQuitOnLastWindowClosed(false);
 
     std::optional<quenby::SingleInstance> instance;
     if (auto base = quenby::SingleInstance::basePath(QGuiApplication::platformName())) {
         switch (instance.emplace(*base).claim()) {
             case quenby::SingleInstance::Role::Second:
+                std::printf("Quenby Cruise is already running; its window was raised.\n");
                 return 0;
             case quenby::SingleInstance::Role::Unanswered:
                 std::fprintf(stderr,

@@ -92,6 +92,8 @@ TEST(OneInstance, ASecondStartRaisesTheRunningWindowAndEnds) {
     ASSERT_TRUE(end);
     EXPECT_TRUE(end->exited);
     EXPECT_EQ(end->code, 0);
+    EXPECT_EQ(second.standardOutput(),
+              "Quenby Cruise is already running; its window was raised.\n");
     EXPECT_TRUE(
         waitUntil([&] { return property(window, "WM_STATE").find("Normal") != std::string::npos; },
                   sleepABit));
