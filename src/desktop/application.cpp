@@ -114,6 +114,7 @@ void Application::start() {
     std::future<std::unique_ptr<Game>> loading =
         std::async([this] { return std::make_unique<Game>(*gameHost_, devices_); });
 
+    pressGuard_ = std::make_unique<FreshPressGuard>(devices_.clock);
     window_ = std::make_unique<MainWindow>(system_, kTitle);
     window_->setMenu(kMenuId);
     window_->setIcon(icon.get());
@@ -228,6 +229,7 @@ void Application::shutdown() {
     mainWindowCommands = nullptr;
     gameScoreCounter = nullptr;
     window_.reset();
+    pressGuard_.reset();
     game_.reset();
     gameHost_.reset();
     soundOpening_ = nullptr;
@@ -357,7 +359,7 @@ void Application::runScorePrompt() {
     auto layout = loadDialogTemplate(ScorePrompt::kResourceId);
     if (!layout) return;
     ScorePrompt prompt(*layout, window_.get(), system_.translator);
-    FreshPressGuard guard(prompt, devices_.clock);
+    FreshPressGuard::Scope guard(*pressGuard_, prompt);
     prompt.exec();
 }
 
@@ -375,7 +377,7 @@ void Application::runRegistration() {
     if (!layout) return;
     RegistrationDialog dialog(*layout, window_.get(), system_.translator, onlineServices(),
                               settings_);
-    FreshPressGuard guard(dialog, devices_.clock);
+    FreshPressGuard::Scope guard(*pressGuard_, dialog);
     dialog.exec();
 }
 

@@ -12,6 +12,7 @@ class QTranslator;
 namespace quenby {
 
 class DesktopGameHost;
+class FreshPressGuard;
 class Game;
 class Gamepads;
 class MainWindow;
@@ -99,6 +100,8 @@ private:
     // installed while the program is in Swedish.
     std::unique_ptr<QTranslator> toolkitTexts_;
     LoopDevices devices_;
+    // Which keys the dialogs may take as the player's answer.
+    std::unique_ptr<FreshPressGuard> pressGuard_;
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<DesktopGameHost> gameHost_;
     std::unique_ptr<Game> game_;

@@ -8,8 +8,7 @@
 
 namespace quenby {
 
-FreshPressGuard::FreshPressGuard(QWidget& dialog, Clock& clock)
-    : dialog_(dialog), clock_(clock), start_(clock.nowMs()) {
+FreshPressGuard::FreshPressGuard(Clock& clock) : clock_(clock) {
     // Key events go to whichever control has the focus: watch them all.
     QCoreApplication::instance()->installEventFilter(this);
 }
@@ -18,37 +17,39 @@ FreshPressGuard::~FreshPressGuard() {
     QCoreApplication::instance()->removeEventFilter(this);
 }
 
+FreshPressGuard::Scope::Scope(FreshPressGuard& guard, QWidget& dialog) : guard_(guard) {
+    guard_.dialog_ = &dialog;
+    guard_.rule_.startGuarding();
+}
+
+FreshPressGuard::Scope::~Scope() {
+    guard_.rule_.stopGuarding();
+    guard_.dialog_ = nullptr;
+}
+
 bool FreshPressGuard::inDialog(QObject* watched) const {
     auto* widget = qobject_cast<QWidget*>(watched);
-    return widget && (widget == &dialog_ || dialog_.isAncestorOf(widget));
+    return widget && dialog_ && (widget == dialog_ || dialog_->isAncestorOf(widget));
 }
 
 bool FreshPressGuard::eventFilter(QObject* watched, QEvent* event) {
+    using Move = FreshPressRule::Move;
     QEvent::Type type = event->type();
+    if (type == QEvent::ApplicationDeactivate) rule_.releaseAll(clock_.nowMs());
     bool key =
         type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride;
-    if (!key || !inDialog(watched)) return false;
-    bool quiet = clock_.nowMs() - start_ < kQuietMs;
+    if (!key) return false;
+    bool guarded = inDialog(watched);
+    // While a dialog is guarded, what reaches the rest of the program is
+    // not the player's answer and is not noted.
+    if (rule_.guarding() && !guarded) return false;
     auto* press = static_cast<QKeyEvent*>(event);
-    bool fresh = freshKeys_.count(press->key()) != 0;
-    // Without the server's detectable repeat a held key repeats as a
-    // release and a press at once, which the toolkit may not mark: a press
-    // right after a release that did nothing is such a repeat.
-    auto stale = staleReleases_.find(press->key());
-    bool repeatPair =
-        stale != staleReleases_.end() && clock_.nowMs() - stale->second < kRepeatGapMs;
-    if (type == QEvent::KeyPress && !press->isAutoRepeat() && !quiet && !repeatPair) {
-        freshKeys_.insert(press->key());
-        return false;
-    }
-    if (type == QEvent::KeyRelease && !press->isAutoRepeat() && fresh) {
-        freshKeys_.erase(press->key());
-        return false;
-    }
-    if (type == QEvent::KeyRelease) staleReleases_[press->key()] = clock_.nowMs();
-    // A repeat, a release or a shortcut check of a key that went down
-    // before (or in the quiet time) does nothing.
-    return !fresh;
+    Move move = type == QEvent::ShortcutOverride ? Move::Check
+                : press->isAutoRepeat()          ? Move::Repeat
+                : type == QEvent::KeyPress       ? Move::Press
+                                                 : Move::Release;
+    bool through = rule_.pass(press->key(), move, clock_.nowMs());
+    return guarded && !through;
 }
 
 }  // namespace quenby

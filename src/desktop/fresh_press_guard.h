@@ -1,9 +1,8 @@
 #pragma once
 
 #include <QObject>
-#include <cstdint>
-#include <map>
-#include <set>
+
+#include "app/fresh_press_rule.h"
 
 class QWidget;
 
@@ -11,22 +10,29 @@ namespace quenby {
 
 class Clock;
 
-// While it lives, a dialog answers only fresh presses: a key that was
-// already down when the guard was made (its repeats and its release) and
-// every key press in the first half second do nothing, so a key hammered
-// through the end of a game cannot answer the dialog. Mouse clicks are
-// always deliberate and go through.
+// Feeds every key event of the program to the fresh-press rule and, while a
+// dialog is guarded, lets only the presses the rule finds fresh reach it.
+// Mouse clicks are always deliberate and go through. Lives as long as the
+// program's window, so that a dialog knows which keys moved before it.
 class FreshPressGuard : public QObject {
 public:
-    static constexpr std::uint32_t kQuietMs = 500;
-    // A release and a press of one key closer than this are a repeat.
-    static constexpr std::uint32_t kRepeatGapMs = 30;
-
-    FreshPressGuard(QWidget& dialog, Clock& clock);
+    explicit FreshPressGuard(Clock& clock);
     ~FreshPressGuard() override;
 
     FreshPressGuard(const FreshPressGuard&) = delete;
     FreshPressGuard& operator=(const FreshPressGuard&) = delete;
+
+    // While it lives, the dialog answers only fresh presses.
+    class Scope {
+    public:
+        Scope(FreshPressGuard& guard, QWidget& dialog);
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        FreshPressGuard& guard_;
+    };
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -34,14 +40,9 @@ protected:
 private:
     bool inDialog(QObject* watched) const;
 
-    QWidget& dialog_;
     Clock& clock_;
-    std::uint32_t start_;
-    // Keys pressed since the quiet time ended; only their repeats and
-    // releases go through.
-    std::set<int> freshKeys_;
-    // When each key's last release that did nothing came.
-    std::map<int, std::uint32_t> staleReleases_;
+    FreshPressRule rule_;
+    QWidget* dialog_ = nullptr;
 };
 
 }  // namespace quenby

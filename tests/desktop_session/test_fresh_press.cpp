@@ -1,12 +1,14 @@
 // Dialog 135 after a new best score answers only a fresh key press: not a
-// Space that was already down when it appeared, nor one pressed in its
-// first half second; and the registration dialog that follows gets no
-// spaces from a held key. Real keys from xdotool under openbox.
+// key held or hammered since before it appeared, however long; a press
+// after the key lay still answers at once. The registration dialog that
+// follows gets no letters from keys hammered into it. Real keys from
+// xdotool under openbox.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QTimer>
 #include <functional>
 #include <map>
@@ -16,6 +18,7 @@
 #include "desktop/score_prompt.h"
 #include "desktop_fixture.h"
 #include "engine/guarded_counter.h"
+#include "game/game.h"
 
 namespace quenby::testing {
 namespace {
@@ -74,59 +77,118 @@ protected:
 TEST_F(FreshPressTest, ASpaceHeldWhenThePromptAppearsDoesNothing) {
     tool({"xdotool", "windowfocus", "--sync", windowId()});
     tool({"xdotool", "keydown", "space"});
-    bool openWhileHeld = false;
+    bool openWhileHeld = false, openJustAfterRelease = false;
     runPromptWith({
         {1500, [&] { openWhileHeld = promptOpen(); }},
         {1600,
          [] {
              xdotool({"keyup", "space"});
          }},
-        {1900,
+        {1800,
+         [] {
+             xdotool({"key", "space"});
+         }},
+        {1950, [&] { openJustAfterRelease = promptOpen(); }},
+        {2400,
          [] {
              xdotool({"key", "space"});
          }},
     });
     EXPECT_TRUE(openWhileHeld);
+    EXPECT_TRUE(openJustAfterRelease);
     EXPECT_TRUE(registrationOpened);
     EXPECT_EQ(userName, "");
 }
 
-TEST_F(FreshPressTest, APressInTheFirstHalfSecondDoesNothing) {
-    bool openAfterEarlyPress = false;
+TEST_F(FreshPressTest, ADeliberatePressAnswersAtOnce) {
     runPromptWith({
         {150,
          [] {
              xdotool({"key", "space"});
          }},
-        {450, [&] { openAfterEarlyPress = promptOpen(); }},
-        {800,
-         [] {
-             xdotool({"key", "space"});
-         }},
     });
-    EXPECT_TRUE(openAfterEarlyPress);
     EXPECT_TRUE(registrationOpened);
+    // Answered by that first press, not by a later one or the time limit.
+    EXPECT_GT(registrationAt, 0);
+    EXPECT_LT(registrationAt, 2000);
 }
 
-TEST_F(FreshPressTest, SpaceHammeredOnDoesNotReachTheUserName) {
-    // Space every 100 ms: the first press after half a second answers the
-    // prompt, and the hammering goes on into the registration dialog's
-    // first half second, while the user name has the focus. The presses
-    // follow the dialogs rather than a clock: a busy machine may open the
-    // dialog late, and the last press, sent as soon as the dialog is there,
-    // still arrives in its half second. The presses do not wait for each other,
-    // so the toolkit reads each as it comes; the dialog is closed after its
-    // half second, when every press has arrived.
-    int nextPress = 100;
-    bool done = false;
-    runPromptWith({}, 1000, [&](int at) {
-        if (done || (at < nextPress && registrationAt < 0)) return;
-        QProcess::startDetached("xdotool", {"key", "space"});
-        nextPress = at + 100;
-        done = registrationAt >= 0;
+// The whole end of a game with keys hammered at 5 presses a second: the
+// steering keys (arrows and letters) from before the last life is lost
+// until the registration dialog has been open two seconds, Space until the
+// prompt has been open three. Neither answers the prompt, moves its focus
+// or types into the user name; Space pressed once after half a second of
+// rest answers at once, and a letter pressed after rest is typed.
+TEST_F(FreshPressTest, KeysHammeredThroughTheWholeGameOverNeverAnswerNorType) {
+    // The title screen takes its first keys once it has been shown.
+    passFor(500);
+    key("space");
+    ASSERT_TRUE(passUntil([&] { return game().currentWorld() == &game().playWorld(); }));
+    game().scoreCounter().set(kCounterBias + 120);
+    game().livesCounter().set(kCounterBias + 0);
+
+    int promptAt = -1, spaceAt = -1, letterAt = -1;
+    int nextHammer = 0;
+    bool promptOpenAfterHammering = false, focusStayedOnYes = false;
+    QString typedAfterHammering = "<none>", typedAfterRest = "<none>";
+    QTimer ticker;
+    auto started = std::chrono::steady_clock::now();
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        int at = int(std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::steady_clock::now() - started)
+                         .count());
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* prompt = dynamic_cast<ScorePrompt*>(modal);
+        auto* registration = dynamic_cast<RegistrationDialog*>(modal);
+        if (prompt && promptAt < 0) promptAt = at;
+        if (registration && registrationAt < 0) registrationAt = at;
+        bool hammerSpace = promptAt < 0 || at < promptAt + 3000;
+        bool hammerSteering = registrationAt < 0 || at < registrationAt + 2000;
+        if (at >= nextHammer && (hammerSpace || hammerSteering)) {
+            QStringList keys{"key", "--delay", "5"};
+            if (hammerSteering)
+                keys << "Down"
+                     << "Left"
+                     << "w"
+                     << "a"
+                     << "s"
+                     << "d";
+            if (hammerSpace) keys << "space";
+            QProcess::startDetached("xdotool", keys);
+            nextHammer = at + 200;
+        }
+        if (prompt && !hammerSpace && spaceAt < 0) {
+            promptOpenAfterHammering = true;
+            focusStayedOnYes = prompt->focusWidget() == static_cast<QWidget*>(prompt->yesButton());
+            if (at >= promptAt + 3600) {
+                QProcess::startDetached("xdotool", {"key", "space"});
+                spaceAt = at;
+            }
+        }
+        if (registration && !hammerSteering && letterAt < 0 && at >= registrationAt + 2600) {
+            typedAfterHammering = registration->userField()->text();
+            QProcess::startDetached("xdotool", {"key", "x"});
+            letterAt = at;
+        }
+        if (registration && letterAt >= 0 && at >= letterAt + 500) {
+            typedAfterRest = registration->userField()->text();
+            registration->reject();
+        }
+        if (at > 20000 && modal) static_cast<QDialog*>(modal)->reject();
     });
-    EXPECT_TRUE(registrationOpened);
-    EXPECT_EQ(userName, "");
+    ticker.start(20);
+    passUntil([&] { return registrationAt >= 0 && !QApplication::activeModalWidget(); });
+    ticker.stop();
+    bestScore.set(kCounterBias);
+
+    ASSERT_GE(promptAt, 0) << "the prompt never opened";
+    EXPECT_TRUE(promptOpenAfterHammering);
+    EXPECT_TRUE(focusStayedOnYes);
+    ASSERT_GE(spaceAt, 0);
+    ASSERT_GE(registrationAt, 0);
+    EXPECT_LT(registrationAt - spaceAt, 500);
+    EXPECT_EQ(typedAfterHammering, "");
+    EXPECT_EQ(typedAfterRest, "x");
 }
 
 }  // namespace
