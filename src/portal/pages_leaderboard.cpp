@@ -1,18 +1,8 @@
 #include "portal/pages_leaderboard.h"
 
-#include <algorithm>
-#include <unordered_set>
-
 namespace quenby::portal {
 
 namespace {
-
-// The earlier of two scores ranks first when they are equal.
-bool ranksBefore(const PlayerScore& a, const PlayerScore& b) {
-    if (a.score != b.score) return a.score > b.score;
-    if (a.achievedAt != b.achievedAt) return a.achievedAt < b.achievedAt;
-    return a.reportId < b.reportId;
-}
 
 // The length of the first character: a whole UTF-8 sequence, so a mask
 // never cuts one in two.
@@ -31,29 +21,6 @@ std::string displayName(std::string_view address, bool showable) {
     if (showable && !local.empty()) return std::string(local);
     if (local.empty()) return "***";
     return std::string(local.substr(0, firstCharacterLength(local))) + "***";
-}
-
-RankedList rankPlayers(std::vector<PlayerScore> scores, std::optional<std::int64_t> ownPlayer,
-                       std::size_t limit) {
-    std::sort(scores.begin(), scores.end(), ranksBefore);
-    RankedList list;
-    std::unordered_set<std::int64_t> listed;
-    std::int64_t rank = 0;
-    for (const PlayerScore& score : scores) {
-        if (!listed.insert(score.playerId).second) continue;
-        ++rank;
-        bool own = ownPlayer && *ownPlayer == score.playerId;
-        LeaderboardLine line{rank,
-                             displayName(score.address, score.showable),
-                             score.score,
-                             score.proved,
-                             score.achievedAt,
-                             own};
-        if (own) list.own = line;
-        if (list.top.size() < limit) list.top.push_back(std::move(line));
-        if (list.top.size() >= limit && (!ownPlayer || list.own)) break;
-    }
-    return list;
 }
 
 }  // namespace quenby::portal

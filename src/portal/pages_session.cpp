@@ -1,17 +1,8 @@
 #include "portal/pages_session.h"
 
-#include <sodium.h>
-
 namespace quenby::portal {
 
 namespace {
-
-std::string hex(const unsigned char* bytes, std::size_t size) {
-    std::string out(2 * size + 1, '\0');
-    sodium_bin2hex(out.data(), out.size(), bytes, size);
-    out.pop_back();
-    return out;
-}
 
 std::string_view trim(std::string_view text) {
     while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
@@ -20,19 +11,6 @@ std::string_view trim(std::string_view text) {
 }
 
 }  // namespace
-
-std::string newSessionToken() {
-    unsigned char bytes[32];
-    randombytes_buf(bytes, sizeof bytes);
-    return hex(bytes, sizeof bytes);
-}
-
-std::string sessionKey(std::string_view token) {
-    unsigned char hash[crypto_generichash_BYTES];
-    crypto_generichash(hash, sizeof hash, reinterpret_cast<const unsigned char*>(token.data()),
-                       token.size(), nullptr, 0);
-    return hex(hash, sizeof hash);
-}
 
 std::string sessionCookie(std::string_view token, std::int64_t maxAgeSeconds, bool secure) {
     std::string cookie(kSessionCookie);
