@@ -1,7 +1,9 @@
 #include "portal/mail.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <sodium.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <ctime>
@@ -94,6 +96,27 @@ std::size_t readUpload(char* buffer, std::size_t size, std::size_t count, void* 
     return n;
 }
 
+// A random message id of 24 hex digits.
+std::string randomId() {
+    unsigned char random[12];
+    randombytes_buf(random, sizeof random);
+    char id[2 * sizeof random + 1];
+    sodium_bin2hex(id, sizeof id, random, sizeof random);
+    return id;
+}
+
+class RefusingMailer : public Mailer {
+public:
+    explicit RefusingMailer(std::string reason) : reason_(std::move(reason)) {}
+    bool send(const MailMessage&, std::string& error) override {
+        error = reason_;
+        return false;
+    }
+
+private:
+    std::string reason_;
+};
+
 }  // namespace
 
 bool isMailAddress(std::string_view address) {
@@ -138,11 +161,7 @@ bool SmtpMailer::send(const MailMessage& message, std::string& error) {
         error = "not a mail address";
         return false;
     }
-    unsigned char random[12];
-    randombytes_buf(random, sizeof random);
-    char id[2 * sizeof random + 1];
-    sodium_bin2hex(id, sizeof id, random, sizeof random);
-    std::string text = formatMail(message, std::int64_t(std::time(nullptr)), id);
+    std::string text = formatMail(message, std::int64_t(std::time(nullptr)), randomId());
 
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> easy(curl_easy_init(), curl_easy_cleanup);
     if (!easy) {
@@ -183,6 +202,53 @@ bool SmtpMailer::send(const MailMessage& message, std::string& error) {
         return false;
     }
     return true;
+}
+
+FolderMailer::FolderMailer(std::string folder) : folder_(std::move(folder)) {}
+
+bool FolderMailer::send(const MailMessage& message, std::string& error) {
+    if (!isMailAddress(message.from) || !isMailAddress(message.to)) {
+        error = "not a mail address";
+        return false;
+    }
+    std::int64_t now = std::int64_t(std::time(nullptr));
+    std::string id = randomId();
+    std::string text = formatMail(message, now, id);
+    // Written under a name no reader picks up, then renamed into place.
+    std::string name = folder_ + "/" + std::to_string(now) + "-" + id;
+    std::string partial = name + ".part";
+    int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = "cannot write into " + folder_;
+        return false;
+    }
+    std::string_view rest = text;
+    while (!rest.empty()) {
+        ssize_t n = ::write(fd, rest.data(), rest.size());
+        if (n <= 0) break;
+        rest.remove_prefix(std::size_t(n));
+    }
+    bool written = rest.empty() && ::fsync(fd) == 0;
+    written = ::close(fd) == 0 && written;
+    if (!written || ::rename(partial.c_str(), (name + ".eml").c_str()) != 0) {
+        ::unlink(partial.c_str());
+        error = "cannot write into " + folder_;
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<Mailer> makeMailer(const std::string& relay) {
+    if (relay.starts_with("smtp://") || relay.starts_with("smtps://")) {
+        SmtpSettings settings;
+        settings.url = relay;
+        return std::make_unique<SmtpMailer>(std::move(settings));
+    }
+    if (relay.starts_with("file:") && relay.size() > 5) {
+        return std::make_unique<FolderMailer>(relay.substr(5));
+    }
+    return std::make_unique<RefusingMailer>(relay.empty() ? "no mail relay is set (--smtp-relay)"
+                                                          : "not a mail relay: " + relay);
 }
 
 }  // namespace quenby::portal

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -58,5 +59,22 @@ public:
 private:
     SmtpSettings settings_;
 };
+
+// Writes each mail as a file NAME.eml (mode 0600) into a folder instead of
+// sending it: for a portal on one machine without a relay, where the
+// player opens the mailed links from those files.
+class FolderMailer : public Mailer {
+public:
+    explicit FolderMailer(std::string folder);
+    bool send(const MailMessage& message, std::string& error) override;
+
+private:
+    std::string folder_;
+};
+
+// The mailer a relay setting names: "smtp://..." or "smtps://..." a relay,
+// "file:FOLDER" a folder; anything else (nothing set) one that refuses
+// every mail with the reason.
+std::unique_ptr<Mailer> makeMailer(const std::string& relay);
 
 }  // namespace quenby::portal

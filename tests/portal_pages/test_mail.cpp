@@ -1,10 +1,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include "portal/mail.h"
 #include "portal/mail_texts.h"
 #include "support/local_http_server.h"
 #include "support/smtp_sink.h"
+#include "support/temp_folder.h"
 
 namespace quenby::portal {
 namespace {
@@ -121,6 +126,48 @@ TEST(SmtpMailer, RefusesAMessageWithABadAddressBeforeConnecting) {
     EXPECT_FALSE(SmtpMailer({sink.url(), "", "", false, 5000}).send(mail, error));
     EXPECT_EQ(error, "not a mail address");
     EXPECT_TRUE(sink.mails().empty());
+}
+
+TEST(MakeMailer, SendsThroughTheRelayTheSettingNames) {
+    testing::SmtpSink sink;
+    std::string error;
+    MailMessage mail{"a@portal.example", "", "b@example.org", "s", "x"};
+    EXPECT_TRUE(makeMailer(sink.url())->send(mail, error)) << error;
+    EXPECT_EQ(sink.mails().size(), 1u);
+    EXPECT_FALSE(makeMailer("")->send(mail, error));
+    EXPECT_EQ(error, "no mail relay is set (--smtp-relay)");
+    EXPECT_FALSE(makeMailer("http://relay.example")->send(mail, error));
+    EXPECT_EQ(error, "not a mail relay: http://relay.example");
+}
+
+TEST(FolderMailer, WritesEachMailAsAPrivateFile) {
+    test::TempFolder folder;
+    auto mailer = makeMailer("file:" + folder.path().string());
+    std::string error;
+    MailMessage mail = confirmMail(Language::English, portal(), "tarvo@example.org",
+                                   "http://127.0.0.1:8080/account/confirm?token=ef");
+    ASSERT_TRUE(mailer->send(mail, error)) << error;
+    ASSERT_TRUE(mailer->send(mail, error)) << error;
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+        files.push_back(entry.path());
+    }
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[0].extension(), ".eml");
+    EXPECT_EQ(std::filesystem::status(files[0]).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::ifstream in(files[0]);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_THAT(text.str(), HasSubstr("To: <tarvo@example.org>\r\n"));
+    EXPECT_THAT(text.str(), HasSubstr("\r\nhttp://127.0.0.1:8080/account/confirm?token=ef\r\n"));
+}
+
+TEST(FolderMailer, SaysSoWhenTheFolderIsMissing) {
+    std::string error;
+    MailMessage mail{"a@portal.example", "", "b@example.org", "s", "x"};
+    EXPECT_FALSE(FolderMailer("/nonexistent/quenby-mail").send(mail, error));
+    EXPECT_EQ(error, "cannot write into /nonexistent/quenby-mail");
 }
 
 }  // namespace
