@@ -34,6 +34,23 @@ std::string scramble(std::string_view text, const ScrambleKey& key) {
     return out;
 }
 
+std::optional<std::string> descramble(std::string_view hex, const ScrambleKey& key) {
+    auto digit = [](char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    if (hex.size() % 2 != 0) return std::nullopt;
+    std::string text;
+    text.reserve(hex.size() / 2);
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        int high = digit(hex[i]), low = digit(hex[i + 1]);
+        if (high < 0 || low < 0) return std::nullopt;
+        text += char(std::uint8_t(high * 16 + low) ^ key[(i / 2) % key.size()]);
+    }
+    return text;
+}
+
 std::uint32_t crc32NoInversion(std::span<const std::uint8_t> bytes, std::uint32_t crc) {
     for (std::uint8_t b : bytes) crc = kCrcTable[(crc ^ b) & 0xFF] ^ (crc >> 8);
     return crc;

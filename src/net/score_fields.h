@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,6 +15,11 @@ namespace quenby {
 // Each byte i XORed with key byte i mod 8 and written as two upper-case hex
 // digits; an empty text gives an empty result.
 std::string scramble(std::string_view text, const ScrambleKey& key);
+
+// The text that scramble turned into hex (two upper-case hex digits a
+// byte); none when hex has an odd length or a character that is not a hex
+// digit.
+std::optional<std::string> descramble(std::string_view hex, const ScrambleKey& key);
 
 // CRC-32 over the reflected table of polynomial 0xEDB88320, continued from
 // crc (0 to start), with no inversion at the start or the end: "abc" gives

@@ -79,26 +79,34 @@ std::string buildScoreBody(const ScoreReport& report, const ScoreMeasures& measu
         return std::string_view(report.reservedTexts[i]).substr(0, ScoreReport::kMaxReservedText);
     };
 
+    const std::array<std::string, kScoreFieldNames.size()> values = {
+        S(user),
+        decimal(report.gameId),
+        S(password),
+        S(score),
+        S(decimal(std::int32_t(report.bestGamePlayTime))),
+        S(decimal(std::int32_t(report.totalPlayTime))),
+        S(decimal(measures.clockCalls)),
+        S(measures.systemText),
+        S(decimal(measures.executableChecksum)),
+        S(decimal(measures.executableLength)),
+        S(score + std::string(user)),
+        S(decimal(scorePlusLength)),
+        S(identityText),
+        S(decimal(report.reservedNumber)),
+        S(decimal(report.bestScorePlain)),
+        S(decimal(report.bestScoreMasked)),
+        S(reserved(0)),
+        S(reserved(1)),
+        S(reserved(2)),
+    };
     std::string body;
-    body += "f1=" + S(user);
-    body += "&f2=" + decimal(report.gameId);
-    body += "&f3=" + S(password);
-    body += "&f4=" + S(score);
-    body += "&f5=" + S(decimal(std::int32_t(report.bestGamePlayTime)));
-    body += "&f5b=" + S(decimal(std::int32_t(report.totalPlayTime)));
-    body += "&f6=" + S(decimal(measures.clockCalls));
-    body += "&f7=" + S(measures.systemText);
-    body += "&f8=" + S(decimal(measures.executableChecksum));
-    body += "&f9=" + S(decimal(measures.executableLength));
-    body += "&fa=" + S(score + std::string(user));
-    body += "&fb=" + S(decimal(scorePlusLength));
-    body += "&fc=" + S(identityText);
-    body += "&fd=" + S(decimal(report.reservedNumber));
-    body += "&fe=" + S(decimal(report.bestScorePlain));
-    body += "&ff=" + S(decimal(report.bestScoreMasked));
-    body += "&fg=" + S(reserved(0));
-    body += "&fh=" + S(reserved(1));
-    body += "&fi=" + S(reserved(2));
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i > 0) body += '&';
+        body += kScoreFieldNames[i];
+        body += '=';
+        body += values[i];
+    }
     return body;
 }
 

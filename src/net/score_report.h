@@ -59,6 +59,13 @@ struct ScoreMeasures {
     std::uint32_t executableLength = 0;
 };
 
+// The names of the form body's fields, in the order they are sent.
+inline constexpr std::array<std::string_view, 19> kScoreFieldNames = {
+    "f1", "f2", "f3", "f4", "f5", "f5b", "f6", "f7", "f8", "f9",
+    "fa", "fb", "fc", "fd", "fe", "ff",  "fg", "fh", "fi"};
+// The one field sent as it is (the game id); every other one is scrambled.
+inline constexpr std::size_t kPlainScoreField = 1;
+
 // The form body, fields "f1" to "fi" in order, every value but the game id
 // scrambled with key.
 std::string buildScoreBody(const ScoreReport& report, const ScoreMeasures& measures,

@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "net/score_fields.h"
+
 namespace quenby::testing {
 
 namespace {
@@ -48,12 +50,6 @@ const char* reason(int status) {
         default:
             return "Status";
     }
-}
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 }  // namespace
@@ -238,15 +234,7 @@ std::vector<std::pair<std::string, std::string>> formFields(std::string_view bod
 }
 
 std::optional<std::string> unscramble(std::string_view hex, const ScrambleKey& key) {
-    if (hex.size() % 2 != 0) return std::nullopt;
-    std::string out;
-    for (std::size_t i = 0; i < hex.size() / 2; ++i) {
-        int high = hexDigit(hex[2 * i]);
-        int low = hexDigit(hex[2 * i + 1]);
-        if (high < 0 || low < 0) return std::nullopt;
-        out += char(std::uint8_t(high * 16 + low) ^ key[i % key.size()]);
-    }
-    return out;
+    return descramble(hex, key);
 }
 
 }  // namespace quenby::testing

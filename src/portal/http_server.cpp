@@ -1,0 +1,326 @@
+#include "portal/http_server.h"
+
+#include <boost/asio/bind_executor.hpp>
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <ctime>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace quenby::portal {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+using boost::system::error_code;
+
+namespace {
+
+class Session;
+
+// What every connection shares with the server.
+struct Shared {
+    Shared(const ServerLimits& limits, const Router& router) : limits(limits), router(router) {}
+    const ServerLimits& limits;
+    const Router& router;
+    std::atomic<bool> stopping{false};
+    std::mutex mutex;
+    std::map<const Session*, std::weak_ptr<Session>> sessions;
+    // Called when the last connection ended after the stop began.
+    std::function<void()> allClosed;
+};
+
+std::string httpDate() {
+    std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    gmtime_r(&now, &parts);
+    char text[64];
+    std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &parts);
+    return text;
+}
+
+Request toRequest(const http::request<http::string_body>& message, const std::string& peer) {
+    Request request;
+    request.method = std::string(message.method_string());
+    request.target = std::string(message.target());
+    std::string_view target = request.target;
+    std::size_t question = target.find('?');
+    request.path = percentDecode(target.substr(0, question), false);
+    if (question != std::string_view::npos) request.query = parseQuery(target.substr(question + 1));
+    for (const auto& field : message) {
+        request.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+    }
+    request.body = message.body();
+    request.peerAddress = peer;
+    return request;
+}
+
+class Session : public std::enable_shared_from_this<Session> {
+public:
+    Session(tcp::socket socket, Shared& shared) : stream_(std::move(socket)), shared_(shared) {
+        error_code ignored;
+        peer_ = stream_.socket().remote_endpoint(ignored).address().to_string();
+    }
+    ~Session() {
+        std::function<void()> last;
+        {
+            std::lock_guard lock(shared_.mutex);
+            shared_.sessions.erase(this);
+            if (shared_.stopping && shared_.sessions.empty()) last = shared_.allClosed;
+        }
+        if (last) last();
+    }
+
+    void start() {
+        {
+            std::lock_guard lock(shared_.mutex);
+            shared_.sessions[this] = weak_from_this();
+        }
+        asio::dispatch(stream_.get_executor(),
+                       [self = shared_from_this()] { self->waitForRequest(true); });
+    }
+
+    // A connection waiting for a request that has not begun is closed; one
+    // in the middle of a request finishes it and then closes.
+    void closeIfIdle() {
+        asio::post(stream_.get_executor(), [self = shared_from_this()] {
+            if (self->idle_) self->close();
+        });
+    }
+
+private:
+    void waitForRequest(bool first) {
+        if (shared_.stopping) return close();
+        if (buffer_.size() > 0) return readHeader();
+        idle_ = true;
+        stream_.expires_after(first ? shared_.limits.headerTimeout : shared_.limits.idleTimeout);
+        stream_.async_read_some(buffer_.prepare(4096),
+                                [self = shared_from_this()](error_code error, std::size_t bytes) {
+                                    self->idle_ = false;
+                                    self->buffer_.commit(bytes);
+                                    if (error) return self->close();
+                                    self->readHeader();
+                                });
+    }
+
+    void readHeader() {
+        parser_.emplace();
+        parser_->header_limit(std::uint32_t(shared_.limits.headerBytes));
+        parser_->body_limit(shared_.limits.bodyBytes);
+        stream_.expires_after(shared_.limits.headerTimeout);
+        http::async_read_header(
+            stream_, buffer_, *parser_,
+            [self = shared_from_this()](error_code error, std::size_t) { self->onHeader(error); });
+    }
+
+    void onHeader(error_code error) {
+        if (error) return refuse(error);
+        const auto& message = parser_->get();
+        auto expect = message[http::field::expect];
+        if (beast::iequals(expect, "100-continue") && !parser_->is_done()) {
+            auto go = std::make_shared<http::response<http::empty_body>>(http::status::continue_,
+                                                                         message.version());
+            stream_.expires_after(shared_.limits.bodyTimeout);
+            http::async_write(stream_, *go,
+                              [self = shared_from_this(), go](error_code error, std::size_t) {
+                                  if (error) return self->close();
+                                  self->readBody();
+                              });
+            return;
+        }
+        readBody();
+    }
+
+    void readBody() {
+        stream_.expires_after(shared_.limits.bodyTimeout);
+        http::async_read(stream_, buffer_, *parser_,
+                         [self = shared_from_this()](error_code error, std::size_t) {
+                             if (error) return self->refuse(error);
+                             self->answer();
+                         });
+    }
+
+    // A request that could not be read: too large gets its status and the
+    // connection closes; a broken or timed-out one is closed at once.
+    void refuse(error_code error) {
+        if (error == http::error::body_limit) return respondAndClose(413, "body too large\n");
+        if (error == http::error::header_limit) {
+            return respondAndClose(431, "header too large\n");
+        }
+        if (error.category() == error_code(http::error::bad_target).category() &&
+            error != http::error::end_of_stream && error != http::error::partial_message) {
+            return respondAndClose(400, "bad request\n");
+        }
+        close();
+    }
+
+    void answer() {
+        const auto& message = parser_->get();
+        Response response = shared_.router.route(toRequest(message, peer_));
+        bool keepAlive = message.keep_alive() && !shared_.stopping;
+        send(response, message.version(), keepAlive);
+    }
+
+    void respondAndClose(int status, std::string text) {
+        Response response;
+        response.status = status;
+        response.body = std::move(text);
+        send(response, 11, false);
+    }
+
+    void send(const Response& response, unsigned version, bool keepAlive) {
+        auto message = std::make_shared<http::response<http::string_body>>(
+            http::int_to_status(unsigned(response.status)), version);
+        message->set(http::field::server, "quenby_portal");
+        message->set(http::field::date, httpDate());
+        message->set(http::field::content_type, response.contentType);
+        for (const auto& [name, value] : response.headers) message->insert(name, value);
+        message->body() = response.body;
+        message->keep_alive(keepAlive);
+        message->prepare_payload();
+        stream_.expires_after(shared_.limits.bodyTimeout);
+        http::async_write(stream_, *message,
+                          [self = shared_from_this(), message](error_code error, std::size_t) {
+                              if (error || !message->keep_alive()) return self->close();
+                              self->waitForRequest(false);
+                          });
+    }
+
+    void close() {
+        error_code ignored;
+        stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        stream_.close();
+    }
+
+    beast::tcp_stream stream_;
+    Shared& shared_;
+    beast::flat_buffer buffer_;
+    std::optional<http::request_parser<http::string_body>> parser_;
+    std::string peer_;
+    bool idle_ = false;
+};
+
+}  // namespace
+
+class HttpServer::Impl {
+public:
+    Impl(const ServerLimits& limits, const Router& router, int threads)
+        : shared_{limits, router}, threads_(std::max(1, threads)), grace_(control_) {}
+
+    bool listen(const std::string& host, std::uint16_t port, std::string& error) {
+        error_code code;
+        auto address = asio::ip::make_address(host, code);
+        if (code) {
+            error = "not an IP address: " + host;
+            return false;
+        }
+        tcp::endpoint endpoint(address, port);
+        acceptor_.open(endpoint.protocol(), code);
+        if (!code) acceptor_.set_option(asio::socket_base::reuse_address(true), code);
+        if (!code) acceptor_.bind(endpoint, code);
+        if (!code) acceptor_.listen(asio::socket_base::max_listen_connections, code);
+        if (code) {
+            error = "cannot listen on " + host + ":" + std::to_string(port) + ": " + code.message();
+            return false;
+        }
+        return true;
+    }
+
+    std::uint16_t port() const {
+        error_code ignored;
+        return acceptor_.local_endpoint(ignored).port();
+    }
+
+    void run(const std::function<void()>& ready) {
+        asio::signal_set signals(io_, SIGTERM, SIGINT);
+        signals.async_wait(asio::bind_executor(control_, [this](error_code error, int) {
+            if (!error) beginStop();
+        }));
+        signals_ = &signals;
+        shared_.allClosed = [this] { asio::post(control_, [this] { grace_.cancel(); }); };
+        accept();
+        if (ready) ready();
+        std::vector<std::thread> helpers;
+        for (int i = 1; i < threads_; ++i) helpers.emplace_back([this] { io_.run(); });
+        io_.run();
+        for (std::thread& helper : helpers) helper.join();
+        signals_ = nullptr;
+    }
+
+    void stop() {
+        asio::post(control_, [this] { beginStop(); });
+    }
+
+private:
+    void accept() {
+        acceptor_.async_accept(asio::make_strand(io_),
+                               [this](error_code error, tcp::socket socket) {
+                                   if (error) return;  // closed by the stop
+                                   std::make_shared<Session>(std::move(socket), shared_)->start();
+                                   accept();
+                               });
+    }
+
+    void beginStop() {
+        if (shared_.stopping.exchange(true)) return;
+        error_code ignored;
+        acceptor_.close(ignored);
+        if (signals_) signals_->cancel(ignored);
+        std::vector<std::shared_ptr<Session>> open;
+        {
+            std::lock_guard lock(shared_.mutex);
+            for (auto& [key, weak] : shared_.sessions) {
+                if (auto session = weak.lock()) open.push_back(std::move(session));
+            }
+        }
+        if (open.empty()) return;
+        grace_.expires_after(shared_.limits.stopGrace);
+        grace_.async_wait([this](error_code error) {
+            if (!error) io_.stop();  // requests still running past the grace
+        });
+        for (auto& session : open) session->closeIfIdle();
+    }
+
+    asio::io_context io_;
+    // The stop's steps and its grace timer run here, one at a time.
+    asio::strand<asio::io_context::executor_type> control_{io_.get_executor()};
+    tcp::acceptor acceptor_{io_};
+    Shared shared_;
+    int threads_;
+    asio::steady_timer grace_;
+    asio::signal_set* signals_ = nullptr;
+};
+
+HttpServer::HttpServer(const ServerLimits& limits, const Router& router, int threads)
+    : impl_(std::make_unique<Impl>(limits, router, threads)) {}
+
+HttpServer::~HttpServer() = default;
+
+bool HttpServer::listen(const std::string& host, std::uint16_t port, std::string& error) {
+    return impl_->listen(host, port, error);
+}
+
+std::uint16_t HttpServer::port() const {
+    return impl_->port();
+}
+
+void HttpServer::run(const std::function<void()>& ready) {
+    impl_->run(ready);
+}
+
+void HttpServer::stop() {
+    impl_->stop();
+}
+
+}  // namespace quenby::portal

@@ -1,0 +1,82 @@
+// quenby_portal: the competition server, or one of its admin commands.
+#include <cstdio>
+#include <ctime>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "portal/accounts.h"
+#include "portal/admin.h"
+#include "portal/database.h"
+#include "portal/http_server.h"
+#include "portal/portal_config.h"
+#include "portal/portal_routes.h"
+#include "portal/portal_services.h"
+#include "portal/storage.h"
+
+using namespace quenby::portal;
+
+namespace {
+
+int serve(PortalServices& services) {
+    const PortalConfig& config = services.config;
+    Router router;
+    addPortalRoutes(router, services);
+    HttpServer server(config.limits, router, config.threads);
+    std::string error;
+    if (!server.listen(config.listenHost, config.listenPort, error)) {
+        std::fprintf(stderr, "quenby_portal: %s\n", error.c_str());
+        return 1;
+    }
+    server.run([&] {
+        // Tests and start.sh wait for this line (the port may have been 0).
+        std::printf("quenby_portal listening on http://%s:%u\n", config.listenHost.c_str(),
+                    unsigned(server.port()));
+        std::fflush(stdout);
+    });
+    std::printf("quenby_portal stopped\n");
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CommandLine line = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (line.help) {
+        std::fputs(usageText().c_str(), stdout);
+        return 0;
+    }
+    if (line.version) {
+        std::printf("quenby_portal %s\n", QUENBY_PORTAL_VERSION);
+        return 0;
+    }
+    if (!line.error.empty()) {
+        std::fprintf(stderr, "quenby_portal: %s\nTry quenby_portal --help.\n", line.error.c_str());
+        return 2;
+    }
+    if (!Accounts::initialise()) {
+        std::fprintf(stderr, "quenby_portal: libsodium cannot start\n");
+        return 1;
+    }
+    const PortalConfig& config = line.config;
+    DatabasePool pool;
+    std::string error;
+    // Admin commands need one connection; the server one per thread.
+    int connections = config.adminCommand.empty() ? config.threads : 1;
+    if (!pool.open(config.databaseUrl(), connections, error)) {
+        std::fprintf(stderr, "quenby_portal: %s\n", error.c_str());
+        return 1;
+    }
+    Storage storage(pool);
+    if (!storage.migrate(error)) {
+        std::fprintf(stderr, "quenby_portal: %s\n", error.c_str());
+        return 1;
+    }
+    auto now = [] { return std::int64_t(std::time(nullptr)); };
+    Accounts accounts(storage, config, now);
+    PortalServices services{config, storage, accounts, now};
+    if (!config.adminCommand.empty()) {
+        return runAdmin(config.adminCommand, services, std::cin, std::cout, std::cerr);
+    }
+    return serve(services);
+}

@@ -1,0 +1,132 @@
+#include "portal/migrations.h"
+
+namespace quenby::portal {
+
+namespace {
+
+constexpr std::string_view kIdToken = "{id}";
+
+// Serialises concurrent migrations of several processes on PostgreSQL (on
+// SQLite, BEGIN IMMEDIATE already does).
+constexpr std::string_view kPostgresMigrationLock = "SELECT pg_advisory_xact_lock(264917)";
+
+}  // namespace
+
+const std::vector<Migration>& migrations() {
+    static const std::vector<Migration> steps = {
+        {1,
+         {
+             // Accounts: the address in lower case, the password as an
+             // Argon2id string, confirmed once the mailed link was opened.
+             "CREATE TABLE players ("
+             " id {id},"
+             " email TEXT NOT NULL UNIQUE,"
+             " password_hash TEXT NOT NULL,"
+             " confirmed INTEGER NOT NULL DEFAULT 0,"
+             " showable INTEGER NOT NULL DEFAULT 0,"
+             " banned INTEGER NOT NULL DEFAULT 0,"
+             " created_at BIGINT NOT NULL)",
+             // Confirmation, reset and session tokens: only their hash is kept.
+             "CREATE TABLE tokens ("
+             " token_hash TEXT PRIMARY KEY,"
+             " kind TEXT NOT NULL,"
+             " player_id BIGINT NOT NULL REFERENCES players(id),"
+             " expires_at BIGINT NOT NULL,"
+             " used INTEGER NOT NULL DEFAULT 0)",
+             "CREATE INDEX tokens_by_player ON tokens(player_id, kind)",
+             // Every score report as received, with its verdict. ranked is 1
+             // only for genuine reports; fingerprint makes a repeated
+             // report count once.
+             "CREATE TABLE reports ("
+             " id {id},"
+             " received_at BIGINT NOT NULL,"
+             " player_id BIGINT REFERENCES players(id),"
+             " user_name TEXT NOT NULL,"
+             " machine TEXT NOT NULL,"
+             " peer_address TEXT NOT NULL,"
+             " score BIGINT NOT NULL,"
+             " best_game_ms BIGINT NOT NULL,"
+             " total_play_ms BIGINT NOT NULL,"
+             " clock_calls BIGINT NOT NULL,"
+             " system_text TEXT NOT NULL,"
+             " exe_checksum BIGINT NOT NULL,"
+             " exe_length BIGINT NOT NULL,"
+             " version_code INTEGER NOT NULL,"
+             " verdict TEXT NOT NULL,"
+             " ranked INTEGER NOT NULL,"
+             " decided INTEGER NOT NULL DEFAULT 0,"
+             " fingerprint TEXT NOT NULL UNIQUE)",
+             "CREATE INDEX reports_ranked ON reports(ranked, player_id, score)",
+             "CREATE INDEX reports_by_player ON reports(player_id, received_at)",
+             "CREATE INDEX reports_by_verdict ON reports(verdict, decided)",
+             // Banned machine identities (players carry their own flag).
+             "CREATE TABLE banned_machines ("
+             " machine TEXT PRIMARY KEY,"
+             " banned_at BIGINT NOT NULL)",
+             // Counters of a fixed window: wrong passwords per account and per
+             // address, mails per machine, sender and recipient.
+             "CREATE TABLE limits ("
+             " limit_key TEXT PRIMARY KEY,"
+             " window_start BIGINT NOT NULL,"
+             " hits BIGINT NOT NULL)",
+         }},
+    };
+    return steps;
+}
+
+std::string dialectStatement(std::string_view statement, Dialect dialect) {
+    std::string text(statement);
+    std::string_view id =
+        dialect == Dialect::SQLite ? "INTEGER PRIMARY KEY AUTOINCREMENT" : "BIGSERIAL PRIMARY KEY";
+    for (std::size_t at; (at = text.find(kIdToken)) != std::string::npos;) {
+        text.replace(at, kIdToken.size(), id);
+    }
+    return text;
+}
+
+int schemaVersion(Database& db) {
+    if (!db.execute("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)").ok) {
+        return -1;
+    }
+    SqlResult result = db.run("SELECT MAX(version) FROM schema_version", {});
+    if (!result.ok) return -1;
+    return result.rows.empty() ? 0 : int(result.rows[0].integer(0));
+}
+
+bool migrate(Database& db, std::string& error) {
+    if (schemaVersion(db) < 0) {
+        error = "cannot read the schema version";
+        return false;
+    }
+    for (const Migration& step : migrations()) {
+        bool applied = inTransaction(db, [&] {
+            if (db.dialect() == Dialect::PostgreSQL && !db.execute(kPostgresMigrationLock).ok) {
+                error = "cannot lock the schema";
+                return false;
+            }
+            // Read again under the lock: another process may have done it.
+            SqlResult done =
+                db.run("SELECT COUNT(*) FROM schema_version WHERE version = $1", {step.version});
+            if (!done.ok) {
+                error = done.error;
+                return false;
+            }
+            if (done.rows[0].integer(0) > 0) return true;
+            for (std::string_view statement : step.statements) {
+                SqlResult result = db.execute(dialectStatement(statement, db.dialect()));
+                if (!result.ok) {
+                    error = "schema step " + std::to_string(step.version) + ": " + result.error;
+                    return false;
+                }
+            }
+            SqlResult stamped =
+                db.run("INSERT INTO schema_version (version) VALUES ($1)", {step.version});
+            if (!stamped.ok) error = stamped.error;
+            return stamped.ok;
+        });
+        if (!applied) return false;
+    }
+    return true;
+}
+
+}  // namespace quenby::portal

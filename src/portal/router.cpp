@@ -1,0 +1,121 @@
+#include "portal/router.h"
+
+#include <algorithm>
+
+namespace quenby::portal {
+
+namespace {
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+               return lower(x) == lower(y);
+           });
+}
+
+}  // namespace
+
+std::string percentDecode(std::string_view text, bool plusIsSpace) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '+' && plusIsSpace) {
+            out += ' ';
+        } else if (c == '%' && i + 2 < text.size() && hexDigit(text[i + 1]) >= 0 &&
+                   hexDigit(text[i + 2]) >= 0) {
+            out += char(hexDigit(text[i + 1]) * 16 + hexDigit(text[i + 2]));
+            i += 2;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+NameValues parseQuery(std::string_view text) {
+    NameValues pairs;
+    while (!text.empty()) {
+        std::size_t amp = text.find('&');
+        std::string_view part = text.substr(0, amp);
+        if (!part.empty()) {
+            std::size_t eq = part.find('=');
+            std::string name = percentDecode(part.substr(0, eq));
+            std::string value =
+                eq == std::string_view::npos ? std::string() : percentDecode(part.substr(eq + 1));
+            pairs.emplace_back(std::move(name), std::move(value));
+        }
+        if (amp == std::string_view::npos) break;
+        text.remove_prefix(amp + 1);
+    }
+    return pairs;
+}
+
+std::optional<std::string_view> findValue(const NameValues& pairs, std::string_view name) {
+    for (const auto& [key, value] : pairs) {
+        if (key == name) return std::string_view(value);
+    }
+    return std::nullopt;
+}
+
+std::string_view Request::header(std::string_view name) const {
+    for (const auto& [key, value] : headers) {
+        if (equalsIgnoringCase(key, name)) return value;
+    }
+    return {};
+}
+
+std::optional<std::string_view> Request::queryValue(std::string_view name) const {
+    return findValue(query, name);
+}
+
+NameValues Request::form() const {
+    return parseQuery(body);
+}
+
+void Router::add(std::string method, std::string path, Handler handler) {
+    routes_.push_back({std::move(method), std::move(path), false, std::move(handler)});
+}
+
+void Router::addPrefix(std::string method, std::string prefix, Handler handler) {
+    routes_.push_back({std::move(method), std::move(prefix), true, std::move(handler)});
+}
+
+void Router::setNotFound(Handler handler) {
+    notFound_ = std::move(handler);
+}
+
+Response Router::route(const Request& request) const {
+    const Route* best = nullptr;
+    bool pathKnown = false;
+    for (const Route& route : routes_) {
+        bool matches =
+            route.prefix ? request.path.starts_with(route.path) : request.path == route.path;
+        if (!matches) continue;
+        pathKnown = true;
+        if (route.method != request.method) continue;
+        if (!route.prefix) return route.handler(request);
+        if (best == nullptr || route.path.size() > best->path.size()) best = &route;
+    }
+    if (best != nullptr) return best->handler(request);
+    if (pathKnown) {
+        Response response;
+        response.status = 405;
+        response.body = "method not allowed\n";
+        return response;
+    }
+    if (notFound_) return notFound_(request);
+    Response response;
+    response.status = 404;
+    response.body = "not found\n";
+    return response;
+}
+
+}  // namespace quenby::portal

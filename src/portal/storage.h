@@ -1,0 +1,132 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "portal/database.h"
+
+namespace quenby::portal {
+
+struct Player {
+    std::int64_t id = 0;
+    // In lower case.
+    std::string email;
+    std::string passwordHash;
+    bool confirmed = false;
+    bool showable = false;
+    bool banned = false;
+    std::int64_t createdAt = 0;
+};
+
+// A score report as stored: the values the client sent (password left out)
+// and the server's verdict.
+struct ReportRow {
+    std::int64_t receivedAt = 0;
+    // None when no account has the user name.
+    std::optional<std::int64_t> playerId;
+    std::string userName;
+    std::string machine;
+    std::string peerAddress;
+    std::int64_t score = 0;
+    std::int64_t bestGameMs = 0;
+    std::int64_t totalPlayMs = 0;
+    std::int64_t clockCalls = 0;
+    std::string systemText;
+    std::int64_t exeChecksum = 0;
+    std::int64_t exeLength = 0;
+    std::int32_t versionCode = 0;
+    // "genuine", or the failed checks joined by ",".
+    std::string verdict;
+    bool ranked = false;
+    // The same for a repeat of the same report.
+    std::string fingerprint;
+};
+
+struct StoredReport {
+    std::int64_t id = 0;
+    ReportRow row;
+    bool decided = false;
+};
+
+// One line of a leaderboard: a player's best score, the earliest report
+// that reached it.
+struct BoardLine {
+    int rank = 0;
+    std::int64_t playerId = 0;
+    std::string email;
+    bool showable = false;
+    std::int64_t score = 0;
+    std::int64_t reachedAt = 0;
+};
+
+enum class Outcome { Done, Exists, Failed };
+
+// Every query of the portal. A method that can fail says so: none, false or
+// Outcome::Failed when the database did not answer.
+class Storage {
+public:
+    explicit Storage(DatabasePool& pool) : pool_(pool) {}
+
+    bool migrate(std::string& error);
+
+    // Players.
+    Outcome createPlayer(const std::string& email, const std::string& passwordHash, bool confirmed,
+                         std::int64_t now, std::int64_t* id = nullptr);
+    // The outer none is a failure, the inner one an unknown player.
+    std::optional<std::optional<Player>> playerByEmail(const std::string& email);
+    std::optional<std::optional<Player>> playerById(std::int64_t id);
+    bool setPasswordHash(std::int64_t id, const std::string& hash);
+    bool setConfirmed(std::int64_t id);
+    bool setShowable(std::int64_t id, bool showable);
+    // False also when no player has the address.
+    bool setPlayerBanned(const std::string& email, bool banned);
+
+    // Tokens, kept by their hash.
+    bool addToken(const std::string& tokenHash, const std::string& kind, std::int64_t playerId,
+                  std::int64_t expiresAt);
+    // The token's player, once: the token is used up. None when it is
+    // unknown, used, expired or of another kind (or on a failure).
+    std::optional<std::int64_t> useToken(const std::string& tokenHash, const std::string& kind,
+                                         std::int64_t now);
+    // The token's player while it is valid; the token stays.
+    std::optional<std::int64_t> tokenPlayer(const std::string& tokenHash, const std::string& kind,
+                                            std::int64_t now);
+    bool dropToken(const std::string& tokenHash);
+    // Removes the player's unused tokens of that kind (an older reset link
+    // when a newer one goes out).
+    bool dropTokens(std::int64_t playerId, const std::string& kind);
+
+    // Counters of a fixed window: the key's count in the window starting at
+    // windowStart after one more hit, or its count without one.
+    std::optional<std::int64_t> hit(const std::string& key, std::int64_t windowStart);
+    std::optional<std::int64_t> hits(const std::string& key, std::int64_t windowStart);
+    bool clearHits(const std::string& key);
+
+    // Machine identities.
+    bool setMachineBanned(const std::string& machine, bool banned, std::int64_t now);
+    std::optional<bool> machineBanned(const std::string& machine);
+
+    // Stores a report and commits before returning Done; Exists when the
+    // same report was stored before (nothing is written).
+    Outcome storeReport(const ReportRow& row, std::int64_t* id = nullptr);
+    // Reports that failed a check and wait for a decision.
+    std::optional<std::vector<StoredReport>> flaggedReports();
+    std::optional<StoredReport> report(std::int64_t id);
+    // Ranks the report (accept) or leaves it out for good; false when it is
+    // unknown or already decided.
+    bool decideReport(std::int64_t id, bool accept);
+    // The player's reports, newest first.
+    std::optional<std::vector<StoredReport>> playerReports(std::int64_t playerId, int limit);
+
+    // One line per player of confirmed, unbanned accounts, from ranked
+    // reports received in [from, to) on machines not banned, best first,
+    // ties to the earlier report.
+    std::optional<std::vector<BoardLine>> leaderboard(std::int64_t from, std::int64_t to);
+
+private:
+    DatabasePool& pool_;
+};
+
+}  // namespace quenby::portal
