@@ -12,7 +12,7 @@ set(QUENBY_CORE_DIRS gfx engine audio game net ui app)
 # above the program core, which must not include them; the two front ends
 # share a layer, so neither includes the other.
 set(QUENBY_LAYERS platform gfx engine "audio|net" game ui app "platform/sdl|platform/curl|ui/qt"
-    "desktop|web" testing harness)
+    "desktop|web|portal" testing harness)
 
 # quenby_core_library(NAME DIR [LIBS...]): a static library of every .cpp in
 # src/DIR, checked for forbidden includes before it compiles.
