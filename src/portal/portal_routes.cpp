@@ -1,10 +1,11 @@
 #include "portal/portal_routes.h"
 
+#include "portal/pages_routes.h"
+
 namespace quenby::portal {
 
 void addPortalRoutes(Router& router, PortalServices& services) {
-    (void)router;
-    (void)services;
+    addPageRoutes(router, services);
 }
 
 }  // namespace quenby::portal
