@@ -6,7 +6,7 @@ set -euo pipefail
 build_dir=$1
 shift
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
-  exec "$build_dir/src/desktop/quenby_cruise" "$@"
+  exec "$build_dir/src/desktop/quenby-cruise" "$@"
 fi
 out_dir="$build_dir/out"
 mkdir -p "$out_dir"

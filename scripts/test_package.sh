@@ -60,7 +60,7 @@ while read -r width height name; do
   shot=$contents/usr/share/doc/$package/screenshots/$name
   file "$shot" | grep -q "PNG image data, $width x $height," || fail "screenshot $name is not $width x $height"
 done <"$work/shots"
-man --warnings -l "$contents/usr/share/man/man6/quenby_cruise.6.gz" 2>&1 >/dev/null |
+man --warnings -l "$contents/usr/share/man/man6/quenby-cruise.6.gz" 2>&1 >/dev/null |
   (! grep .) || fail "the manual page has errors"
 
 echo "== dependencies"
@@ -115,10 +115,11 @@ touch "$root/var/lib/dpkg/status"
 # Its dependencies are the host's: the program runs on the host's libraries.
 dpkg --root="$root" --force-depends --force-bad-path -i "$deb" >"$work/dpkg.log" 2>&1 ||
   { cat "$work/dpkg.log"; fail "dpkg could not install it"; }
-program=$root/usr/games/quenby_cruise
-"$program" --version | grep -qx "quenby_cruise $(dpkg-deb -f "$deb" Version)" ||
+program=$root/usr/games/quenby-cruise
+[ "$(readlink "$root/usr/games/quenby_cruise")" = quenby-cruise ] || fail "the old command name is no link"
+"$program" --version | grep -qx "quenby-cruise $(dpkg-deb -f "$deb" Version)" ||
   fail "--version does not give the package's version"
-"$program" --help | grep -q "^Usage: quenby_cruise" || fail "--help gives no usage"
+"$program" --help | grep -q "^Usage: quenby-cruise" || fail "--help gives no usage"
 first_frame "$program" --ignored-argument
 check_x11_class "$program"
 check_wayland_app_id "$program"
@@ -134,8 +135,8 @@ if $system; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
     -o DPkg::Lock::Timeout=600 "$deb"
   dpkg -L "$package" >"$work/files"
-  first_frame /usr/games/quenby_cruise
-  PATH=/usr/games:$PATH command -v quenby_cruise >/dev/null || fail "quenby_cruise is not on the PATH"
+  first_frame /usr/games/quenby-cruise
+  PATH=/usr/games:$PATH command -v quenby-cruise >/dev/null || fail "quenby-cruise is not on the PATH"
   DEBIAN_FRONTEND=noninteractive apt-get purge -y -o DPkg::Lock::Timeout=600 "$package"
   while read -r path; do
     if [ -e "$path" ] && [ ! -d "$path" ]; then fail "left behind after purge: $path"; fi

@@ -13,10 +13,10 @@ enum class StartRequest { Play, ShowHelp, ShowVersion };
 StartRequest readCommandLine(int argc, const char* const* argv);
 
 // The program's name as installed, and its version.
-inline constexpr std::string_view kProgramName = "quenby_cruise";
+inline constexpr std::string_view kProgramName = "quenby-cruise";
 std::string_view programVersion();
 
-// "quenby_cruise VERSION" and a line.
+// "quenby-cruise VERSION" and a line.
 std::string versionText();
 
 // Where the player's settings and the machine identity are kept: the

@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(VersionText, NamesTheProgramAndTheBuiltVersion) {
-    EXPECT_EQ(versionText(), std::string("quenby_cruise ") + QUENBY_EXPECTED_VERSION + "\n");
+    EXPECT_EQ(versionText(), std::string("quenby-cruise ") + QUENBY_EXPECTED_VERSION + "\n");
 }
 
 // The files the usage names are the ones the registry really writes.
@@ -108,7 +108,7 @@ TEST(Usage, NamesTheKeysAndTheFilesItIsGiven) {
               std::string::npos)
         << usage;
     EXPECT_NE(usage.find("\n  /home/player/.config/zen-tivo/ComputerID\n"), std::string::npos);
-    EXPECT_EQ(usage.rfind("Usage: quenby_cruise [--help | --version]\n", 0), 0u);
+    EXPECT_EQ(usage.rfind("Usage: quenby-cruise [--help | --version]\n", 0), 0u);
 }
 
 // The first column of the usage's tables (options, keys, variables).
@@ -145,7 +145,7 @@ TEST(ManualPage, SaysWhatTheUsageSays) {
 
 TEST(ManualPage, IsOfSectionSixWithItsDateAndVersion) {
     std::string page = manualPage("2026-03-04");
-    EXPECT_EQ(page.rfind(".TH quenby_cruise 6 \"2026-03-04\" \"quenby_cruise " +
+    EXPECT_EQ(page.rfind(".TH quenby\\-cruise 6 \"2026-03-04\" \"quenby\\-cruise " +
                              asRoff(QUENBY_EXPECTED_VERSION) + "\"",
                          0),
               0u)

@@ -10,6 +10,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QThread>
+#include <algorithm>
 #include <chrono>
 #include <regex>
 #include <sstream>
@@ -100,6 +101,32 @@ TEST(OneInstance, ASecondStartRaisesTheRunningWindowAndEnds) {
     EXPECT_TRUE(waitUntil([&] { return activeWindow() == window; }, sleepABit));
     EXPECT_EQ(programWindows().size(), 1u);
     EXPECT_FALSE(first.waitFor(0ms));
+}
+
+TEST(ProgramWindow, CarriesTheGamesIconAndIsOfThePackagesClass) {
+    ProgramFolders folders;
+    ChildProcess program({QUENBY_CRUISE_PATH}, x11Environment(folders), folders.output());
+    ASSERT_TRUE(waitUntil([] { return programWindows().size() == 1; }, sleepABit));
+    std::string window = programWindows().front();
+    EXPECT_EQ(property(window, "WM_CLASS"),
+              "WM_CLASS(STRING) = \"quenby-cruise\", \"quenby-cruise\"\n");
+    // The icon resource's 256 x 256 picture as the manager's icon: its
+    // width, height and pixels, some of them not transparent.
+    std::string icon = runTool({"xprop", "-id", window, "-len", "1000000", "-notype", "-f",
+                                "_NET_WM_ICON", "32c", "=$0+\\n", "_NET_WM_ICON"})
+                           .value_or("");
+    std::vector<unsigned long> values;
+    std::regex number("\\d+");
+    for (auto it = std::sregex_iterator(icon.begin(), icon.end(), number);
+         it != std::sregex_iterator(); ++it) {
+        values.push_back(std::stoul(it->str()));
+    }
+    ASSERT_GE(values.size(), 2u) << icon.substr(0, 200);
+    EXPECT_EQ(values[0], 256u);
+    EXPECT_EQ(values[1], 256u);
+    ASSERT_GE(values.size(), 2u + 256 * 256);
+    EXPECT_TRUE(std::any_of(values.begin() + 2, values.begin() + 2 + 256 * 256,
+                            [](unsigned long pixel) { return (pixel >> 24) == 0xFF; }));
 }
 
 TEST(OneInstance, AnotherRuntimeFolderIsAnotherUsersProgram) {
