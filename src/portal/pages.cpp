@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "net/web_links.h"
 #include "portal/pages_html.h"
 
 namespace quenby::portal {
@@ -244,7 +245,7 @@ std::string signInPage(const PageContext& context, std::string_view address,
     field(body, "loginpassword", t.passwordLabel, "password", "", "current-password");
     formEnd(body, t.signInButton);
     body.tag("<p>")
-        .link("/getpass.asp?mail=", t.forgotPassword)
+        .link("/getpass.asp?mail=" + percentEncode(address), t.forgotPassword)
         .tag(" &middot; ")
         .link("/redirect.asp?gameid=38&button=new_user", t.createAccount)
         .tag("</p>\n");

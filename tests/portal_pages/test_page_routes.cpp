@@ -155,7 +155,7 @@ TEST_F(PageRoutes, AWrongPasswordOrAnUnknownUserGetsTheSameSignInPage) {
     EXPECT_EQ(wrong.status, 403);
     EXPECT_EQ(unknown.status, 403);
     EXPECT_THAT(wrong.body, HasSubstr("Fel e-postadress eller lösenord."));
-    EXPECT_THAT(wrong.body, HasSubstr("href=\"/getpass.asp?mail=\""));
+    EXPECT_THAT(wrong.body, HasSubstr("href=\"/getpass.asp?mail=tarvo%40example.org\""));
     EXPECT_EQ(sessionOf(wrong), "");
     EXPECT_EQ(std::regex_replace(wrong.body, std::regex("tarvo"), "nobody"), unknown.body);
 }

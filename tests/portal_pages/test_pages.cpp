@@ -94,7 +94,7 @@ TEST(SignInPage, PostsTheLoginAndLinksReminderAndAccount) {
     EXPECT_THAT(page, HasSubstr("Fel e-postadress eller lösenord."));
     EXPECT_THAT(page, HasSubstr("<form method=\"post\" action=\"/user/default.asp\">"));
     EXPECT_THAT(page, HasSubstr("value=\"a&quot;b@example.org\""));
-    EXPECT_THAT(page, HasSubstr("href=\"/getpass.asp?mail=\""));
+    EXPECT_THAT(page, HasSubstr("href=\"/getpass.asp?mail=a%22b%40example.org\""));
     EXPECT_THAT(page, HasSubstr("href=\"/redirect.asp?gameid=38&amp;button=new_user\""));
     EXPECT_THAT(signInPage(english("/user/"), "", SignInProblem::Unconfirmed),
                 HasSubstr("First confirm your address"));
