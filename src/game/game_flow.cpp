@@ -25,7 +25,7 @@ constexpr int kLogoTick = 170;
 constexpr int kWonSequenceEnd = 260;
 constexpr int kVictoryTuneFrom = 90;
 constexpr int kVictoryTuneUntil = 244;
-constexpr int kParadeOffsets[8] = {0, 100, -16, 116, -32, 132, -48, 148};
+constexpr int kParadeOffsets[rules::kParadeGirls] = {0, 100, -16, 116, -32, 132, -48, 148};
 
 }  // namespace
 
@@ -136,7 +136,7 @@ void Game::levelEndStep() {
         }
     } else if (t <= kParadeEnd) {
         int i = t / 10 - 8;
-        if (t % 10 == 0 && i >= 0 && i < 8 && (i + 1) * 12 < charmPercentage()) {
+        if (t % 10 == 0 && i >= 0 && i < rules::kParadeGirls && (i + 1) * 12 < charmPercentage()) {
             Sprite& girl =
                 playWorld_.create<Sprite>(frameOf(sprites_[SpriteParadeGirl], random() % 4));
             girl.setReference(trackMap_);

@@ -9,6 +9,7 @@
 #include "game/car.h"
 #include "game/encounter.h"
 #include "game/game.h"
+#include "game/play_rules.h"
 
 namespace quenby {
 namespace {
@@ -47,7 +48,7 @@ void Game::buildLevel() {
     girlsCharmed = 0;
     interludeTicks_ = 0;
     int levelIndex = level();
-    speed_ = (levelIndex + 1) / 2 + 3;
+    speed_ = rules::levelSpeed(levelIndex);
     currentTune_ = &tunes_[unsigned(levelIndex + 3) % 4];
 
     playWorld_.reset();
@@ -188,7 +189,7 @@ void Game::placeEncounterOrTeacher(int type, int c) {
     if (random() % 2 != 0) return;
     TrackMemory& memory = trackMemory();
     if (random() % 2 == 0) {
-        if (!spacedEnough(c, memory.lastEncounterColumn, 4)) return;
+        if (!spacedEnough(c, memory.lastEncounterColumn, rules::kEncounterSpacing)) return;
         memory.lastEncounterColumn = c;
         Encounter& encounter = playWorld_.create<Encounter>(*scoreCounter_);
 
@@ -233,7 +234,7 @@ void Game::placeEncounterOrTeacher(int type, int c) {
         }
         return;
     }
-    if (!spacedEnough(c, memory.lastTeacherColumn, 4)) return;
+    if (!spacedEnough(c, memory.lastTeacherColumn, rules::kEncounterSpacing)) return;
     memory.lastTeacherColumn = c;
     int r = random() % 2;
     Sprite& teacher = addTrackSprite(sprites_[SpriteTeacher]);

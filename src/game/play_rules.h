@@ -70,6 +70,16 @@ constexpr int kCanFixedPoints = 2;      // a can on a fixed obstacle or its figu
 constexpr int kParadeGirlPoints = 15;   // each parade girl of a won level end
 constexpr int kLogoPoints = 100;        // the logo of a won level end
 
+// Columns between two encounters of a track, and between two teachers.
+constexpr int kEncounterSpacing = 4;
+// Girls in the parade of a won level end.
+constexpr int kParadeGirls = 8;
+
+// The speed of a level (0 is the first): its scroll in pixels per tick.
+constexpr int levelSpeed(int levelIndex) {
+    return (levelIndex + 1) / 2 + 3;
+}
+
 // A level is won when more than this percentage of its girls were charmed.
 constexpr int kWinPercentage = 40;
 constexpr bool levelWon(int charmPercentage) {

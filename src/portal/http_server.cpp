@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "portal/utc_time.h"
+
 namespace quenby::portal {
 
 namespace asio = boost::asio;
@@ -28,6 +30,10 @@ using boost::system::error_code;
 namespace {
 
 class Session;
+
+// How long and how much a refused request's rest is read away before closing.
+constexpr std::chrono::milliseconds kDrainTime{2000};
+constexpr std::size_t kDrainBytes = 1 << 20;
 
 // What every connection shares with the server.
 struct Shared {
@@ -42,12 +48,7 @@ struct Shared {
 };
 
 std::string httpDate() {
-    std::time_t now = std::time(nullptr);
-    std::tm parts{};
-    gmtime_r(&now, &parts);
-    char text[64];
-    std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &parts);
-    return text;
+    return utcText(std::time(nullptr), "%a, %d %b %Y %H:%M:%S GMT");
 }
 
 Request toRequest(const http::request<http::string_body>& message, const std::string& peer) {
@@ -173,6 +174,10 @@ private:
     }
 
     void respondAndClose(int status, std::string text) {
+        // The rest of the request may still be on its way: read it away after
+        // the answer, so that closing does not reset the connection under
+        // the answer before the client has read it.
+        drain_ = true;
         Response response;
         response.status = status;
         response.body = std::move(text);
@@ -192,9 +197,27 @@ private:
         stream_.expires_after(shared_.limits.bodyTimeout);
         http::async_write(stream_, *message,
                           [self = shared_from_this(), message](error_code error, std::size_t) {
+                              if (!error && self->drain_) return self->drainAndClose();
                               if (error || !message->keep_alive()) return self->close();
                               self->waitForRequest(false);
                           });
+    }
+
+    void drainAndClose() {
+        error_code ignored;
+        stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        stream_.expires_after(kDrainTime);
+        drainSome();
+    }
+
+    void drainSome() {
+        buffer_.clear();
+        stream_.async_read_some(buffer_.prepare(16384),
+                                [self = shared_from_this()](error_code error, std::size_t bytes) {
+                                    self->drained_ += bytes;
+                                    if (error || self->drained_ > kDrainBytes) return self->close();
+                                    self->drainSome();
+                                });
     }
 
     void close() {
@@ -209,6 +232,8 @@ private:
     std::optional<http::request_parser<http::string_body>> parser_;
     std::string peer_;
     bool idle_ = false;
+    bool drain_ = false;
+    std::size_t drained_ = 0;
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "net/web_links.h"
 #include "portal/pages_html.h"
+#include "portal/utc_time.h"
 
 namespace quenby::portal {
 
@@ -150,12 +151,7 @@ std::string otherLanguageHref(const PageContext& context) {
 }
 
 std::string formatTime(std::int64_t unixSeconds) {
-    std::time_t time = std::time_t(unixSeconds);
-    std::tm parts{};
-    if (::gmtime_r(&time, &parts) == nullptr) return {};
-    char text[32];
-    std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M UTC", &parts);
-    return std::string(text, length);
+    return utcText(unixSeconds, "%Y-%m-%d %H:%M UTC");
 }
 
 std::string leaderboardPage(const PageContext& context, const LeaderboardView& view) {

@@ -1,10 +1,14 @@
 #include "portal/portal_routes.h"
 
+#include "portal/leaderboard.h"
 #include "portal/pages_routes.h"
+#include "portal/score_endpoint.h"
 
 namespace quenby::portal {
 
 void addPortalRoutes(Router& router, PortalServices& services) {
+    addScoreRoutes(router, services);
+    addLeaderboardRoutes(router, services);
     addPageRoutes(router, services);
 }
 

@@ -1,0 +1,157 @@
+#include "portal/leaderboard.h"
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+
+#include "portal/accounts.h"
+#include "portal/pages_leaderboard.h"
+
+namespace quenby::portal {
+
+namespace {
+
+constexpr std::size_t kDefaultTop = 10;
+constexpr std::size_t kMaxTop = 100;
+constexpr std::size_t kDefaultSpan = 5;
+constexpr std::size_t kMaxSpan = 50;
+
+std::size_t countParameter(const Request& request, std::string_view name, std::size_t fallback,
+                           std::size_t limit) {
+    auto text = request.queryValue(name);
+    if (!text) return fallback;
+    std::size_t value = 0;
+    auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
+    if (error != std::errc() || end != text->data() + text->size()) return fallback;
+    return std::min(value, limit);
+}
+
+void jsonString(std::string& out, std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += '"';
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20 || c == '<' || c == '>' || c == '&') {
+            out += "\\u00";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0x0F];
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+Response json(int status, std::string body) {
+    Response response;
+    response.status = status;
+    response.contentType = "application/json; charset=utf-8";
+    response.body = std::move(body);
+    response.headers.emplace_back("Cache-Control", "no-store");
+    return response;
+}
+
+void allowOrigin(const Request& request, const PortalConfig& config, Response& response) {
+    std::string_view origin = request.header("Origin");
+    response.headers.emplace_back("Vary", "Origin");
+    if (origin.empty()) return;
+    if (std::find(config.corsOrigins.begin(), config.corsOrigins.end(), origin) ==
+        config.corsOrigins.end()) {
+        return;
+    }
+    response.headers.emplace_back("Access-Control-Allow-Origin", std::string(origin));
+}
+
+Response leaderboardAnswer(const Request& request, PortalServices& services) {
+    std::string_view period = request.queryValue("period").value_or("all");
+    auto range = periodRange(services.config, period, services.now());
+    if (!range) return json(404, "{\"error\":\"unknown period\"}");
+    auto entries = boardEntries(services.storage, *range);
+    if (!entries) return json(503, "{\"error\":\"the database did not answer\"}");
+    if (auto around = request.queryValue("around")) {
+        auto email = Accounts::normalEmail(*around);
+        auto player = email ? services.storage.playerByEmail(*email) : std::nullopt;
+        if (email && !player) return json(503, "{\"error\":\"the database did not answer\"}");
+        std::int64_t id = player && *player ? (*player)->id : 0;
+        std::size_t span = countParameter(request, "span", kDefaultSpan, kMaxSpan);
+        return json(200, entriesJson(entriesAround(*entries, id, span), id));
+    }
+    std::size_t top = countParameter(request, "top", kDefaultTop, kMaxTop);
+    return json(200, entriesJson(topEntries(*entries, top)));
+}
+
+}  // namespace
+
+std::optional<TimeRange> periodRange(const PortalConfig& config, std::string_view period,
+                                     std::int64_t now) {
+    if (period == "all") return TimeRange{0, std::numeric_limits<std::int64_t>::max()};
+    const Period* found = period == "current" ? config.periodAt(now) : config.periodNamed(period);
+    if (found != nullptr) return TimeRange{found->start, found->end};
+    if (period == "current") return TimeRange{0, 0};
+    return std::nullopt;
+}
+
+std::optional<std::vector<BoardEntry>> boardEntries(Storage& storage, const TimeRange& range) {
+    auto lines = storage.leaderboard(range.from, range.to);
+    if (!lines) return std::nullopt;
+    std::vector<BoardEntry> entries;
+    entries.reserve(lines->size());
+    for (const BoardLine& line : *lines) {
+        entries.push_back({line.rank, line.playerId, displayName(line.email, line.showable),
+                           line.score, false, line.reachedAt});
+    }
+    return entries;
+}
+
+std::vector<BoardEntry> topEntries(const std::vector<BoardEntry>& entries, std::size_t count) {
+    return {entries.begin(), entries.begin() + std::ptrdiff_t(std::min(count, entries.size()))};
+}
+
+std::vector<BoardEntry> entriesAround(const std::vector<BoardEntry>& entries, std::int64_t playerId,
+                                      std::size_t span) {
+    auto self = std::find_if(entries.begin(), entries.end(),
+                             [playerId](const BoardEntry& e) { return e.playerId == playerId; });
+    if (self == entries.end()) return {};
+    std::size_t at = std::size_t(self - entries.begin());
+    std::size_t first = at >= span ? at - span : 0;
+    std::size_t last = std::min(entries.size(), at + span + 1);
+    return {entries.begin() + std::ptrdiff_t(first), entries.begin() + std::ptrdiff_t(last)};
+}
+
+std::string entriesJson(const std::vector<BoardEntry>& entries, std::int64_t selfId) {
+    std::string out = "[";
+    for (const BoardEntry& entry : entries) {
+        if (out.size() > 1) out += ',';
+        out += "{\"rank\":" + std::to_string(entry.rank) + ",\"name\":";
+        jsonString(out, entry.name);
+        out += ",\"score\":" + std::to_string(entry.score);
+        out += ",\"proved\":";
+        out += entry.proved ? "true" : "false";
+        out += ",\"reached_at\":" + std::to_string(entry.reachedAt);
+        if (selfId != 0 && entry.playerId == selfId) out += ",\"self\":true";
+        out += '}';
+    }
+    out += ']';
+    return out;
+}
+
+void addLeaderboardRoutes(Router& router, PortalServices& services) {
+    router.add("GET", "/api/leaderboard", [&services](const Request& request) {
+        Response response = leaderboardAnswer(request, services);
+        allowOrigin(request, services.config, response);
+        return response;
+    });
+    router.add("OPTIONS", "/api/leaderboard", [&services](const Request& request) {
+        Response response;
+        response.status = 204;
+        allowOrigin(request, services.config, response);
+        response.headers.emplace_back("Access-Control-Allow-Methods", "GET");
+        response.headers.emplace_back("Access-Control-Max-Age", "86400");
+        return response;
+    });
+}
+
+}  // namespace quenby::portal

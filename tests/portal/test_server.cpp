@@ -1,0 +1,323 @@
+// The program itself on 127.0.0.1: the game's own score request through the
+// libcurl transport, the leaderboard API, the limits and timeouts, and the
+// stop on SIGTERM, on both back ends.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <regex>
+
+#include "backend_fixture.h"
+#include "engine/guarded_counter.h"
+#include "net/score_report.h"
+#include "portal/accounts.h"
+#include "report_body.h"
+#include "support/child_process.h"
+#include "support/net_harness.h"
+
+namespace quenby::portal::test {
+namespace {
+
+using namespace std::chrono_literals;
+using quenby::testing::ChildProcess;
+
+// A plain TCP connection to the server, for what an HTTP client library
+// would not send: a header that never ends, a body sent in two parts.
+class RawConnection {
+public:
+    explicit RawConnection(std::uint16_t port) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~RawConnection() { ::close(fd_); }
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+
+    bool connected() const { return connected_; }
+    bool send(std::string_view text) {
+        return ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL) == ssize_t(text.size());
+    }
+    // Everything until the server closes, or none when it stays open past
+    // limit.
+    std::optional<std::string> readToEnd(std::chrono::milliseconds limit) {
+        std::string text;
+        auto deadline = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return std::nullopt;
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, int(left.count())) <= 0) continue;
+            char buffer[4096];
+            ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
+            if (got <= 0) return text;
+            text.append(buffer, std::size_t(got));
+        }
+    }
+    // What arrives within limit, the connection left open.
+    std::string readFor(std::chrono::milliseconds limit) {
+        std::string text;
+        auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0) continue;
+            char buffer[4096];
+            ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
+            if (got <= 0) break;
+            text.append(buffer, std::size_t(got));
+        }
+        return text;
+    }
+
+private:
+    int fd_ = -1;
+    bool connected_ = false;
+};
+
+class PortalServerTest : public quenby::testing::NetHarness,
+                         public ::testing::WithParamInterface<Backend> {
+protected:
+    void SetUp() override {
+        NetHarness::SetUp();
+        ASSERT_EQ(database.open(GetParam(), 1), "");
+        ASSERT_TRUE(Accounts::initialise());
+        config.passwordOps = 1;
+        config.passwordMemoryKiB = 64;
+        ASSERT_EQ(accounts.createAccount("anna@example.org", "secret12", true).outcome,
+                  Outcome::Done);
+        report.prepare();
+    }
+
+    // Starts the program on a free port with the build "abc" released.
+    void startPortal(std::vector<std::string> extra = {}) {
+        std::vector<std::string> argv = {
+            QUENBY_PORTAL_PROGRAM, "--listen", "127.0.0.1:0", "--database", database.url,
+            "--threads",           "2"};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        if (std::find(extra.begin(), extra.end(), "--release") == extra.end()) {
+            argv.push_back("--accept-build");
+            argv.push_back(system.executable.string());
+        }
+        portal = std::make_unique<ChildProcess>(argv, std::map<std::string, std::string>{},
+                                                database.folder.path());
+        ASSERT_TRUE(portal->waitForOutput("quenby_portal listening on", 20s))
+            << portal->standardError();
+        std::smatch port;
+        std::string out = portal->standardOutput();
+        ASSERT_TRUE(std::regex_search(out, port, std::regex("127\\.0\\.0\\.1:(\\d+)")));
+        portPortal = std::uint16_t(std::stoi(port[1]));
+        net.settings.scoreServer = {"127.0.0.1", portPortal};
+    }
+
+    int registerScore(std::int32_t score, std::string_view password = "secret12") {
+        report.userName = "anna@example.org";
+        report.password = std::string(password);
+        report.score = score;
+        report.bestGamePlayTime = 90000;
+        report.totalPlayTime = 300000;
+        best.relocate(&report.bestScorePlain, &report.bestScoreMasked);
+        best.set(std::int32_t(std::uint32_t(score) + std::uint32_t(kCounterBias)));
+        return sendScore(report, net);
+    }
+
+    HttpResponse request(std::string_view verb, std::string_view path, std::string_view body = {},
+                         std::string_view header = {}) {
+        HttpRequest request;
+        request.verb = verb;
+        request.host = "127.0.0.1";
+        request.port = portPortal;
+        request.path = path;
+        request.body = body;
+        request.headerLine = header;
+        HttpResponse response;
+        TransportError error;
+        EXPECT_TRUE(transport.request(request, response, error)) << error.text;
+        return response;
+    }
+
+    std::string post(const std::string& body) {
+        return request("POST", "/r0005.asp", body,
+                       "Content-Type: application/x-www-form-urlencoded")
+            .body;
+    }
+
+    std::vector<StoredReport> storedReports() {
+        auto player = storage.playerByEmail("anna@example.org");
+        auto reports = storage.playerReports((*player)->id, 100);
+        return reports.value_or(std::vector<StoredReport>{});
+    }
+
+    MigratedDatabase database;
+    Storage& storage = database.storage;
+    PortalConfig config = PortalConfig::defaults();
+    Accounts accounts{storage, config, [] { return std::int64_t(std::time(nullptr)); }};
+    ScoreReport report;
+    GuardedCounter best;
+    std::unique_ptr<ChildProcess> portal;
+    std::uint16_t portPortal = 0;
+};
+
+TEST_P(PortalServerTest, TheGamesReportIsAcceptedStoredAndListed) {
+    startPortal();
+    EXPECT_EQ(registerScore(120), 0);
+    EXPECT_EQ(report.result, 0);
+    EXPECT_EQ(report.versionCode, 1);
+    auto reports = storedReports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].row.verdict, "genuine");
+    EXPECT_EQ(reports[0].row.score, 120);
+    EXPECT_EQ(reports[0].row.machine, quenby::testing::kFirstGuidText);
+    EXPECT_EQ(reports[0].row.peerAddress, "127.0.0.1");
+
+    HttpResponse board = request("GET", "/api/leaderboard?period=all");
+    EXPECT_EQ(board.status, 200);
+    EXPECT_EQ(board.body, R"([{"rank":1,"name":"a***","score":120,"proved":false,"reached_at":)" +
+                              std::to_string(reports[0].row.receivedAt) + "}]");
+}
+
+TEST_P(PortalServerTest, AnUnknownUserAndAWrongPasswordGetTheirCodesAndStoreNothing) {
+    startPortal();
+    report.userName = "bert@example.org";
+    EXPECT_EQ(post(clientBody({.userName = "bert@example.org"})), "2\n1");
+    EXPECT_EQ(registerScore(120, "secret13"), -2);
+    EXPECT_EQ(report.result, 3);
+    EXPECT_EQ(report.versionCode, 1);
+    EXPECT_TRUE(storedReports().empty());
+}
+
+TEST_P(PortalServerTest, TamperedReportsAreStoredFlaggedAndNotListed) {
+    startPortal();
+    const std::string body = clientBody({});
+    struct Case {
+        std::string body;
+        std::string answer;
+        std::string verdict;
+    };
+    const Case cases[] = {
+        {clientBody({.tampered = true}), "4\n1", "tamper-flag,stored-copies"},
+        {withField(body, "fa", "999anna@example.org"), "4\n1", "score-name"},
+        {withField(body, "fb", "1000"), "4\n1", "score-length"},
+        {withField(body, "fe", "1"), "4\n1", "stored-copies"},
+        {clientBody({.bestGameMs = 400000}), "4\n1", "play-times"},
+        {clientBody({.score = 1000000, .bestGameMs = 60000}), "4\n1", "points-for-time"},
+        {clientBody({.checksum = 7}), "5\n2", "unknown-build"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(post(c.body), c.answer) << c.verdict;
+    auto reports = storedReports();
+    ASSERT_EQ(reports.size(), std::size(cases));
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+        // Newest first.
+        const StoredReport& stored = reports[reports.size() - 1 - i];
+        EXPECT_EQ(stored.row.verdict, cases[i].verdict);
+        EXPECT_FALSE(stored.row.ranked);
+    }
+    EXPECT_EQ(request("GET", "/api/leaderboard?period=all").body, "[]");
+}
+
+TEST_P(PortalServerTest, ARepeatedReportIsAnsweredAgainAndCountsOnce) {
+    startPortal();
+    const std::string body = clientBody({});
+    EXPECT_EQ(post(body), "0\n1");
+    EXPECT_EQ(post(withField(body, "f6", "2500")), "0\n1");
+    EXPECT_EQ(storedReports().size(), 1u);
+}
+
+TEST_P(PortalServerTest, AnOlderReleaseIsAcceptedAndSentToTheUpdatePage) {
+    startPortal({"--latest-version", "3", "--release", "3395655888:3:2", "--release", "1:3:3"});
+    EXPECT_EQ(registerScore(120), 0);
+    EXPECT_EQ(report.versionCode, 3);
+    EXPECT_EQ(post("f1=00"), "7\n3");
+}
+
+TEST_P(PortalServerTest, ABannedMachineIsStoredButNotRanked) {
+    ASSERT_TRUE(storage.setMachineBanned(std::string(quenby::testing::kFirstGuidText), true, 1));
+    startPortal();
+    EXPECT_EQ(registerScore(120), -2);
+    EXPECT_EQ(report.result, 8);
+    auto reports = storedReports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].row.verdict, "banned");
+    EXPECT_EQ(request("GET", "/api/leaderboard?period=all").body, "[]");
+}
+
+TEST_P(PortalServerTest, TheApiAnswersItsOwnOriginsOnly) {
+    startPortal({"--cors-origin", "https://play.example.org"});
+    auto allowed = [&](std::string_view origin) {
+        RawConnection c(portPortal);
+        c.send("GET /api/leaderboard HTTP/1.1\r\nHost: x\r\nConnection: close\r\nOrigin: " +
+               std::string(origin) + "\r\n\r\n");
+        return c.readToEnd(5s).value_or("").find("Access-Control-Allow-Origin: " +
+                                                 std::string(origin)) != std::string::npos;
+    };
+    EXPECT_TRUE(allowed("https://play.example.org"));
+    EXPECT_FALSE(allowed("https://evil.example.org"));
+    EXPECT_EQ(request("GET", "/api/leaderboard?period=spring").status, 404);
+}
+
+TEST_P(PortalServerTest, ABodyOverSixteenKilobytesIsRefused) {
+    startPortal();
+    EXPECT_EQ(request("POST", "/r0005.asp", std::string(16385, 'A')).status, 413);
+    EXPECT_EQ(request("POST", "/r0005.asp", std::string(16384, 'A')).status, 200);
+}
+
+TEST_P(PortalServerTest, AHeaderThatDoesNotEndIsCutOffAtTheHeaderTimeout) {
+    startPortal({"--header-timeout-ms", "600"});
+    RawConnection slow(portPortal);
+    ASSERT_TRUE(slow.connected());
+    ASSERT_TRUE(slow.send("POST /r0005.asp HTTP/1.1\r\nHost: x\r\n"));
+    EXPECT_EQ(slow.readFor(200ms), "") << "still open before the timeout";
+    EXPECT_EQ(slow.readToEnd(10s), std::optional<std::string>("")) << "closed, nothing answered";
+}
+
+TEST_P(PortalServerTest, AKeptAliveConnectionServesOneRequestAfterAnother) {
+    startPortal();
+    RawConnection c(portPortal);
+    ASSERT_TRUE(c.send("GET /api/leaderboard HTTP/1.1\r\nHost: x\r\n\r\n"));
+    std::string first = c.readFor(500ms);
+    EXPECT_NE(first.find("HTTP/1.1 200"), std::string::npos) << first;
+    ASSERT_TRUE(c.send("GET /nothing HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
+    auto second = c.readToEnd(5s);
+    ASSERT_TRUE(second);
+    EXPECT_NE(second->find("HTTP/1.1 404"), std::string::npos) << *second;
+}
+
+TEST_P(PortalServerTest, SigtermFinishesTheRequestInFlightClosesIdleOnesAndEnds) {
+    startPortal();
+    const std::string body = clientBody({});
+    RawConnection busy(portPortal);
+    RawConnection idle(portPortal);
+    ASSERT_TRUE(busy.connected() && idle.connected());
+    ASSERT_TRUE(busy.send("POST /r0005.asp HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+                          std::to_string(body.size()) + "\r\n\r\n" + body.substr(0, 100)));
+    EXPECT_EQ(idle.readFor(200ms), "");
+    portal->signal(SIGTERM);
+    EXPECT_EQ(idle.readToEnd(5s), std::optional<std::string>("")) << "the idle one is closed";
+    ASSERT_TRUE(busy.send(body.substr(100)));
+    auto answer = busy.readToEnd(5s);
+    ASSERT_TRUE(answer);
+    EXPECT_NE(answer->find("HTTP/1.1 200"), std::string::npos) << *answer;
+    EXPECT_NE(answer->find("Connection: close"), std::string::npos) << *answer;
+    EXPECT_TRUE(answer->ends_with("\r\n\r\n0\n1")) << *answer;
+    auto end = portal->waitFor(10s);
+    ASSERT_TRUE(end);
+    EXPECT_TRUE(end->exited);
+    EXPECT_EQ(end->code, 0);
+    EXPECT_EQ(storedReports().size(), 1u);
+    EXPECT_FALSE(RawConnection(portPortal).connected());
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, PortalServerTest,
+                         ::testing::Values(Backend::SQLite, Backend::PostgreSQL), backendName);
+
+}  // namespace
+}  // namespace quenby::portal::test

@@ -1,0 +1,225 @@
+// Every query of the portal, on SQLite and on PostgreSQL.
+#include <gtest/gtest.h>
+
+#include "backend_fixture.h"
+#include "portal/migrations.h"
+
+namespace quenby::portal::test {
+namespace {
+
+class StorageTest : public BackendTest {
+protected:
+    std::int64_t addPlayer(const std::string& email, bool confirmed = true) {
+        std::int64_t id = 0;
+        EXPECT_EQ(storage.createPlayer(email, "hash", confirmed, 1000, &id), Outcome::Done);
+        return id;
+    }
+
+    // A ranked report of the player unless ranked is false; the
+    // fingerprint tells reports apart.
+    std::int64_t addReport(std::int64_t player, std::int64_t score, std::int64_t at,
+                           bool ranked = true, const std::string& machine = "M1") {
+        ReportRow row;
+        row.receivedAt = at;
+        row.playerId = player;
+        row.userName = "user";
+        row.machine = machine;
+        row.peerAddress = "127.0.0.1";
+        row.score = score;
+        row.verdict = ranked ? "genuine" : "stored-copies";
+        row.ranked = ranked;
+        row.fingerprint = "fp" + std::to_string(++reports_);
+        std::int64_t id = 0;
+        EXPECT_EQ(storage.storeReport(row, &id), Outcome::Done);
+        return id;
+    }
+
+    std::vector<std::pair<std::string, std::int64_t>> board(std::int64_t from = 0,
+                                                            std::int64_t to = 1000000) {
+        auto lines = storage.leaderboard(from, to);
+        EXPECT_TRUE(lines.has_value());
+        std::vector<std::pair<std::string, std::int64_t>> simple;
+        int rank = 0;
+        for (const BoardLine& line : lines.value_or(std::vector<BoardLine>{})) {
+            EXPECT_EQ(line.rank, ++rank);
+            simple.emplace_back(line.email, line.score);
+        }
+        return simple;
+    }
+
+    int reports_ = 0;
+};
+
+using Board = std::vector<std::pair<std::string, std::int64_t>>;
+
+TEST_P(StorageTest, MigratingAgainLeavesTheSchemaAtItsVersion) {
+    auto db = pool.lease();
+    EXPECT_EQ(schemaVersion(*db), 1);
+    std::string error;
+    EXPECT_TRUE(migrate(*db, error)) << error;
+    EXPECT_EQ(schemaVersion(*db), 1);
+}
+
+TEST_P(StorageTest, AnAddressHasOneAccount) {
+    std::int64_t id = addPlayer("anna@example.org");
+    EXPECT_EQ(storage.createPlayer("anna@example.org", "other", true, 2000), Outcome::Exists);
+    auto found = storage.playerByEmail("anna@example.org");
+    ASSERT_TRUE(found && *found);
+    EXPECT_EQ((*found)->id, id);
+    EXPECT_EQ((*found)->passwordHash, "hash");
+    EXPECT_TRUE((*found)->confirmed);
+    EXPECT_EQ((*found)->createdAt, 1000);
+    auto unknown = storage.playerByEmail("bert@example.org");
+    ASSERT_TRUE(unknown);
+    EXPECT_FALSE(*unknown);
+}
+
+TEST_P(StorageTest, ValuesThatLookLikeSqlAreStoredAsTheyAre) {
+    const std::string email = "x'); DROP TABLE players;--@example.org";
+    std::int64_t id = addPlayer(email);
+    auto found = storage.playerById(id);
+    ASSERT_TRUE(found && *found);
+    EXPECT_EQ((*found)->email, email);
+    EXPECT_TRUE(storage.playerByEmail("anna@example.org").has_value());
+}
+
+TEST_P(StorageTest, ATokenIsUsedOnceBeforeItExpiresAndOnlyAsItsKind) {
+    std::int64_t id = addPlayer("anna@example.org");
+    ASSERT_TRUE(storage.addToken("once", "reset", id, 100));
+    ASSERT_TRUE(storage.addToken("late", "reset", id, 100));
+    ASSERT_TRUE(storage.addToken("kind", "confirm", id, 100));
+    EXPECT_EQ(storage.useToken("once", "reset", 50), id);
+    EXPECT_EQ(storage.useToken("once", "reset", 50), std::nullopt);
+    EXPECT_EQ(storage.useToken("late", "reset", 100), std::nullopt);
+    EXPECT_EQ(storage.useToken("kind", "reset", 50), std::nullopt);
+    EXPECT_EQ(storage.tokenPlayer("kind", "confirm", 50), id);
+    EXPECT_EQ(storage.tokenPlayer("kind", "confirm", 50), id);
+    EXPECT_EQ(storage.useToken("unknown", "reset", 50), std::nullopt);
+    ASSERT_TRUE(storage.dropTokens(id, "confirm"));
+    EXPECT_EQ(storage.tokenPlayer("kind", "confirm", 50), std::nullopt);
+}
+
+TEST_P(StorageTest, HitsCountInTheirWindowAndStartAgainInTheNext) {
+    EXPECT_EQ(storage.hit("k", 0), 1);
+    EXPECT_EQ(storage.hit("k", 0), 2);
+    EXPECT_EQ(storage.hit("other", 0), 1);
+    EXPECT_EQ(storage.hits("k", 0), 2);
+    EXPECT_EQ(storage.hit("k", 900), 1);
+    EXPECT_EQ(storage.hits("k", 0), 0);
+    EXPECT_EQ(storage.hits("k", 900), 1);
+    ASSERT_TRUE(storage.clearHits("k"));
+    EXPECT_EQ(storage.hits("k", 900), 0);
+}
+
+TEST_P(StorageTest, AReportIsStoredWithItsValuesAndItsRepeatIsKnown) {
+    std::int64_t player = addPlayer("anna@example.org");
+    ReportRow row;
+    row.receivedAt = 77;
+    row.playerId = player;
+    row.userName = "anna@example.org";
+    row.machine = "33221100-5544-7766-8899-AABBCCDDEEFF";
+    row.peerAddress = "127.0.0.1";
+    row.score = 120;
+    row.bestGameMs = 4000000000;
+    row.totalPlayMs = 4100000000;
+    row.clockCalls = 1998;
+    row.systemText = "CPU INTEL PENTIUM Ver 6.1 Build 0";
+    row.exeChecksum = 3395655888;
+    row.exeLength = 3;
+    row.versionCode = 1;
+    row.verdict = "genuine";
+    row.ranked = true;
+    row.fingerprint = "same";
+    std::int64_t id = 0;
+    ASSERT_EQ(storage.storeReport(row, &id), Outcome::Done);
+    EXPECT_EQ(storage.storeReport(row), Outcome::Exists);
+
+    auto stored = storage.report(id);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->row.playerId, player);
+    EXPECT_EQ(stored->row.machine, "33221100-5544-7766-8899-AABBCCDDEEFF");
+    EXPECT_EQ(stored->row.bestGameMs, 4000000000);
+    EXPECT_EQ(stored->row.totalPlayMs, 4100000000);
+    EXPECT_EQ(stored->row.exeChecksum, 3395655888);
+    EXPECT_EQ(stored->row.systemText, "CPU INTEL PENTIUM Ver 6.1 Build 0");
+    EXPECT_TRUE(stored->row.ranked);
+    auto mine = storage.playerReports(player, 10);
+    ASSERT_TRUE(mine);
+    EXPECT_EQ(mine->size(), 1u);
+}
+
+TEST_P(StorageTest, TheBoardHasOneLinePerPlayerAndATieGoesToTheEarlierScore) {
+    std::int64_t anna = addPlayer("anna@example.org");
+    std::int64_t bert = addPlayer("bert@example.org");
+    std::int64_t cleo = addPlayer("cleo@example.org");
+    addReport(anna, 100, 10);
+    addReport(bert, 300, 20);
+    addReport(anna, 300, 30);
+    addReport(anna, 200, 40);
+    addReport(cleo, 900, 50, false);
+    addReport(cleo, 50, 60);
+    EXPECT_EQ(
+        board(),
+        (Board{{"bert@example.org", 300}, {"anna@example.org", 300}, {"cleo@example.org", 50}}));
+}
+
+TEST_P(StorageTest, BannedPlayersMachinesAndUnconfirmedAccountsAreNotListed) {
+    std::int64_t anna = addPlayer("anna@example.org");
+    std::int64_t bert = addPlayer("bert@example.org");
+    std::int64_t cleo = addPlayer("cleo@example.org", false);
+    std::int64_t dora = addPlayer("dora@example.org");
+    addReport(anna, 100, 10);
+    addReport(bert, 200, 10);
+    addReport(cleo, 300, 10);
+    addReport(dora, 400, 10, true, "BAD");
+    addReport(dora, 40, 11, true, "M2");
+    ASSERT_TRUE(storage.setPlayerBanned("bert@example.org", true));
+    ASSERT_TRUE(storage.setMachineBanned("BAD", true, 5));
+    EXPECT_EQ(storage.machineBanned("BAD"), true);
+    EXPECT_EQ(storage.machineBanned("M2"), false);
+    EXPECT_EQ(board(), (Board{{"anna@example.org", 100}, {"dora@example.org", 40}}));
+    ASSERT_TRUE(storage.setMachineBanned("BAD", false, 6));
+    ASSERT_TRUE(storage.setPlayerBanned("bert@example.org", false));
+    EXPECT_EQ(
+        board(),
+        (Board{{"dora@example.org", 400}, {"bert@example.org", 200}, {"anna@example.org", 100}}));
+    EXPECT_FALSE(storage.setPlayerBanned("nobody@example.org", true));
+}
+
+TEST_P(StorageTest, APeriodCountsTheReportsReceivedInIt) {
+    std::int64_t anna = addPlayer("anna@example.org");
+    std::int64_t bert = addPlayer("bert@example.org");
+    addReport(anna, 500, 99);
+    addReport(anna, 100, 100);
+    addReport(bert, 200, 199);
+    addReport(bert, 900, 200);
+    EXPECT_EQ(board(100, 200), (Board{{"bert@example.org", 200}, {"anna@example.org", 100}}));
+    EXPECT_EQ(board(), (Board{{"bert@example.org", 900}, {"anna@example.org", 500}}));
+}
+
+TEST_P(StorageTest, AFlaggedReportIsDecidedOnce) {
+    std::int64_t anna = addPlayer("anna@example.org");
+    addReport(anna, 100, 10);
+    std::int64_t flagged = addReport(anna, 700, 20, false);
+    std::int64_t other = addReport(anna, 800, 30, false);
+    auto waiting = storage.flaggedReports();
+    ASSERT_TRUE(waiting);
+    ASSERT_EQ(waiting->size(), 2u);
+    EXPECT_EQ((*waiting)[0].id, flagged);
+    EXPECT_EQ((*waiting)[0].row.verdict, "stored-copies");
+
+    EXPECT_TRUE(storage.decideReport(flagged, true));
+    EXPECT_FALSE(storage.decideReport(flagged, false));
+    EXPECT_TRUE(storage.decideReport(other, false));
+    EXPECT_FALSE(storage.decideReport(other, true));
+    EXPECT_EQ(board(), (Board{{"anna@example.org", 700}}));
+    waiting = storage.flaggedReports();
+    ASSERT_TRUE(waiting);
+    EXPECT_TRUE(waiting->empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, StorageTest,
+                         ::testing::Values(Backend::SQLite, Backend::PostgreSQL), backendName);
+
+}  // namespace
+}  // namespace quenby::portal::test
