@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <set>
 
 #include "audio/midi_file.h"
@@ -16,6 +17,7 @@
 #include "platform/sdl/soundfont_lookup.h"
 #include "platform/sdl/soundfont_subset.h"
 #include "support/audio_fixtures.h"
+#include "support/test_environment.h"
 
 namespace quenby {
 namespace {
@@ -83,7 +85,7 @@ TEST(FluidSynthesizer, ABrokenSoundfontTurnsTheMusicOffAndSaysSoOnce) {
     auto first = makeAudioEngine();
     auto second = makeAudioEngine();
     std::string said = ::testing::internal::GetCapturedStderr();
-    ::unsetenv("QUENBY_SOUNDFONT");
+    ::setenv("QUENBY_SOUNDFONT", testing::kTestSoundfont, 1);
     EXPECT_EQ(first->midiDevice(), nullptr);
     EXPECT_EQ(second->midiDevice(), nullptr);
     EXPECT_EQ(said, "quenby: cannot load the soundfont " + broken + "; the music is off\n");
@@ -236,6 +238,63 @@ TEST(SoundfontSubset, MalformedPresetDataIsRefused) {
         std::vector<std::uint8_t> data = good;
         c.spoil(data);
         EXPECT_FALSE(presetDataSubset(data, {0, 40})) << c.what;
+    }
+}
+
+Bytes fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void putLittle32(Bytes& bytes, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + std::size_t(i)] = std::uint8_t(value >> (8 * i));
+}
+
+// SF3 files (their samples compressed) are laid out as SF2 files, but are
+// written without the pad byte after a list of odd size. The test
+// soundfont with one byte more of sample data is read either way, to the
+// same preset data, one or two bytes later; a list that is neither right
+// after the last one nor after its pad byte is refused.
+TEST(SoundfontSubset, AnOddListIsReadWithOrWithoutItsPadByte) {
+    Bytes font = fileBytes(testing::kTestSoundfont);
+    auto original = readSoundfontSubset(testing::kTestSoundfont, {0, 40});
+    ASSERT_TRUE(original) << testing::kTestSoundfont;
+    // The file's lists: INFO at 12, then sdta, then pdta.
+    const std::size_t sdta = 12 + 8 + (std::size_t(font[16]) | std::size_t(font[17]) << 8);
+    ASSERT_EQ(std::string(font.begin() + std::ptrdiff_t(sdta) + 8,
+                          font.begin() + std::ptrdiff_t(sdta) + 12),
+              "sdta");
+    std::uint32_t sdtaSize = std::uint32_t(font[sdta + 4]) | std::uint32_t(font[sdta + 5]) << 8 |
+                             std::uint32_t(font[sdta + 6]) << 16 |
+                             std::uint32_t(font[sdta + 7]) << 24;
+    ASSERT_EQ(sdtaSize % 2, 0u);
+    const std::size_t pdta = sdta + 8 + sdtaSize;
+    struct Case {
+        const char* what;
+        std::size_t gap;  // bytes between the odd sdta list and pdta
+        bool read;
+    };
+    for (const Case& c :
+         {Case{"padded", 1, true}, Case{"unpadded", 0, true}, Case{"two bytes apart", 2, false}}) {
+        Bytes odd(font.begin(), font.begin() + std::ptrdiff_t(pdta));
+        odd.push_back(0);  // one more byte of samples
+        odd.insert(odd.end(), c.gap, 0);
+        odd.insert(odd.end(), font.begin() + std::ptrdiff_t(pdta), font.end());
+        putLittle32(odd, sdta + 4, sdtaSize + 1);
+        putLittle32(odd, 4, std::uint32_t(odd.size() - 8));
+        const std::string path = ::testing::TempDir() + "odd_" + std::to_string(c.gap) + ".sf2";
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(odd.data()), std::streamsize(odd.size()));
+        auto subset = readSoundfontSubset(path, {0, 40});
+        ASSERT_EQ(subset.has_value(), c.read) << c.what;
+        if (!subset) continue;
+        EXPECT_EQ(subset->presetDataOffset, original->presetDataOffset + 1 + c.gap) << c.what;
+        EXPECT_EQ(subset->presetData, original->presetData) << c.what;
+        // FluidSynth reads lists without their pad bytes, as SF3 files have them.
+        if (c.gap == 0) {
+            EXPECT_TRUE(FluidSynthesizer::create(path, AudioEngine::kSampleRate, std::set<int>{0}));
+        }
+        std::remove(path.c_str());
     }
 }
 

@@ -63,5 +63,40 @@ TEST(SoundfontLookup, TheFirstExistingFileWins) {
     EXPECT_EQ(findSoundfont(SoundfontPlaces{folder, named, "", data}), named);
 }
 
+// The first 36 bytes of a soundfont of the given version: RIFF, sfbk,
+// the INFO list and its version chunk.
+void writeSoundfontHead(const std::string& path, int version) {
+    const unsigned char head[36] = {
+        'R', 'I', 'F', 'F', 28,  0,   0, 0, 's', 'f', 'b',
+        'k', 'L', 'I', 'S', 'T', 16,  0, 0, 0,   'I', 'N',
+        'F', 'O', 'i', 'f', 'i', 'l', 4, 0, 0,   0,   std::uint8_t(version),
+        0,   1,   0};
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(head), sizeof head);
+}
+
+TEST(SoundfontLookup, ASoundfont2OfTheSystemsComesBeforeASoundfont3) {
+    std::string dir = ::testing::TempDir() + "soundfont_versions_" + std::to_string(::getpid());
+    std::string data = dir + "/data";
+    for (const std::string& folder : {dir, data, data + "/sounds", data + "/sounds/sf2"})
+        ::mkdir(folder.c_str(), 0700);
+    // FluidSynth's default names an SF3 file, as Debian's does.
+    std::string fluidDefault = dir + "/default-GM.sf3", tim = data + "/sounds/sf2/TimGM6mb.sf2";
+    writeSoundfontHead(fluidDefault, 3);
+    writeSoundfontHead(tim, 2);
+    bool systemDefault = ::access("/usr/share/sounds/sf2/default-GM.sf2", F_OK) == 0;
+    EXPECT_EQ(findSoundfont(SoundfontPlaces{"", "", fluidDefault, data}),
+              systemDefault ? "/usr/share/sounds/sf2/default-GM.sf2" : tim);
+    // The SF3 file when the system has no other; an SF2 file named .sf3 is one.
+    if (!systemDefault) {
+        EXPECT_EQ(findSoundfont(SoundfontPlaces{"", "", fluidDefault, dir}), fluidDefault);
+    }
+    std::string named2 = dir + "/named.sf3";
+    writeSoundfontHead(named2, 2);
+    EXPECT_EQ(findSoundfont(SoundfontPlaces{"", "", named2, data}), named2);
+    // What the player or the build names is taken whatever its version.
+    EXPECT_EQ(findSoundfont(SoundfontPlaces{fluidDefault, "", "", data}), fluidDefault);
+    EXPECT_EQ(findSoundfont(SoundfontPlaces{"", fluidDefault, "", data}), fluidDefault);
+}
+
 }  // namespace
 }  // namespace quenby

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 
 #include "platform/sdl/fluid_synthesizer.h"
 
@@ -22,6 +24,16 @@ std::string environment(const char* name) {
 bool isFile(const std::string& path) {
     struct stat info;
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Whether the file is a SoundFont of version 3 (its samples compressed),
+// by the version at the start of its INFO list.
+bool isVersion3Soundfont(const std::string& path) {
+    unsigned char head[34] = {};
+    std::ifstream in(path, std::ios::binary);
+    return in.read(reinterpret_cast<char*>(head), sizeof head) &&
+           std::memcmp(head + 8, "sfbk", 4) == 0 && std::memcmp(head + 20, "INFO", 4) == 0 &&
+           std::memcmp(head + 24, "ifil", 4) == 0 && (head[32] | head[33] << 8) >= 3;
 }
 
 }  // namespace
@@ -58,10 +70,19 @@ SoundfontPlaces currentSoundfontPlaces() {
 }
 
 std::optional<std::string> findSoundfont(const SoundfontPlaces& places) {
-    for (const std::string& candidate : soundfontCandidates(places)) {
-        if (isFile(candidate)) return candidate;
+    const std::size_t named =
+        std::size_t(!places.environment.empty()) + std::size_t(!places.buildSetting.empty());
+    std::vector<std::string> candidates = soundfontCandidates(places);
+    std::optional<std::string> version3;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        if (!isFile(candidates[i])) continue;
+        // Of the system's soundfonts an SF3 one comes last: FluidSynth
+        // decodes its compressed samples whole, several times the memory of
+        // an SF2 file's samples.
+        if (i < named || !isVersion3Soundfont(candidates[i])) return candidates[i];
+        if (!version3) version3 = candidates[i];
     }
-    return std::nullopt;
+    return version3;
 }
 
 }  // namespace quenby

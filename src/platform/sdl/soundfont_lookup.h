@@ -23,7 +23,10 @@ std::vector<std::string> soundfontCandidates(const SoundfontPlaces& places);
 // The places of this process.
 SoundfontPlaces currentSoundfontPlaces();
 
-// The first candidate that exists as a file.
+// The first candidate that exists as a file, but that one of the system's
+// (FluidSynth's default, say) that is a SoundFont 3 file only when none of
+// them is a SoundFont 2 file. What the player or the build names is taken
+// whatever its version.
 std::optional<std::string> findSoundfont(const SoundfontPlaces& places);
 
 }  // namespace quenby

@@ -199,17 +199,28 @@ std::optional<SoundfontSubset> readSoundfontSubset(const std::string& path,
     const std::uint64_t riffEnd = 8 + std::uint64_t(read32(subset.header.data() + 4));
     // The top-level lists, in order: INFO, sdta, pdta, the last one ending
     // the file's RIFF chunk.
-    std::uint64_t at = 12;
+    // A list of odd size is followed by a pad byte, but SF3 files are
+    // written without it: the next list is looked for at both places.
+    std::uint64_t at = 12, unpadded = 12;
     for (const char* type : {"INFO", "sdta", "pdta"}) {
         std::uint8_t chunk[12];
-        in.seekg(std::streamoff(at));
-        if (!in.read(reinterpret_cast<char*>(chunk), 12) || std::memcmp(chunk, "LIST", 4) != 0 ||
-            std::memcmp(chunk + 8, type, 4) != 0) {
-            return std::nullopt;
+        auto isList = [&](std::uint64_t where) {
+            in.clear();
+            in.seekg(std::streamoff(where));
+            return in.read(reinterpret_cast<char*>(chunk), 12) &&
+                   std::memcmp(chunk, "LIST", 4) == 0 && std::memcmp(chunk + 8, type, 4) == 0;
+        };
+        if (!isList(at)) {
+            if (unpadded == at || !isList(unpadded)) return std::nullopt;
+            at = unpadded;
         }
         std::uint64_t size = 8 + std::uint64_t(read32(chunk + 4));
         if (std::strcmp(type, "pdta") == 0) {
-            if (at + size != riffEnd) return std::nullopt;
+            // The list must end the file's RIFF chunk, and the file: a size
+            // past the file's end is refused before anything is allocated.
+            in.clear();
+            in.seekg(0, std::ios::end);
+            if (at + size != riffEnd || std::uint64_t(in.tellg()) < riffEnd) return std::nullopt;
             std::vector<std::uint8_t> list(size);
             in.seekg(std::streamoff(at));
             if (!in.read(reinterpret_cast<char*>(list.data()), std::streamsize(size))) {
@@ -222,7 +233,8 @@ std::optional<SoundfontSubset> readSoundfontSubset(const std::string& path,
             write32(subset.header.data() + 4, std::uint32_t(subset.size() - 8));
             return subset;
         }
-        at += size + (size & 1);
+        unpadded = at + size;
+        at = unpadded + (size & 1);
     }
     return std::nullopt;
 }

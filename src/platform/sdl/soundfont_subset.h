@@ -9,11 +9,12 @@
 
 namespace quenby {
 
-// A SoundFont 2 file seen with only some of its presets. The bytes before
-// its preset data (the "pdta" list, the file's last part) are the file's
-// own; the preset data is rebuilt with the presets of the kept programs, in
-// every bank, and the instruments they use. The sample headers are kept
-// whole, so sample numbers and the sample data stay those of the file.
+// A SoundFont 2 or 3 file (the two differ only in their sample data) seen
+// with only some of its presets. The bytes before its preset data (the
+// "pdta" list, the file's last part) are the file's own; the preset data is
+// rebuilt with the presets of the kept programs, in every bank, and the
+// instruments they use. The sample headers are kept whole, so sample
+// numbers and the sample data stay those of the file.
 struct SoundfontSubset {
     std::vector<std::uint8_t> header;      // the file's first 12 bytes, RIFF size fixed
     std::uint64_t presetDataOffset = 0;    // where the file's preset data begins
@@ -28,7 +29,8 @@ std::optional<std::vector<std::uint8_t>> presetDataSubset(std::span<const std::u
 
 // Reads the file's chunk layout and preset data and rebuilds it. None when
 // the file cannot be read, is not laid out as INFO, sdta, pdta with pdta
-// last, or when its preset data is malformed.
+// last (a list of odd size with or without its pad byte), or when its
+// preset data is malformed.
 std::optional<SoundfontSubset> readSoundfontSubset(const std::string& path,
                                                    const std::set<int>& programs);
 
