@@ -216,6 +216,148 @@ void textSeeds() {
 
 }  // namespace
 
+// --- Soundfonts ----------------------------------------------------------
+
+void putU16LE(Bytes& out, std::uint32_t v) {
+    out.push_back(std::uint8_t(v));
+    out.push_back(std::uint8_t(v >> 8));
+}
+
+// A RIFF chunk: its tag, size and body, and the pad byte after an odd
+// body unless left out (SF3 files leave it out).
+Bytes riffChunk(const char* tag, const Bytes& body, bool pad = true) {
+    Bytes out(tag, tag + 4);
+    putU32LE(out, std::uint32_t(body.size()));
+    out.insert(out.end(), body.begin(), body.end());
+    if (pad && body.size() % 2 == 1) out.push_back(0);
+    return out;
+}
+
+Bytes joined(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
+Bytes riffList(const char* type, std::initializer_list<Bytes> chunks, bool pad = true) {
+    Bytes body(type, type + 4);
+    for (const Bytes& chunk : chunks) body.insert(body.end(), chunk.begin(), chunk.end());
+    return riffChunk("LIST", body, pad);
+}
+
+// A name field of a soundfont record: the text, zeros to the width.
+Bytes nameField(std::string_view name, std::size_t width = 20) {
+    Bytes out(name.begin(), name.end());
+    out.resize(width, 0);
+    return out;
+}
+
+// A preset header: name, program, bank, first bag, then three unused words.
+Bytes presetHeader(std::string_view name, int program, int bank, int bag) {
+    Bytes out = nameField(name);
+    putU16LE(out, std::uint32_t(program));
+    putU16LE(out, std::uint32_t(bank));
+    putU16LE(out, std::uint32_t(bag));
+    out.resize(38, 0);
+    return out;
+}
+
+// Bags (generator and modulator indices) or generators (operator, amount).
+Bytes pairs(std::initializer_list<std::pair<int, int>> values) {
+    Bytes out;
+    for (auto [a, b] : values) {
+        putU16LE(out, std::uint32_t(a));
+        putU16LE(out, std::uint32_t(b));
+    }
+    return out;
+}
+
+Bytes instrumentHeader(std::string_view name, int bag) {
+    Bytes out = nameField(name);
+    putU16LE(out, std::uint32_t(bag));
+    return out;
+}
+
+// A sample header: name, start, end, loop start and end, rate, pitch,
+// correction, link, type (1 mono, 2 right, 4 left).
+Bytes sampleHeader(std::string_view name, std::uint32_t start, std::uint32_t end, int link,
+                   int type) {
+    Bytes out = nameField(name);
+    for (std::uint32_t v : {start, end, start + 8, end - 8, 22050u}) putU32LE(out, v);
+    out.push_back(60);
+    out.push_back(0);
+    putU16LE(out, std::uint32_t(link));
+    putU16LE(out, std::uint32_t(type));
+    return out;
+}
+
+// The preset data of a small General MIDI soundfont of our own: a piano
+// (program 0), a bass (33) and a drum kit (bank 128), on two instruments,
+// one of them on a stereo pair of samples.
+Bytes smallPresetData() {
+    const Bytes phdr = joined({presetHeader("Piano", 0, 0, 0), presetHeader("Bass", 33, 0, 1),
+                               presetHeader("Kit", 0, 128, 2), presetHeader("EOP", 0, 0, 3)});
+    const Bytes pbag = pairs({{0, 0}, {1, 0}, {2, 0}, {3, 0}});
+    const Bytes pgen = pairs({{41, 0}, {41, 1}, {41, 0}, {0, 0}});
+    const Bytes inst = joined(
+        {instrumentHeader("Sine", 0), instrumentHeader("Pair", 1), instrumentHeader("EOI", 3)});
+    const Bytes ibag = pairs({{0, 0}, {1, 0}, {2, 0}, {3, 0}});
+    const Bytes igen = pairs({{53, 0}, {53, 1}, {53, 2}, {0, 0}});
+    const Bytes shdr =
+        joined({sampleHeader("sine", 0, 48, 0, 1), sampleHeader("right", 56, 104, 2, 2),
+                sampleHeader("left", 112, 160, 1, 4), sampleHeader("EOS", 0, 8, 0, 0)});
+    const Bytes terminalModulator(10, 0);
+    return riffList(
+        "pdta",
+        {riffChunk("phdr", phdr), riffChunk("pbag", pbag), riffChunk("pmod", terminalModulator),
+         riffChunk("pgen", pgen), riffChunk("inst", inst), riffChunk("ibag", ibag),
+         riffChunk("imod", terminalModulator), riffChunk("igen", igen), riffChunk("shdr", shdr)});
+}
+
+// A whole soundfont of the given version around the preset data: SF3
+// files, whose samples are compressed, are written without pad bytes.
+Bytes smallSoundfont(int version, std::size_t sampleBytes) {
+    const bool pad = version < 3;
+    Bytes samples(sampleBytes);
+    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = std::uint8_t(i * 37);
+    Bytes ifil;
+    putU16LE(ifil, std::uint32_t(version));
+    putU16LE(ifil, 1);
+    Bytes body = {'s', 'f', 'b', 'k'};
+    for (const Bytes& list :
+         {riffList("INFO", {riffChunk("ifil", ifil), riffChunk("INAM", nameField("Seed", 6))}),
+          riffList("sdta", {riffChunk("smpl", samples, pad)}, pad), smallPresetData()}) {
+        body.insert(body.end(), list.begin(), list.end());
+    }
+    return riffChunk("RIFF", body, pad);
+}
+
+// The set-up's soundfont where it is installed, with its sample data left
+// out (the reader keeps the bytes before the preset data as they are).
+void installedSoundfontSeeds() {
+    std::ifstream in("/usr/share/sounds/sf2/TimGM6mb.sf2", std::ios::binary);
+    Bytes font{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (font.size() < 12 + 8 + 12) return;
+    const std::size_t sdta = 12 + 8 + u32LE(font, 16);
+    if (sdta + 12 > font.size()) return;
+    const std::size_t pdta = sdta + 8 + u32LE(font, sdta + 4);
+    if (pdta + 12 > font.size()) return;
+    Bytes presetData(font.begin() + std::ptrdiff_t(pdta), font.end());
+    write("soundfont", "timgm6mb_preset_data", presetData);
+    Bytes body(font.begin() + 8, font.begin() + std::ptrdiff_t(sdta));
+    Bytes emptySamples = riffList("sdta", {riffChunk("smpl", {})});
+    body.insert(body.end(), emptySamples.begin(), emptySamples.end());
+    body.insert(body.end(), presetData.begin(), presetData.end());
+    write("soundfont", "timgm6mb_without_samples.sf2", riffChunk("RIFF", body));
+}
+
+void soundfontSeeds() {
+    write("soundfont", "small.sf2", smallSoundfont(2, 168));
+    write("soundfont", "small_odd.sf3", smallSoundfont(3, 167));
+    write("soundfont", "small_preset_data", smallPresetData());
+    installedSoundfontSeeds();
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: quenby_fuzz_seeds OUTPUT_FOLDER\n");
@@ -226,5 +368,6 @@ int main(int argc, char** argv) {
     audioSeeds();
     registrySeeds();
     textSeeds();
+    soundfontSeeds();
     return failed ? 1 : 0;
 }
