@@ -37,9 +37,11 @@ constexpr std::size_t kDrainBytes = 1 << 20;
 
 // What every connection shares with the server.
 struct Shared {
-    Shared(const ServerLimits& limits, const Router& router) : limits(limits), router(router) {}
+    Shared(const ServerLimits& limits, const Router& router, std::vector<std::string> proxies)
+        : limits(limits), router(router), trustedProxies(std::move(proxies)) {}
     const ServerLimits& limits;
     const Router& router;
+    const std::vector<std::string> trustedProxies;
     std::atomic<bool> stopping{false};
     std::mutex mutex;
     std::map<const Session*, std::weak_ptr<Session>> sessions;
@@ -51,7 +53,8 @@ std::string httpDate() {
     return utcText(std::time(nullptr), "%a, %d %b %Y %H:%M:%S GMT");
 }
 
-Request toRequest(const http::request<http::string_body>& message, const std::string& peer) {
+Request toRequest(const http::request<http::string_body>& message, const std::string& peer,
+                  const std::vector<std::string>& trustedProxies) {
     Request request;
     request.method = std::string(message.method_string());
     request.target = std::string(message.target());
@@ -63,7 +66,7 @@ Request toRequest(const http::request<http::string_body>& message, const std::st
         request.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
     }
     request.body = message.body();
-    request.peerAddress = peer;
+    request.peerAddress = clientAddress(peer, request.header("X-Forwarded-For"), trustedProxies);
     return request;
 }
 
@@ -168,7 +171,7 @@ private:
 
     void answer() {
         const auto& message = parser_->get();
-        Response response = shared_.router.route(toRequest(message, peer_));
+        Response response = shared_.router.route(toRequest(message, peer_, shared_.trustedProxies));
         bool keepAlive = message.keep_alive() && !shared_.stopping;
         send(response, message.version(), keepAlive);
     }
@@ -240,8 +243,11 @@ private:
 
 class HttpServer::Impl {
 public:
-    Impl(const ServerLimits& limits, const Router& router, int threads)
-        : shared_{limits, router}, threads_(std::max(1, threads)), grace_(control_) {}
+    Impl(const ServerLimits& limits, const Router& router, int threads,
+         std::vector<std::string> trustedProxies)
+        : shared_{limits, router, std::move(trustedProxies)},
+          threads_(std::max(1, threads)),
+          grace_(control_) {}
 
     bool listen(const std::string& host, std::uint16_t port, std::string& error) {
         error_code code;
@@ -327,8 +333,9 @@ private:
     asio::signal_set* signals_ = nullptr;
 };
 
-HttpServer::HttpServer(const ServerLimits& limits, const Router& router, int threads)
-    : impl_(std::make_unique<Impl>(limits, router, threads)) {}
+HttpServer::HttpServer(const ServerLimits& limits, const Router& router, int threads,
+                       std::vector<std::string> trustedProxies)
+    : impl_(std::make_unique<Impl>(limits, router, threads, std::move(trustedProxies))) {}
 
 HttpServer::~HttpServer() = default;
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "portal/portal_config.h"
 #include "portal/router.h"
@@ -18,7 +19,9 @@ namespace quenby::portal {
 // hands the request to the router on one of the server's threads.
 class HttpServer {
 public:
-    HttpServer(const ServerLimits& limits, const Router& router, int threads);
+    // trustedProxies: peers whose X-Forwarded-For names the client.
+    HttpServer(const ServerLimits& limits, const Router& router, int threads,
+               std::vector<std::string> trustedProxies = {});
     ~HttpServer();
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;

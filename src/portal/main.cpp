@@ -22,7 +22,7 @@ int serve(PortalServices& services) {
     const PortalConfig& config = services.config;
     Router router;
     addPortalRoutes(router, services);
-    HttpServer server(config.limits, router, config.threads);
+    HttpServer server(config.limits, router, config.threads, config.trustedProxies);
     std::string error;
     if (!server.listen(config.listenHost, config.listenPort, error)) {
         std::fprintf(stderr, "quenby_portal: %s\n", error.c_str());

@@ -156,6 +156,8 @@ const std::vector<Option>& options() {
         {"public-url", "scheme and host the pages and mails link to",
          textInto(&PortalConfig::publicUrl)},
         {"redirect", "BUTTON=URL a redirect target (repeatable)", parseRedirect},
+        {"trusted-proxy", "ADDRESS a proxy whose X-Forwarded-For names the client (repeatable)",
+         listInto(&PortalConfig::trustedProxies)},
         {"cors-origin", "ORIGIN a page origin that may read the JSON API (repeatable)",
          listInto(&PortalConfig::corsOrigins)},
         {"web-root", "folder of the browser build, served under /play/",

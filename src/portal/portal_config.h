@@ -65,6 +65,8 @@ struct PortalConfig {
     std::string publicUrl = "http://www.zentivo.example";
     // The redirect host's targets, by button name.
     std::map<std::string, std::string> redirects;
+    // Proxies whose X-Forwarded-For names the client (a TLS proxy in front).
+    std::vector<std::string> trustedProxies;
     // Page origins allowed to read the JSON API.
     std::vector<std::string> corsOrigins;
     // The browser build's files, served under /play/ when set.

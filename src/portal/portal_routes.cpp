@@ -3,12 +3,14 @@
 #include "portal/leaderboard.h"
 #include "portal/pages_routes.h"
 #include "portal/score_endpoint.h"
+#include "portal/web_files.h"
 
 namespace quenby::portal {
 
 void addPortalRoutes(Router& router, PortalServices& services) {
     addScoreRoutes(router, services);
     addLeaderboardRoutes(router, services);
+    addWebFileRoutes(router, services);
     addPageRoutes(router, services);
 }
 

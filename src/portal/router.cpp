@@ -58,6 +58,22 @@ NameValues parseQuery(std::string_view text) {
     return pairs;
 }
 
+std::string clientAddress(std::string_view peer, std::string_view forwardedFor,
+                          const std::vector<std::string>& trustedProxies) {
+    if (std::find(trustedProxies.begin(), trustedProxies.end(), peer) == trustedProxies.end()) {
+        return std::string(peer);
+    }
+    std::string_view last = forwardedFor.substr(forwardedFor.rfind(',') + 1);
+    while (!last.empty() && (last.front() == ' ' || last.front() == '\t')) last.remove_prefix(1);
+    while (!last.empty() && (last.back() == ' ' || last.back() == '\t')) last.remove_suffix(1);
+    bool plausible =
+        !last.empty() && last.size() <= 45 && std::all_of(last.begin(), last.end(), [](char c) {
+            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') ||
+                   c == '.' || c == ':';
+        });
+    return plausible ? std::string(last) : std::string(peer);
+}
+
 std::optional<std::string_view> findValue(const NameValues& pairs, std::string_view name) {
     for (const auto& [key, value] : pairs) {
         if (key == name) return std::string_view(value);

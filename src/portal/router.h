@@ -70,6 +70,12 @@ private:
     Handler notFound_;
 };
 
+// The address of the client: the peer's, or when the peer is one of the
+// trusted proxies, the last address of its X-Forwarded-For header (the one
+// that proxy added; those before it are the client's word only).
+std::string clientAddress(std::string_view peer, std::string_view forwardedFor,
+                          const std::vector<std::string>& trustedProxies);
+
 // The first value of that name among pairs.
 std::optional<std::string_view> findValue(const NameValues& pairs, std::string_view name);
 

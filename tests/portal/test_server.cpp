@@ -316,6 +316,57 @@ TEST_P(PortalServerTest, SigtermFinishesTheRequestInFlightClosesIdleOnesAndEnds)
     EXPECT_FALSE(RawConnection(portPortal).connected());
 }
 
+TEST_P(PortalServerTest, AReportThatCannotBeStoredIsNotAnsweredAsAccepted) {
+    startPortal();
+    {
+        auto db = database.pool.lease();
+        ASSERT_TRUE(db->execute("DROP TABLE reports").ok);
+    }
+    EXPECT_EQ(post(clientBody({})), "9\n1");
+}
+
+TEST_P(PortalServerTest, BehindATrustedProxyTheForwardedAddressIsTheClients) {
+    startPortal({"--trusted-proxy", "127.0.0.1"});
+    const std::string body = clientBody({});
+    RawConnection c(portPortal);
+    ASSERT_TRUE(
+        c.send("POST /r0005.asp HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
+               "X-Forwarded-For: 203.0.113.7\r\nContent-Length: " +
+               std::to_string(body.size()) + "\r\n\r\n" + body));
+    auto answer = c.readToEnd(5s);
+    ASSERT_TRUE(answer && answer->ends_with("0\n1")) << answer.value_or("");
+    auto reports = storedReports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].row.peerAddress, "203.0.113.7");
+}
+
+TEST_P(PortalServerTest, AHeaderOverItsLimitIsRefused) {
+    startPortal();
+    RawConnection c(portPortal);
+    ASSERT_TRUE(c.send("GET /api/leaderboard HTTP/1.1\r\nHost: x\r\nX-Long: " +
+                       std::string(9000, 'a') + "\r\n\r\n"));
+    auto answer = c.readToEnd(5s);
+    ASSERT_TRUE(answer);
+    EXPECT_TRUE(answer->starts_with("HTTP/1.1 431")) << *answer;
+}
+
+TEST_P(PortalServerTest, ABodyThatStopsComingIsCutOffAtTheBodyTimeout) {
+    startPortal({"--body-timeout-ms", "600"});
+    RawConnection c(portPortal);
+    ASSERT_TRUE(c.send("POST /r0005.asp HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\nf1="));
+    EXPECT_EQ(c.readFor(200ms), "") << "still open before the timeout";
+    EXPECT_EQ(c.readToEnd(10s), std::optional<std::string>("")) << "closed, nothing answered";
+}
+
+TEST_P(PortalServerTest, AKeptAliveConnectionIsClosedAfterTheIdleTimeout) {
+    startPortal({"--idle-timeout-ms", "600"});
+    RawConnection c(portPortal);
+    ASSERT_TRUE(c.send("GET /api/leaderboard HTTP/1.1\r\nHost: x\r\n\r\n"));
+    std::string first = c.readFor(300ms);
+    EXPECT_NE(first.find("HTTP/1.1 200"), std::string::npos) << first;
+    EXPECT_EQ(c.readToEnd(10s), std::optional<std::string>("")) << "closed after the wait";
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, PortalServerTest,
                          ::testing::Values(Backend::SQLite, Backend::PostgreSQL), backendName);
 
