@@ -94,6 +94,9 @@ constexpr int kEffectsVolumeFirst = 40120;
 constexpr int kFullScreen = 40161;
 constexpr int kZoom1x = 40162;  // 40163, 40164, 40165: 2x, 3x, 4x
 constexpr int kAutoPause = 40166;
+// The disabled line of the Inställningar menu that says why the settings
+// are not saved; hidden while they are.
+constexpr int kSettingsUnsaved = 40167;
 }  // namespace command
 
 // The column of buttons beside the picture, top to bottom; the heights add

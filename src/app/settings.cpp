@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 namespace quenby {
 
@@ -26,6 +27,7 @@ RegistryValue dword(std::uint32_t value) {
 Settings::Settings(Registry& registry) : registry_(registry) {}
 
 bool Settings::open(std::string_view keyPath) {
+    keyPath_ = keyPath;
     key_ = registry_.createKey(keyPath);
     return key_ != nullptr;
 }
@@ -34,16 +36,28 @@ std::uint32_t Settings::readInt(std::string_view name) {
     return readStoredInt(name).value_or(0);
 }
 
+std::optional<RegistryValue> Settings::query(std::string_view name, std::size_t maxBytes) {
+    auto kept = std::find_if(kept_.begin(), kept_.end(),
+                             [&](const KeptWrite& write) { return write.name == name; });
+    std::optional<RegistryValue> value;
+    if (key_ && (kept == kept_.end() || kept->addition)) value = key_->query(name, maxBytes);
+    if (kept != kept_.end()) {
+        value = kept->addition
+                    ? dword((value ? firstWord(value->data) : 0) + firstWord(kept->value.data))
+                    : kept->value;
+    }
+    if (value && value->data.size() > maxBytes) return std::nullopt;
+    return value;
+}
+
 std::optional<std::uint32_t> Settings::readStoredInt(std::string_view name) {
-    if (!key_) return std::nullopt;
     // Any stored size is accepted; only the first 4 bytes count.
-    auto value = key_->query(name, FileRegistry::kMaxFileBytes);
+    auto value = query(name, FileRegistry::kMaxFileBytes);
     return value ? std::optional<std::uint32_t>(firstWord(value->data)) : std::nullopt;
 }
 
 std::optional<std::string_view> Settings::readString(std::string_view name) {
-    if (!key_) return std::nullopt;
-    auto value = key_->query(name, kTextBufferBytes);
+    auto value = query(name, kTextBufferBytes);
     if (!value) return std::nullopt;
     const auto& data = value->data;
     std::size_t length = std::find(data.begin(), data.end(), 0) - data.begin();
@@ -52,22 +66,67 @@ std::optional<std::string_view> Settings::readString(std::string_view name) {
 }
 
 bool Settings::writeInt(std::string_view name, std::uint32_t value) {
-    if (!key_) return false;
-    RegistryValue stored = dword(value);
-    return key_->set(name, stored.type, stored.data);
+    return write({std::string(name), false, dword(value)});
 }
 
 bool Settings::addToInt(std::string_view name, std::uint32_t amount) {
-    if (!key_) return false;
-    return key_->update(name, [amount](const std::optional<RegistryValue>& stored) {
-        return dword((stored ? firstWord(stored->data) : 0) + amount);
-    });
+    return write({std::string(name), true, dword(amount)});
 }
 
 bool Settings::writeString(std::string_view name, std::string_view text) {
-    if (!key_) return false;
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    return key_->set(name, RegistryType::String, std::span(bytes, text.size()));
+    return write({std::string(name), false, {RegistryType::String, {text.begin(), text.end()}}});
+}
+
+bool Settings::write(KeptWrite change) {
+    auto kept = std::find_if(kept_.begin(), kept_.end(),
+                             [&](const KeptWrite& write) { return write.name == change.name; });
+    if (kept == kept_.end()) {
+        kept_.push_back(std::move(change));
+    } else if (change.addition) {
+        kept->value = dword(firstWord(kept->value.data) + firstWord(change.value.data));
+    } else {
+        *kept = std::move(change);
+    }
+    return makeKeptWrites();
+}
+
+bool Settings::makeKeptWrites() {
+    if (kept_.empty()) {
+        trouble_.reset();
+        return true;
+    }
+    if (!key_ && !keyPath_.empty()) key_ = registry_.createKey(keyPath_);
+    if (!key_) {
+        trouble_ = RegistryWrite{RegistryWrite::Outcome::Failed, 0, {}};
+        return false;
+    }
+    while (!kept_.empty()) {
+        const KeptWrite& next = kept_.front();
+        RegistryWrite written =
+            key_->update(next.name, [&next](const std::optional<RegistryValue>& stored) {
+                if (!next.addition) return next.value;
+                return dword((stored ? firstWord(stored->data) : 0) + firstWord(next.value.data));
+            });
+        if (!written) {
+            trouble_ = std::move(written);
+            return false;
+        }
+        kept_.erase(kept_.begin());
+    }
+    trouble_.reset();
+    return true;
+}
+
+bool Settings::retryWrites(std::chrono::milliseconds patience) {
+    const auto giveUp = std::chrono::steady_clock::now() + patience;
+    while (!makeKeptWrites()) {
+        if (trouble_->outcome != RegistryWrite::Outcome::Busy ||
+            std::chrono::steady_clock::now() >= giveUp) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
 }
 
 Settings& settings() {

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QTranslator>
 #include <QWindow>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
@@ -15,6 +16,7 @@
 
 #include "app/app_state.h"
 #include "app/settings.h"
+#include "app/settings_trouble.h"
 #include "desktop/desktop_game_host.h"
 #include "desktop/fresh_press_guard.h"
 #include "desktop/info_box.h"
@@ -34,10 +36,25 @@
 #include "ui/qt/qt_text.h"
 #include "ui/system.h"
 #include "ui/translator.h"
+#include "ui/windows1252.h"
 
 namespace quenby {
 
 namespace {
+
+// How long the writes kept at exit may wait for another process's turn on
+// the settings.
+constexpr std::chrono::milliseconds kExitSavePatience{500};
+// How often the kept writes are tried again while the program runs.
+constexpr std::uint32_t kSettingsRetryMs = 1000;
+
+// Prints a line of the program's texts on standard error; false when it
+// could not be written (a closed pipe, a full disk).
+bool tell(std::string_view text) {
+    const std::string line = windows1252ToUtf8(text) + "\n";
+    return std::fwrite(line.data(), 1, line.size(), stderr) == line.size() &&
+           std::fflush(stderr) == 0;
+}
 
 // The application whose run an exit() would end: its play time is saved
 // before the program goes.
@@ -134,6 +151,9 @@ void Application::start() {
     system_.translator.setButtonBar(&bar);
     showLanguage(player_.language());
     showPlayerSettings();
+    settingsTroubleTold_ = false;
+    shownSettingsTrouble_.reset();
+    showSettingsTrouble();
     onlineServices().setTranslator(&system_.translator);
     refreshMenuChecks();
 
@@ -171,6 +191,7 @@ void Application::runPass() {
         }
     }
     executeCommand(window_->takeCommand());
+    keepSettingsSaved();
     refreshMenuChecks();
     raiseBestScore(*game_);
     if (scorePromptRequested) {
@@ -243,6 +264,33 @@ void Application::savePlayTime() {
     // Added to what is stored now rather than to what was read at start, so
     // that another copy of the program running meanwhile keeps its time.
     settings_.addToInt("time", playTimeTotal + game_->playTimeInProgress());
+    // The last chance for what was kept: it waits a little for another
+    // process's turn, and says what is lost.
+    if (!settings_.retryWrites(kExitSavePatience)) {
+        tell(settingsLostText(*settings_.trouble(), system_.translator));
+    }
+}
+
+void Application::keepSettingsSaved() {
+    const std::uint32_t now = devices_.clock.nowMs();
+    if (settings_.hasKeptWrites() && now - lastSettingsRetryMs_ >= kSettingsRetryMs) {
+        lastSettingsRetryMs_ = now;
+        settings_.retryWrites();
+    }
+    showSettingsTrouble();
+}
+
+void Application::showSettingsTrouble() {
+    const std::optional<RegistryWrite>& trouble = settings_.trouble();
+    std::string text = trouble ? settingsUnsavedText(*trouble, system_.translator) : "";
+    if (trouble && !settingsTroubleTold_) {
+        settingsTroubleTold_ = true;
+        tell(text);
+    }
+    if (!trouble) settingsTroubleTold_ = false;
+    if (!window_ || shownSettingsTrouble_ == text) return;
+    window_->setMenuNote(command::kSettingsUnsaved, text);
+    shownSettingsTrouble_ = std::move(text);
 }
 
 void Application::executeCommand(int commandId) {
@@ -301,11 +349,14 @@ bool Application::choosePlayerSetting(int commandId) {
     auto chosen = applyPlayerCommand(player_, commandId);
     if (!chosen) return false;
     if (chosen->languageChanged) showLanguage(player_.language());
+    showSettingsTrouble();
     return true;
 }
 
 void Application::showLanguage(Language language) {
     system_.translator.loadTable(stringTable(language));
+    // The menu shows the table's texts again.
+    shownSettingsTrouble_.reset();
     if (language == Language::Swedish && !toolkitTexts_) {
         auto texts = std::make_unique<QTranslator>();
         if (texts->load(QStringLiteral("qt_sv"),

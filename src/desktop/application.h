@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "app/player_settings.h"
@@ -84,6 +87,10 @@ private:
     // behind it.
     void pauseForDialog();
     void refreshMenuChecks();
+    // Makes the settings writes that were kept, once a second, and tells
+    // the player, once, when they could not be made.
+    void keepSettingsSaved();
+    void showSettingsTrouble();
     void reportFirstFrame();
     void showInfo(std::string_view headKey, std::string_view bodyKey);
     void runScorePrompt();
@@ -115,6 +122,11 @@ private:
     SoundOpener* soundOpening_ = nullptr;
     bool inPass_ = false;
     bool playTimeSaved_ = false;
+    // The player was told that the settings could not be saved.
+    bool settingsTroubleTold_ = false;
+    // What the menu's line about the settings shows; none when unknown.
+    std::optional<std::string> shownSettingsTrouble_;
+    std::uint32_t lastSettingsRetryMs_ = 0;
     bool soundOpened_ = false;
     // Set by QUENBY_FIRST_FRAME_EXIT (a start-up measurement, off by
     // default): the first pass that has shown the title screen in the

@@ -120,6 +120,7 @@ std::filesystem::path besideFile(const std::filesystem::path& file, std::string_
 
 struct FileBytes {
     enum class Outcome { Read, Absent, Unreadable } outcome = Outcome::Unreadable;
+    int error = 0;  // errno of an unreadable file; 0 for one that is not a regular file
     std::vector<std::uint8_t> bytes;
 };
 
@@ -131,6 +132,7 @@ FileBytes readFile(const std::filesystem::path& file, std::size_t limit) {
     int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         if (errno == ENOENT) result.outcome = FileBytes::Outcome::Absent;
+        result.error = errno;
         return result;
     }
     struct stat info {};
@@ -140,6 +142,7 @@ FileBytes readFile(const std::filesystem::path& file, std::size_t limit) {
         ssize_t n = ::read(fd, chunk.data(), chunk.size());
         if (n < 0) {
             if (errno == EINTR) continue;
+            result.error = errno;
             ok = false;
             break;
         }
@@ -168,6 +171,10 @@ bool writeAll(int fd, const std::vector<std::uint8_t>& bytes) {
     return true;
 }
 
+RegistryWrite failure(RegistryWrite::Outcome outcome, std::filesystem::path file, int error = 0) {
+    return RegistryWrite{outcome, error, std::move(file)};
+}
+
 // Where a write of a key file goes before it is renamed into place: the
 // file's name, this marker and six random characters.
 constexpr std::string_view kWritingMarker = ".writing-";
@@ -176,17 +183,27 @@ constexpr std::size_t kRandomChars = 6;
 enum class Durability { Synced, Unsynced };
 
 // Writes the file next to its final place and renames it over the old one.
-// A synced file is on the disk before it takes the old one's place.
-bool replaceFile(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes,
-                 Durability durability = Durability::Synced) {
+// A synced file is on the disk before it takes the old one's place. Only a
+// regular file (or none) is replaced: a rename would put the new file in
+// place of a FIFO, or fail on a folder, at every later write.
+RegistryWrite replaceFile(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes,
+                          Durability durability = Durability::Synced) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        return failure(RegistryWrite::Outcome::NotAFile, file);
+    }
     std::string temp = file.string() + std::string(kWritingMarker) + "XXXXXX";
     int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = writeAll(fd, bytes) && (durability == Durability::Unsynced || ::fsync(fd) == 0);
-    ok = (::close(fd) == 0) && ok;
-    if (ok) ok = ::rename(temp.c_str(), file.c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
+    if (fd < 0) return failure(RegistryWrite::Outcome::Failed, file.parent_path(), errno);
+    int error = 0;
+    if (!writeAll(fd, bytes) || (durability == Durability::Synced && ::fsync(fd) != 0)) {
+        error = errno;
+    }
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error == 0 && ::rename(temp.c_str(), file.c_str()) != 0) error = errno;
+    if (error == 0) return {};
+    ::unlink(temp.c_str());
+    return failure(RegistryWrite::Outcome::Failed, file, error);
 }
 
 // Removes what writes of the key file that were killed half way left
@@ -212,26 +229,32 @@ void removeStaleWrites(const std::filesystem::path& file) {
 
 // An exclusive lock on the lock file beside a key file, held while the
 // object lives, so that the read and the write of one change are not split
-// by another process's change. It waits a bounded time for a holder.
+// by another process's change. It waits for a holder at most patience. The
+// lock is opened without following a link, and only a regular file is
+// used: a link could make it create a file anywhere, and a FIFO or a
+// folder could never be locked.
 class KeyLock {
 public:
-    static constexpr auto kPatience = std::chrono::seconds(5);
-
-    explicit KeyLock(const std::filesystem::path& file) {
+    KeyLock(const std::filesystem::path& file, std::chrono::milliseconds patience) {
         const std::filesystem::path lock = besideFile(file, FileRegistry::kLockSuffix);
-        fd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600);
-        if (fd_ < 0) return;
-        struct stat info {};
-        bool locked = false;
-        if (::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode)) {
-            const auto giveUp = std::chrono::steady_clock::now() + kPatience;
-            while (!(locked = ::flock(fd_, LOCK_EX | LOCK_NB) == 0) &&
-                   (errno == EWOULDBLOCK || errno == EINTR) &&
-                   std::chrono::steady_clock::now() < giveUp) {
-                ::usleep(1000);
-            }
+        fd_ = ::open(lock.c_str(),
+                     O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW, 0600);
+        if (fd_ < 0) {
+            const int error = errno;
+            // ELOOP: a link; EISDIR: a folder; ENXIO: a socket or a device.
+            outcome_ = error == ELOOP || error == EISDIR || error == ENXIO
+                           ? failure(RegistryWrite::Outcome::NotAFile, lock)
+                           : failure(RegistryWrite::Outcome::Failed, lock, error);
+            return;
         }
-        if (!locked) {
+        struct stat info {};
+        if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
+            outcome_ = failure(RegistryWrite::Outcome::NotAFile, lock);
+        } else if (!take(patience)) {
+            outcome_ = errno == EWOULDBLOCK ? failure(RegistryWrite::Outcome::Busy, lock)
+                                            : failure(RegistryWrite::Outcome::Failed, lock, errno);
+        }
+        if (!outcome_) {
             ::close(fd_);
             fd_ = -1;
         }
@@ -243,9 +266,24 @@ public:
     KeyLock& operator=(const KeyLock&) = delete;
 
     bool held() const { return fd_ >= 0; }
+    // Why the lock is not held.
+    const RegistryWrite& outcome() const { return outcome_; }
 
 private:
+    bool take(std::chrono::milliseconds patience) {
+        const auto giveUp = std::chrono::steady_clock::now() + patience;
+        while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) ||
+                std::chrono::steady_clock::now() >= giveUp) {
+                return false;
+            }
+            ::usleep(500);
+        }
+        return true;
+    }
+
     int fd_ = -1;
+    RegistryWrite outcome_;
 };
 
 // The values of a key file as they are best known.
@@ -256,13 +294,17 @@ struct KeyContents {
         Salvaged,   // neither is whole: what parsed of both
         Unreadable  // the file is there but could not be read
     } state = State::Unreadable;
+    int error = 0;  // why an unreadable file could not be read
     ValueMap values;
 };
 
 KeyContents loadKey(const std::filesystem::path& file) {
     KeyContents contents;
     FileBytes bytes = readFile(file, FileRegistry::kMaxFileBytes);
-    if (bytes.outcome == FileBytes::Outcome::Unreadable) return contents;
+    if (bytes.outcome == FileBytes::Outcome::Unreadable) {
+        contents.error = bytes.error;
+        return contents;
+    }
     contents.state = KeyContents::State::Whole;
     if (bytes.outcome == FileBytes::Outcome::Absent) return contents;
     ParsedKey parsed = parseKeyFile(bytes.bytes);
@@ -292,7 +334,8 @@ void keepDamagedFile(const std::filesystem::path& file) {
 
 class FileKey : public RegistryKey {
 public:
-    explicit FileKey(std::filesystem::path file) : file_(std::move(file)) {}
+    FileKey(std::filesystem::path file, std::chrono::milliseconds lockPatience)
+        : file_(std::move(file)), lockPatience_(lockPatience) {}
 
     std::optional<RegistryValue> query(std::string_view name, std::size_t maxBytes) override {
         KeyContents contents = loadKey(file_);
@@ -301,35 +344,41 @@ public:
         return it->second;
     }
 
-    bool update(std::string_view name, const RegistryChange& change) override {
-        if (name.size() > kMaxNameBytes) return false;
-        KeyLock lock(file_);
-        if (!lock.held()) return false;
+    RegistryWrite update(std::string_view name, const RegistryChange& change) override {
+        if (name.size() > kMaxNameBytes) return failure(RegistryWrite::Outcome::TooLarge, file_);
+        KeyLock lock(file_, lockPatience_);
+        if (!lock.held()) return lock.outcome();
         KeyContents contents = loadKey(file_);
-        if (contents.state == KeyContents::State::Unreadable) return false;
+        if (contents.state == KeyContents::State::Unreadable) {
+            return failure(RegistryWrite::Outcome::Unreadable, file_, contents.error);
+        }
         auto it = contents.values.find(name);
         RegistryValue changed =
             change(it == contents.values.end() ? std::nullopt : std::optional(it->second));
         contents.values[std::string(name)] = std::move(changed);
         std::vector<std::uint8_t> bytes = serialize(contents.values);
-        if (bytes.size() > FileRegistry::kMaxFileBytes) return false;
+        if (bytes.size() > FileRegistry::kMaxFileBytes) {
+            return failure(RegistryWrite::Outcome::TooLarge, file_);
+        }
         if (contents.state == KeyContents::State::Salvaged) keepDamagedFile(file_);
         // The copy first, so that the file is never newer than its copy. The
         // copy is not synced: one that a power cut leaves torn does not parse
         // and is not used, and the file itself is synced.
-        return replaceFile(besideFile(file_, FileRegistry::kCopySuffix), bytes,
-                           Durability::Unsynced) &&
-               replaceFile(file_, bytes);
+        RegistryWrite copied =
+            replaceFile(besideFile(file_, FileRegistry::kCopySuffix), bytes, Durability::Unsynced);
+        if (!copied) return copied;
+        return replaceFile(file_, bytes);
     }
 
 private:
     std::filesystem::path file_;
+    std::chrono::milliseconds lockPatience_;
 };
 
 }  // namespace
 
-bool RegistryKey::set(std::string_view name, RegistryType type,
-                      std::span<const std::uint8_t> data) {
+RegistryWrite RegistryKey::set(std::string_view name, RegistryType type,
+                               std::span<const std::uint8_t> data) {
     return update(name, [&](const std::optional<RegistryValue>&) {
         return RegistryValue{type, std::vector<std::uint8_t>(data.begin(), data.end())};
     });
@@ -376,11 +425,13 @@ std::unique_ptr<RegistryKey> FileRegistry::createKey(std::string_view path) {
     } else if (errno != ENOENT) {
         return nullptr;
     } else {
-        KeyLock lock(file);
-        if (!lock.held()) return nullptr;
-        if (::access(file.c_str(), F_OK) != 0 && !replaceFile(file, serialize({}))) return nullptr;
+        // Where the file cannot be made now (another process holds the lock,
+        // the folder is read-only), the key still opens: it reads as empty,
+        // and its first change makes the file or says why it cannot.
+        KeyLock lock(file, lockPatience_);
+        if (lock.held() && ::access(file.c_str(), F_OK) != 0) replaceFile(file, serialize({}));
     }
-    return std::make_unique<FileKey>(std::move(file));
+    return std::make_unique<FileKey>(std::move(file), lockPatience_);
 }
 
 std::filesystem::path defaultRegistryRoot() {

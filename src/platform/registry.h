@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -26,6 +27,23 @@ struct RegistryValue {
 // What a change makes of the value stored under a name (none when absent).
 using RegistryChange = std::function<RegistryValue(const std::optional<RegistryValue>& stored)>;
 
+// What became of a change: stored, or why it was not.
+struct RegistryWrite {
+    enum class Outcome {
+        Stored,
+        Busy,        // another process holds the key's lock
+        NotAFile,    // what lies at a path beside the key is not a regular file
+        Unreadable,  // the key file is there but cannot be read
+        TooLarge,    // the key would grow past what is read back
+        Failed,      // a system call failed with error
+    };
+    Outcome outcome = Outcome::Stored;
+    int error = 0;               // errno, for Failed and Unreadable
+    std::filesystem::path file;  // the file or folder the outcome names
+
+    explicit operator bool() const { return outcome == Outcome::Stored; }
+};
+
 // One open key: named, typed values.
 class RegistryKey {
 public:
@@ -35,12 +53,12 @@ public:
     // maxBytes bytes, or the key could not be read.
     virtual std::optional<RegistryValue> query(std::string_view name, std::size_t maxBytes) = 0;
     // Replaces the value under name by what change makes of it, in one step
-    // that no other writer of the key comes between; false when it could not
-    // be stored. A key whose contents could not be read is left as it is.
-    virtual bool update(std::string_view name, const RegistryChange& change) = 0;
+    // that no other writer of the key comes between; says why when it could
+    // not be stored. A key whose contents could not be read is left as it is.
+    virtual RegistryWrite update(std::string_view name, const RegistryChange& change) = 0;
 
-    // Stores (or replaces) a value; false when it could not be stored.
-    bool set(std::string_view name, RegistryType type, std::span<const std::uint8_t> data);
+    // Stores (or replaces) a value.
+    RegistryWrite set(std::string_view name, RegistryType type, std::span<const std::uint8_t> data);
 };
 
 // Keys of the local machine, named by backslash-separated paths such as
@@ -63,14 +81,23 @@ std::optional<std::filesystem::path> registryKeyFile(std::string_view keyPath);
 // (a relative or empty root opens no key). Every change rewrites the file
 // through a temporary file that is renamed into place, so a crash never
 // leaves a torn key, and changes of several processes take turns on a lock
-// file beside it. Each change also leaves a last good copy beside the file;
+// file beside it: a change waits for another process's turn at most the
+// registry's patience, and is refused as Busy after it. The lock is only
+// ever a regular file in the key's folder (a link or anything else there is
+// refused, never followed). Each change also leaves a last good copy beside the file;
 // a damaged file is read from that copy, else as the values that are whole
 // before the damage, and is kept aside before it is replaced. A file that
 // cannot be read (no permission, not a regular file) reads as an empty key
 // and is never written.
 class FileRegistry : public Registry {
 public:
-    explicit FileRegistry(std::filesystem::path root) : root_(std::move(root)) {}
+    // Short enough that a change made on the main thread never costs the
+    // window a frame, long enough for another process's write to end.
+    static constexpr std::chrono::milliseconds kLockPatience{10};
+
+    explicit FileRegistry(std::filesystem::path root,
+                          std::chrono::milliseconds lockPatience = kLockPatience)
+        : root_(std::move(root)), lockPatience_(lockPatience) {}
 
     std::unique_ptr<RegistryKey> createKey(std::string_view path) override;
     const std::filesystem::path& root() const { return root_; }
@@ -85,6 +112,7 @@ public:
 
 private:
     std::filesystem::path root_;
+    std::chrono::milliseconds lockPatience_;
 };
 
 // The folder under which the program's keys live: $XDG_CONFIG_HOME when it

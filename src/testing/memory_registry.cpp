@@ -15,12 +15,12 @@ public:
         return it->second;
     }
 
-    bool update(std::string_view name, const RegistryChange& change) override {
+    RegistryWrite update(std::string_view name, const RegistryChange& change) override {
         auto it = values_->find(name);
         RegistryValue changed =
             change(it == values_->end() ? std::nullopt : std::optional(it->second));
         (*values_)[std::string(name)] = std::move(changed);
-        return true;
+        return {};
     }
 
 private:

@@ -124,9 +124,12 @@ public:
 
     // The page's script runs on one thread, so nothing comes between the
     // read and the write.
-    bool update(std::string_view name, const RegistryChange& change) override {
+    RegistryWrite update(std::string_view name, const RegistryChange& change) override {
         RegistryValue value = change(query(name, SIZE_MAX));
-        return storageSet(storageItemName(file_, name).c_str(), encodeStoredValue(value).c_str());
+        if (storageSet(storageItemName(file_, name).c_str(), encodeStoredValue(value).c_str())) {
+            return {};
+        }
+        return RegistryWrite{RegistryWrite::Outcome::Failed, 0, {}};
     }
 
 private:

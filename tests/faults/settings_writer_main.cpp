@@ -2,16 +2,19 @@
 // the setting "time" of the program's key over and over (each time the value
 // read plus one) until it is killed; with "add N" it adds 1 to "time" N
 // times, as the program adds its play time at exit, and ends. The key lives
-// under $XDG_CONFIG_HOME, as the program's does.
+// under $XDG_CONFIG_HOME, as the program's does. Unlike the program, it
+// waits up to 5 s for a turn on the key's lock.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "app/program_info.h"
 #include "app/settings.h"
+#include "platform/registry.h"
 
 int main(int argc, char** argv) {
-    quenby::Settings& settings = quenby::settings();
+    quenby::FileRegistry registry(quenby::defaultRegistryRoot(), std::chrono::seconds(5));
+    quenby::Settings settings(registry);
     if (!settings.open(quenby::settingsKeyPath(quenby::kProgramTitle))) {
         std::fprintf(stderr, "settings writer: cannot open the key\n");
         return 1;

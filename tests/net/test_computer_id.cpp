@@ -41,7 +41,9 @@ public:
         std::optional<RegistryValue> query(std::string_view, std::size_t) override {
             return std::nullopt;
         }
-        bool update(std::string_view, const RegistryChange&) override { return false; }
+        RegistryWrite update(std::string_view, const RegistryChange&) override {
+            return RegistryWrite{RegistryWrite::Outcome::Failed, 0, {}};
+        }
     };
     std::unique_ptr<RegistryKey> createKey(std::string_view) override {
         return std::make_unique<Key>();

@@ -23,8 +23,9 @@ TEST(MenuResource, Menu128HasTheFourMenusAndTheBlankItem) {
     const char* titles[] = {"[mnu_game]", "[mnu_info]", "[mnu_inet]", "[mnu_settings]"};
     // Inställningar: music on, off, its volume; a line; effects on, off,
     // their volume; a line; the language; a line; full screen and the four
-    // zooms; a line; the automatic pause.
-    const std::size_t counts[] = {3, 3, 5, 17};
+    // zooms; a line; the automatic pause; the hidden line that says why the
+    // settings are not saved.
+    const std::size_t counts[] = {3, 3, 5, 18};
     for (int i = 0; i < 4; ++i) {
         EXPECT_TRUE(menu->items[i].popup);
         EXPECT_EQ(menu->items[i].text, titles[i]);
@@ -57,6 +58,9 @@ TEST(MenuResource, Menu128HasTheFourMenusAndTheBlankItem) {
     EXPECT_EQ(settings[14].id, 40165);
     EXPECT_TRUE(settings[15].separator);
     EXPECT_EQ(settings[16].text, "[mnu_settings_autopause]");
+    EXPECT_EQ(settings[17].id, 40167);
+    EXPECT_EQ(settings[17].text, "[settings_unsaved]");
+    EXPECT_FALSE(settings[17].enabled);
     const MenuItem& blank = menu->items[4];
     EXPECT_EQ(blank.id, 65535);
     EXPECT_EQ(blank.text, " ");

@@ -109,7 +109,17 @@ const std::vector<std::string> kSettingsKeys = {"[mnu_settings_mus_volume]",
                                                 "[mnu_settings_zoom_3x]",
                                                 "[mnu_settings_zoom_4x]",
                                                 "[mnu_settings_autopause]",
-                                                "[txt_paused]"};
+                                                "[txt_paused]",
+                                                "[settings_unsaved]",
+                                                "[settings_lost]",
+                                                "[settings_why_busy]",
+                                                "[settings_why_not_file]",
+                                                "[settings_why_unreadable]",
+                                                "[settings_why_too_large]",
+                                                "[settings_why_full]",
+                                                "[settings_why_read_only]",
+                                                "[settings_why_denied]",
+                                                "[settings_why_no_key]"};
 
 std::vector<std::string> withSettingsKeys(std::vector<std::string> keys) {
     keys.insert(keys.end(), kSettingsKeys.begin(), kSettingsKeys.end());

@@ -222,6 +222,16 @@ void MainWindow::setMenuChecked(int commandId, bool checked) {
     }
 }
 
+void MainWindow::setMenuNote(int commandId, std::string_view text) {
+    MenuItem* item = findMenuItem(menu_, commandId);
+    if (!item) return;
+    if (!text.empty()) item->text = std::string(text);
+    if (QAction* action = menuAction(commandId)) {
+        action->setText(fromWindows1252(text));
+        action->setVisible(!text.empty());
+    }
+}
+
 void MainWindow::create() {
     if (created_) return;
     created_ = true;

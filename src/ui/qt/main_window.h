@@ -96,6 +96,9 @@ public:
     QAction* menuAction(int commandId) const;
     // Shows or clears the check mark of a menu item.
     void setMenuChecked(int commandId, bool checked);
+    // Shows the item with this text (Windows-1252), or hides it for an
+    // empty one: a line of the menu that tells the player something.
+    void setMenuNote(int commandId, std::string_view text);
 
     bool wantFullScreen() const { return wantFullScreen_; }
     bool fullScreenActive() const { return fullScreenActive_; }
