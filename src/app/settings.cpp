@@ -100,21 +100,26 @@ bool Settings::makeKeptWrites() {
         trouble_ = RegistryWrite{RegistryWrite::Outcome::Failed, 0, {}};
         return false;
     }
-    while (!kept_.empty()) {
-        const KeptWrite& next = kept_.front();
-        RegistryWrite written =
-            key_->update(next.name, [&next](const std::optional<RegistryValue>& stored) {
-                if (!next.addition) return next.value;
-                return dword((stored ? firstWord(stored->data) : 0) + firstWord(next.value.data));
-            });
-        if (!written) {
-            trouble_ = std::move(written);
-            return false;
-        }
-        kept_.erase(kept_.begin());
-    }
+    // Each kept write is tried: one that would make the key too large must
+    // not hold the others back. While another process holds the key, the
+    // rest would only wait as long each, so they are left for later.
     trouble_.reset();
-    return true;
+    for (auto write = kept_.begin(); write != kept_.end();) {
+        RegistryWrite written =
+            key_->update(write->name, [&write](const std::optional<RegistryValue>& stored) {
+                if (!write->addition) return write->value;
+                return dword((stored ? firstWord(stored->data) : 0) + firstWord(write->value.data));
+            });
+        if (written) {
+            write = kept_.erase(write);
+            continue;
+        }
+        const bool busy = written.outcome == RegistryWrite::Outcome::Busy;
+        if (!trouble_) trouble_ = std::move(written);
+        if (busy) break;
+        ++write;
+    }
+    return !trouble_;
 }
 
 bool Settings::retryWrites(std::chrono::milliseconds patience) {

@@ -416,15 +416,14 @@ std::unique_ptr<RegistryKey> FileRegistry::createKey(std::string_view path) {
     if (error) return nullptr;
     removeStaleWrites(file);
     removeStaleWrites(besideFile(file, kCopySuffix));
-    // Whatever is there, even what is no key file, is left for the reads to
-    // judge; a missing file is created under the lock, so that it never
-    // replaces one another process has just written.
+    // Whatever is there, even what is no key file or cannot be read, is left
+    // for the reads and changes to judge; a missing file is created under
+    // the lock, so that it never replaces one another process has just
+    // written.
     int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd >= 0) {
         ::close(fd);
-    } else if (errno != ENOENT) {
-        return nullptr;
-    } else {
+    } else if (errno == ENOENT) {
         // Where the file cannot be made now (another process holds the lock,
         // the folder is read-only), the key still opens: it reads as empty,
         // and its first change makes the file or says why it cannot.
