@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "app/app_state.h"
+#include "app/console.h"
 #include "app/settings.h"
 #include "app/settings_trouble.h"
 #include "desktop/desktop_game_host.h"
@@ -49,11 +50,9 @@ constexpr std::chrono::milliseconds kExitSavePatience{500};
 constexpr std::uint32_t kSettingsRetryMs = 1000;
 
 // Prints a line of the program's texts on standard error; false when it
-// could not be written (a closed pipe, a full disk).
+// could not be written.
 bool tell(std::string_view text) {
-    const std::string line = windows1252ToUtf8(text) + "\n";
-    return std::fwrite(line.data(), 1, line.size(), stderr) == line.size() &&
-           std::fflush(stderr) == 0;
+    return printErrorLine(windows1252ToUtf8(text));
 }
 
 // The application whose run an exit() would end: its play time is saved

@@ -3,6 +3,7 @@
 // argument is ignored.
 #include <dlfcn.h>
 #include <malloc.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "app/console.h"
 #include "app/settings.h"
 #include "audio/midi_file.h"
 #include "desktop/application.h"
@@ -50,8 +52,19 @@ void startNoSessionBus() {
 
 // Prints text whole; false when standard output refused it.
 bool print(const std::string& text) {
-    return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
-           std::fflush(stdout) == 0;
+    return quenby::writeWhole(stdout, text);
+}
+
+// A relative runtime folder would put the instance lock and socket below
+// the working folder, so that starts from two folders would not meet: it
+// is refused before the toolkit reads it (which then uses its own fallback,
+// a folder of the user's in /tmp), as a relative XDG_CONFIG_HOME is.
+void refuseRelativeRuntimeFolder() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime || !*runtime || runtime[0] == '/') return;
+    quenby::printErrorLine("quenby: XDG_RUNTIME_DIR must be an absolute path; \"" +
+                           std::string(runtime).substr(0, 60) + "\" is ignored");
+    ::unsetenv("XDG_RUNTIME_DIR");
 }
 
 }  // namespace
@@ -62,6 +75,10 @@ int main(int argc, char** argv) {
     // own, and what they free there stays mapped after they end: about 2 MB
     // of the peak resident set.
     ::mallopt(M_ARENA_MAX, 1);
+    // A write to a pipe whose reader has gone (standard error of a closed
+    // terminal or log) fails with EPIPE instead of ending the program, so
+    // that a quit still saves the play time.
+    ::signal(SIGPIPE, SIG_IGN);
     switch (quenby::readCommandLine(argc, argv)) {
         case quenby::StartRequest::ShowHelp:
             return print(quenby::usageText(quenby::settingsFiles(quenby::defaultRegistryRoot())))
@@ -77,6 +94,7 @@ int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM") && std::getenv("WAYLAND_DISPLAY")) {
         ::setenv("QT_QPA_PLATFORM", "wayland;xcb", 1);
     }
+    refuseRelativeRuntimeFolder();
     startNoSessionBus();
     std::future<void> fonts = std::async(readFontConfiguration);
     // SDL audio starts while the toolkit does; the soundfont loads after
@@ -102,9 +120,9 @@ int main(int argc, char** argv) {
                 std::printf("Quenby Cruise is already running; its window was raised.\n");
                 return 0;
             case quenby::SingleInstance::Role::Unanswered:
-                std::fprintf(stderr,
-                             "Quenby Cruise is already running but does not answer; "
-                             "its window could not be raised.\n");
+                quenby::printErrorLine(
+                    "Quenby Cruise is already running but does not answer; "
+                    "its window could not be raised.");
                 return 1;
             case quenby::SingleInstance::Role::First:
             case quenby::SingleInstance::Role::Alone:

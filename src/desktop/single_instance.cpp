@@ -11,8 +11,11 @@
 #include <QByteArray>
 #include <QStandardPaths>
 #include <QThread>
+
+#include "app/console.h"
 #include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <cstdlib>
 #include <cstring>
 
@@ -75,6 +78,36 @@ std::optional<bool> askToRaise(const std::string& path) {
     return answer.startsWith(kRaiseAnswer);
 }
 
+// Opens (or makes) a lock file of this user's at path: a regular file,
+// reached without following a link. -1, and what is wrong, otherwise.
+int openOwnLock(const std::string& path, std::string& problem) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY,
+                    0600);
+    if (fd < 0) {
+        problem = errno == EISDIR  ? "is a folder, not a lock file"
+                  : errno == ELOOP ? "is a link, not a lock file"
+                                   : std::string("cannot be opened (") + std::strerror(errno) + ")";
+        return -1;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        problem = "is not a regular file";
+    } else if (info.st_uid != ::geteuid()) {
+        problem = "belongs to another user";
+    } else {
+        return fd;
+    }
+    ::close(fd);
+    return -1;
+}
+
+// Removes a socket that nobody listens on any more; what is no socket
+// stays.
+void removeStaleSocket(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) ::unlink(path.c_str());
+}
+
 // Letters, digits, '.', '-' and '_' of a display name; the rest as '_'.
 std::string fileNamePart(const QString& text) {
     std::string part;
@@ -124,14 +157,33 @@ std::optional<std::string> SingleInstance::basePath(const QString& platformName)
 }
 
 SingleInstance::Role SingleInstance::claim() {
-    std::string lockPath = base_ + ".lock";
-    lockFd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (lockFd_ < 0) return Role::Alone;
-    std::string socketPath = base_ + ".socket";
+    const std::string socketPath = base_ + ".socket";
+    // What stands at the lock's path and is no lock file of this user's (a
+    // folder, a link, another user's file) must not switch the guard off:
+    // a second name is tried, and then the socket alone.
+    const std::string lockPaths[] = {base_ + ".lock", base_ + ".2.lock"};
+    for (const std::string& lockPath : lockPaths) {
+        std::string problem;
+        lockFd_ = openOwnLock(lockPath, problem);
+        if (lockFd_ >= 0) return claimWithLock(socketPath);
+        const bool last = &lockPath == &lockPaths[std::size(lockPaths) - 1];
+        printErrorLine("quenby: " + lockPath + " " + problem + "; " +
+                       (last ? "a running copy is looked for by its socket alone"
+                             : lockPaths[1] + " is used instead"));
+    }
+    if (std::optional<bool> raised = askToRaise(socketPath)) {
+        return *raised ? Role::Second : Role::Unanswered;
+    }
+    removeStaleSocket(socketPath);
+    listen(socketPath);
+    return Role::First;
+}
+
+SingleInstance::Role SingleInstance::claimWithLock(const std::string& socketPath) {
     if (::flock(lockFd_, LOCK_EX | LOCK_NB) == 0) {
         // The lock is ours, so a socket left behind by a start that crashed
         // can go.
-        ::unlink(socketPath.c_str());
+        removeStaleSocket(socketPath);
         listen(socketPath);
         return Role::First;
     }

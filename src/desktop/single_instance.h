@@ -33,6 +33,9 @@ public:
     SingleInstance& operator=(const SingleInstance&) = delete;
 
     // Takes the lock or, when another start holds it, asks that one to raise.
+    // Where no lock file of this user's can be had at base + ".lock", it
+    // says so on standard error and tries base + ".2.lock", then the socket
+    // alone.
     Role claim();
     // What the first start does when a later one asks.
     void onRaiseRequest(std::function<void()> raise) { raise_ = std::move(raise); }
@@ -43,6 +46,7 @@ public:
 
 private:
     struct Client;
+    Role claimWithLock(const std::string& socketPath);
     bool listen(const std::string& socketPath);
     void acceptRequests();
     void readRequest(Client& client);

@@ -1,6 +1,7 @@
 #include "platform/url_opener.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,6 +37,29 @@ private:
     bool ok_ = false;
 };
 
+// Spawn attributes that give the child the default action of SIGPIPE,
+// which the program itself ignores.
+class ChildAttributes {
+public:
+    ChildAttributes() {
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGPIPE);
+        ok_ = posix_spawnattr_init(&attributes_) == 0 &&
+              posix_spawnattr_setsigdefault(&attributes_, &defaults) == 0 &&
+              posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF) == 0;
+    }
+    ~ChildAttributes() { posix_spawnattr_destroy(&attributes_); }
+    ChildAttributes(const ChildAttributes&) = delete;
+    ChildAttributes& operator=(const ChildAttributes&) = delete;
+
+    const posix_spawnattr_t* get() const { return ok_ ? &attributes_ : nullptr; }
+
+private:
+    posix_spawnattr_t attributes_;
+    bool ok_ = false;
+};
+
 // The child's pid, or -1 when it could not be started.
 pid_t spawn(std::string_view program, std::string_view argument) {
     if (program.empty()) return -1;
@@ -43,8 +67,11 @@ pid_t spawn(std::string_view program, std::string_view argument) {
     std::string arg(argument);
     char* argv[] = {name.data(), arg.data(), nullptr};
     ChildActions actions;
+    ChildAttributes attributes;
     pid_t pid = -1;
-    if (posix_spawnp(&pid, name.c_str(), actions.get(), nullptr, argv, environ) != 0) return -1;
+    if (posix_spawnp(&pid, name.c_str(), actions.get(), attributes.get(), argv, environ) != 0) {
+        return -1;
+    }
     return pid;
 }
 

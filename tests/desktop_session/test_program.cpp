@@ -3,7 +3,9 @@
 // own scale with the zoom, and native Wayland on a headless weston.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QGuiApplication>
 #include <QImage>
@@ -12,6 +14,8 @@
 #include <QThread>
 #include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 
@@ -136,6 +140,115 @@ TEST(OneInstance, AnotherRuntimeFolderIsAnotherUsersProgram) {
     ChildProcess other({QUENBY_CRUISE_PATH}, x11Environment(theirs), theirs.output("other"));
     EXPECT_TRUE(waitUntil([] { return programWindows().size() == 2; }, sleepABit));
     EXPECT_FALSE(other.waitFor(0ms));
+}
+
+// The instance lock of the program on this process's display in a runtime
+// folder, and the second name beside it.
+std::filesystem::path instanceLock(const std::filesystem::path& runtime,
+                                   std::string_view suffix = ".lock") {
+    std::string display = std::getenv("DISPLAY");
+    std::replace(display.begin(), display.end(), ':', '_');
+    return runtime / ("quenby-cruise-xcb-" + display + std::string(suffix));
+}
+
+// A second start from another working folder: it raises the first window
+// and ends, and no second window comes.
+void expectOneWindowFromTwoStarts(const std::map<std::string, std::string>& env,
+                                  const ProgramFolders& folders, ChildProcess& first,
+                                  const std::string& what) {
+    ASSERT_TRUE(waitUntil([] { return programWindows().size() == 1; }, sleepABit))
+        << what << ": " << first.standardError();
+    test::TempFolder elsewhere;
+    ChildProcess second({"/bin/sh", "-c", "cd \"$0\" && exec \"$1\"", elsewhere.path().string(),
+                         QUENBY_CRUISE_PATH},
+                        env, folders.output("second"));
+    auto end = second.waitFor(10s);
+    ASSERT_TRUE(end) << what << ": a second window runs";
+    EXPECT_TRUE(end->exited && end->code == 0) << what << ": " << second.standardError();
+    EXPECT_EQ(programWindows().size(), 1u) << what;
+    EXPECT_FALSE(first.waitFor(0ms)) << what;
+    EXPECT_FALSE(std::filesystem::exists(elsewhere.path() / "run")) << what;
+}
+
+// What stands at the instance lock's path and is no lock file of the
+// user's does not switch the guard off: the program says so and uses a
+// second lock name, or the socket alone when that is taken too.
+TEST(OneInstance, WhatIsNoLockFileOfOursStillLeavesOneWindow) {
+    auto folderAt = [](const std::filesystem::path& path) {
+        std::filesystem::create_directory(path);
+    };
+    struct Case {
+        const char* what;
+        std::function<void(const std::filesystem::path& runtime,
+                           const std::filesystem::path& outside)>
+            make;
+        std::string said;
+    };
+    std::vector<Case> cases = {
+        {"a folder",
+         [&](auto& runtime, auto&) { folderAt(instanceLock(runtime)); },
+         " is a folder, not a lock file; " + std::string("%2 is used instead")},
+        {"a dangling link",
+         [](auto& runtime, auto& outside) {
+             std::filesystem::create_symlink(outside / "made-by-the-program",
+                                             instanceLock(runtime));
+         },
+         " is a link, not a lock file; %2 is used instead"},
+        {"folders at both names",
+         [&](auto& runtime, auto&) {
+             folderAt(instanceLock(runtime));
+             folderAt(instanceLock(runtime, ".2.lock"));
+         },
+         " is a folder, not a lock file; %2 is used instead"},
+    };
+    // Only the superuser can give a file to another user.
+    if (::geteuid() == 0) {
+        cases.push_back({"another user's lock file",
+                         [](auto& runtime, auto&) {
+                             const std::filesystem::path lock = instanceLock(runtime);
+                             std::ofstream{lock};
+                             ::chmod(lock.c_str(), 0600);
+                             ASSERT_EQ(::chown(lock.c_str(), 65534, 65534), 0);
+                         },
+                         " belongs to another user; %2 is used instead"});
+    }
+    for (const Case& c : cases) {
+        ProgramFolders folders;
+        test::TempFolder outside;
+        c.make(folders.runtime(), outside.path());
+        const auto env = x11Environment(folders);
+        ChildProcess first({QUENBY_CRUISE_PATH}, env, folders.output("first"));
+        expectOneWindowFromTwoStarts(env, folders, first, c.what);
+        std::string said = "quenby: " + instanceLock(folders.runtime()).string() + c.said;
+        said.replace(said.find("%2"), 2, instanceLock(folders.runtime(), ".2.lock").string());
+        EXPECT_NE(first.standardError().find(said), std::string::npos)
+            << c.what << ": " << first.standardError();
+        EXPECT_TRUE(std::filesystem::is_empty(outside.path())) << c.what;
+        first.signal(SIGTERM);
+        ASSERT_TRUE(first.waitFor(20s)) << c.what;
+        ASSERT_TRUE(waitUntil([] { return programWindows().empty(); }, sleepABit));
+    }
+}
+
+// A relative XDG_RUNTIME_DIR is refused before the toolkit reads it: two
+// starts from two working folders meet in the toolkit's own fallback
+// folder, and neither makes a run/ folder where it was started.
+TEST(OneInstance, ARelativeRuntimeFolderIsRefused) {
+    ProgramFolders folders;
+    test::TempFolder startFolder;
+    auto env = x11Environment(folders);
+    env["XDG_RUNTIME_DIR"] = "run";
+    ChildProcess first({"/bin/sh", "-c", "cd \"$0\" && exec \"$1\"", startFolder.path().string(),
+                        QUENBY_CRUISE_PATH},
+                       env, folders.output("first"));
+    expectOneWindowFromTwoStarts(env, folders, first, "relative");
+    EXPECT_FALSE(std::filesystem::exists(startFolder.path() / "run"));
+    EXPECT_NE(first.standardError().find(
+                  "quenby: XDG_RUNTIME_DIR must be an absolute path; \"run\" is ignored\n"),
+              std::string::npos)
+        << first.standardError();
+    first.signal(SIGTERM);
+    EXPECT_TRUE(first.waitFor(20s));
 }
 
 TEST(DesktopScale, TheDesktopsScaleMultipliesTheZoomAndStaysCrisp) {
