@@ -12,12 +12,12 @@
 #include <QStandardPaths>
 #include <QThread>
 
-#include "app/console.h"
 #include <algorithm>
 #include <cerrno>
-#include <iterator>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include "app/console.h"
 
 namespace quenby {
 

@@ -18,18 +18,28 @@
 namespace quenby::testing {
 
 void DesktopFixture::SetUp() {
+    startApplication(settings_);
+}
+
+void DesktopFixture::startApplication(Settings& settings) {
     setModuleResources(&embeddedResources());
     keyTable().releaseAll();
-    application_ = std::make_unique<Application>(theSystem(), settings_, programDevices());
+    application_ = std::make_unique<Application>(theSystem(), settings, programDevices());
     application_->start();
     windowId_ = std::to_string(window().winId());
     // openbox gives a new window the focus; under load the pointer may
     // still be on its way, so the test asks for it once more.
-    if (!waitUntil([&] { return window().isActiveWindow(); }, [&] { application_->runPass(); },
+    if (!waitUntil([&] { return window().isActiveWindow(); }, [&] { pass(); },
                    std::chrono::seconds(2))) {
         tool({"xdotool", "windowactivate", "--sync", windowId_});
     }
     ASSERT_TRUE(passUntil([&] { return window().isActiveWindow(); }));
+}
+
+void DesktopFixture::pass() {
+    const auto start = std::chrono::steady_clock::now();
+    application_->runPass();
+    longestPass_ = std::max(longestPass_, std::chrono::steady_clock::now() - start);
 }
 
 void DesktopFixture::TearDown() {
@@ -46,19 +56,19 @@ Game& DesktopFixture::game() {
 }
 
 std::string DesktopFixture::tool(const std::vector<std::string>& argv) {
-    return runTool(argv, [&] { application_->runPass(); }).value_or("<failed>");
+    return runTool(argv, [&] { pass(); }).value_or("<failed>");
 }
 
 bool DesktopFixture::passUntil(const std::function<bool()>& done) {
     // Generous: the window manager answers in milliseconds, but the whole
     // suite may be running beside it.
     return waitUntil(
-        done, [&] { application_->runPass(); }, std::chrono::seconds(15));
+        done, [&] { pass(); }, std::chrono::seconds(15));
 }
 
 void DesktopFixture::passFor(int ms) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) application_->runPass();
+    while (std::chrono::steady_clock::now() < end) pass();
 }
 
 std::string DesktopFixture::netWmState() {

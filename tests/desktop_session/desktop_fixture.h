@@ -4,6 +4,7 @@
 
 #include <QPoint>
 #include <QSize>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -31,6 +32,11 @@ class DesktopFixture : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // Starts the application on these settings and waits for its window
+    // to be active.
+    void startApplication(Settings& settings);
+    // One main-loop pass, timed.
+    void pass();
 
     MainWindow& window();
     Game& game();
@@ -58,6 +64,8 @@ protected:
     Settings settings_{registry_};
     std::unique_ptr<Application> application_;
     std::string windowId_;
+    // The longest pass so far.
+    std::chrono::steady_clock::duration longestPass_{};
 };
 
 }  // namespace testing

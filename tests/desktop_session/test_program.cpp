@@ -185,8 +185,7 @@ TEST(OneInstance, WhatIsNoLockFileOfOursStillLeavesOneWindow) {
         std::string said;
     };
     std::vector<Case> cases = {
-        {"a folder",
-         [&](auto& runtime, auto&) { folderAt(instanceLock(runtime)); },
+        {"a folder", [&](auto& runtime, auto&) { folderAt(instanceLock(runtime)); },
          " is a folder, not a lock file; " + std::string("%2 is used instead")},
         {"a dangling link",
          [](auto& runtime, auto& outside) {

@@ -39,9 +39,8 @@ TEST(ClosedPipeTest, TheProgramOutlivesItsFailedNoticesAndSavesItsSettings) {
         env["XDG_RUNTIME_DIR"] = c.runtimeFolder;
         env["QUENBY_LANG"] = "en";
         env["QUENBY_FIRST_FRAME_EXIT"] = "1";
-        ChildProcess program({"/bin/sh", "-c",
-                              std::string("cd \"$1\" && ") + kClosedPipe, QUENBY_CRUISE_PATH,
-                              startFolder.path().string()},
+        ChildProcess program({"/bin/sh", "-c", std::string("cd \"$1\" && ") + kClosedPipe,
+                              QUENBY_CRUISE_PATH, startFolder.path().string()},
                              env, output.path());
         auto end = program.waitFor(60s);
         ASSERT_TRUE(end) << c.what;

@@ -14,6 +14,7 @@
 #include "platform/registry.h"
 #include "support/child_process.h"
 #include "support/display_servers.h"
+#include "support/lock_holder.h"
 #include "support/temp_folder.h"
 
 namespace quenby {
@@ -240,6 +241,41 @@ TEST(PlayTimeTwoCopiesTest, BothTimesAreCounted) {
     EXPECT_GE(afterBoth - afterFirst, secondLeast);
     EXPECT_LE(afterBoth - afterFirst, secondMost);
     EXPECT_GT(afterBoth - kEarlierTime, secondMost);
+    EXPECT_EQ(storedLogin(config.path()), kLogin);
+}
+
+// Another process holds the settings' lock all through the end of a game:
+// the program waits for it only a moment, ends, and says that the play
+// time could not be saved and why.
+TEST(PlayTimeLockTest, ALockHeldAtTheEndDelaysTheEndOnlyAMomentAndIsSaid) {
+    test::TempFolder config;
+    seedSettings(config.path());
+    const std::filesystem::path lock =
+        settingsFile(config.path()).string() + std::string(FileRegistry::kLockSuffix);
+    XDisplay display(800, 600);
+    ASSERT_TRUE(display.ready()) << display.diagnostics();
+    PlayingProgram program(config.path(), display);
+    ASSERT_TRUE(program.startGame()) << program.errors();
+    std::this_thread::sleep_for(kPlayed);
+    testing::LockHolder holder(lock);
+    ASSERT_TRUE(holder.held());
+    const auto signalled = Clock::now();
+    program.process().signal(SIGTERM);
+    auto end = program.process().waitFor(20s);
+    const long long endingMs = ms(Clock::now() - signalled);
+    ASSERT_TRUE(end);
+    EXPECT_TRUE(end->exited && end->code == 0) << program.errors();
+    RecordProperty("ms_from_the_signal_to_the_end", int(endingMs));
+    // Half a second of waiting for the lock, and the shutdown.
+    EXPECT_LT(endingMs, 2500);
+    EXPECT_NE(
+        program.process().standardError().find(
+            "Inställningarna kunde inte sparas: ett annat program håller låset " + lock.string() +
+            ". Ändringarna och speltiden från den här omgången gick förlorade.\n"),
+        std::string::npos)
+        << program.errors();
+    holder.release();
+    EXPECT_EQ(storedTime(config.path()), kEarlierTime);
     EXPECT_EQ(storedLogin(config.path()), kLogin);
 }
 

@@ -16,6 +16,7 @@
 #include "fault_paths.h"
 #include "platform/registry.h"
 #include "support/child_process.h"
+#include "support/lock_holder.h"
 #include "support/temp_folder.h"
 
 namespace quenby {
@@ -25,6 +26,7 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using testing::ChildEnd;
 using testing::ChildProcess;
+using testing::LockHolder;
 using testing::settingsFile;
 using testing::settingsFileBytes;
 
@@ -35,28 +37,6 @@ constexpr std::string_view kLost = ". The changes and the play time of this run 
 std::filesystem::path beside(const std::filesystem::path& file, std::string_view suffix) {
     return file.string() + std::string(suffix);
 }
-
-// Holds the key's lock in a process of its own (util-linux flock, which
-// becomes the sleep) until it goes.
-class LockHolder {
-public:
-    explicit LockHolder(const std::filesystem::path& lock)
-        : holder_({"flock", "--no-fork", "--exclusive", lock.string(), "sh", "-c", "echo held; exec sleep 120"},
-                  {}, output_.path()) {
-        held_ = holder_.waitForOutput("held", 10s);
-    }
-    ~LockHolder() { release(); }
-    bool held() const { return held_; }
-    void release() {
-        holder_.signal(SIGKILL);
-        holder_.waitFor(10s);
-    }
-
-private:
-    test::TempFolder output_;
-    ChildProcess holder_;
-    bool held_ = false;
-};
 
 // A small tmpfs over a folder, for a settings folder that fills up; only
 // the superuser may mount one.
@@ -171,8 +151,7 @@ std::vector<Fault> faults() {
          notAFile(copy)},
         {"a key of 1 MiB", [](auto& key, auto&) { testing::writeBytes(key, fullKeyBytes()); },
          [](auto& key) { return key.string() + " would grow past 1 MiB"; }},
-        {"a read-only folder",
-         [](auto& key, auto&) { ::chmod(key.parent_path().c_str(), 0555); },
+        {"a read-only folder", [](auto& key, auto&) { ::chmod(key.parent_path().c_str(), 0555); },
          [](auto& key) { return "no permission to write " + key.parent_path().string(); }},
         {"an unreadable key", [](auto& key, auto&) { ::chmod(key.c_str(), 0200); },
          [](auto& key) { return key.string() + " cannot be read"; }},
@@ -239,7 +218,8 @@ TEST(SettingsWriteFaultTest, EachFaultIsSaidAndTheStoredValuesStay) {
         // The folder of a player who played before: the key, its last good
         // copy and its lock.
         testing::writeBytes(key, settingsFileBytes(5000, kLogin));
-        testing::writeBytes(beside(key, FileRegistry::kCopySuffix), settingsFileBytes(5000, kLogin));
+        testing::writeBytes(beside(key, FileRegistry::kCopySuffix),
+                            settingsFileBytes(5000, kLogin));
         testing::writeBytes(beside(key, FileRegistry::kLockSuffix), {});
         fault.make(key, outside.path());
         const std::vector<std::uint8_t> before = testing::readBytes(key);
