@@ -57,10 +57,12 @@ void setChecked(std::vector<MenuItem>& items, int commandId, bool checked) {
 // Full screen, zoom and the automatic pause are the desktop window's: the
 // page always takes the largest whole scale that fits and always pauses
 // while its tab is hidden, so their items are left out of its menu, with the
-// separators that would then stand alone.
+// separators that would then stand alone. So is the line that says why the
+// desktop's settings file could not be written.
 bool isDesktopWindowCommand(const MenuItem& item) {
     if (item.popup || item.separator) return false;
     return item.id == command::kFullScreen || item.id == command::kAutoPause ||
+           item.id == command::kSettingsUnsaved ||
            (item.id >= command::kZoom1x && item.id < command::kZoom1x + 4);
 }
 

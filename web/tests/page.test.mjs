@@ -122,10 +122,11 @@ test("the page loads without a console error and shows the title with the Swedis
   assert.deepEqual(menu.slice(0, 4),
                    ["[mnu_game]", "[mnu_info]", "[mnu_inet]", "[mnu_settings]"].map((k) => swedish.get(k)));
   // The settings menu has the player's choices but not the desktop window's
-  // own items (full screen 40161, zoom 40162-40165, automatic pause 40166).
+  // own items (full screen 40161, zoom 40162-40165, automatic pause 40166,
+  // the line about the settings file 40167).
   const ids = await page.$$eval("#menubar .item[data-id]", (rows) => rows.map((r) => Number(r.dataset.id)));
   assert.ok(ids.includes(40101) && ids.includes(40032), "language and music items are there");
-  assert.deepEqual(ids.filter((id) => id >= 40161 && id <= 40166), []);
+  assert.deepEqual(ids.filter((id) => id >= 40161 && id <= 40167), []);
   const captions = await page.$$eval("#buttons button", (buttons) => buttons.map((b) => b.textContent));
   assert.deepEqual(captions, ["[bgrp_gamerules]", "[bgrp_compoinfo]", "[bgrp_reg]", "[bgrp_zentivowww]",
                               "[bgrp_clientwww]", "[bgrp_send]", "[bgrp_clientwww2]"]
