@@ -106,49 +106,48 @@ struct Fault {
     bool needsMount = false;
 };
 
+std::filesystem::path lockOf(const std::filesystem::path& key) {
+    return beside(key, FileRegistry::kLockSuffix);
+}
+
+std::filesystem::path copyOf(const std::filesystem::path& key) {
+    return beside(key, FileRegistry::kCopySuffix);
+}
+
+using PathOf = std::filesystem::path (*)(const std::filesystem::path& key);
+enum class Odd { Fifo, Folder, DanglingLink };
+
+// Puts an odd file in place of the file beside the key: a FIFO, a folder,
+// or a link to a file outside that does not exist.
+Fault oddFile(const char* what, PathOf at, Odd odd) {
+    auto make = [at, odd](const std::filesystem::path& key, const std::filesystem::path& outside) {
+        const std::filesystem::path path = at(key);
+        std::filesystem::remove(path);
+        switch (odd) {
+            case Odd::Fifo:
+                ::mkfifo(path.c_str(), 0600);
+                break;
+            case Odd::Folder:
+                std::filesystem::create_directory(path);
+                break;
+            case Odd::DanglingLink:
+                std::filesystem::create_symlink(outside / "made-by-the-program", path);
+                break;
+        }
+    };
+    auto reason = [at](const std::filesystem::path& key) {
+        return at(key).string() + " is not a regular file";
+    };
+    return {what, make, reason};
+}
+
 std::vector<Fault> faults() {
-    auto lock = [](const std::filesystem::path& key) {
-        return beside(key, FileRegistry::kLockSuffix);
-    };
-    auto copy = [](const std::filesystem::path& key) {
-        return beside(key, FileRegistry::kCopySuffix);
-    };
-    auto notAFile = [](std::function<std::filesystem::path(const std::filesystem::path&)> at) {
-        return [at](const std::filesystem::path& key) {
-            return at(key).string() + " is not a regular file";
-        };
-    };
     return {
-        {"a FIFO at the lock",
-         [&](auto& key, auto&) {
-             std::filesystem::remove(lock(key));
-             ::mkfifo(lock(key).c_str(), 0600);
-         },
-         notAFile(lock)},
-        {"a folder at the lock",
-         [&](auto& key, auto&) {
-             std::filesystem::remove(lock(key));
-             std::filesystem::create_directory(lock(key));
-         },
-         notAFile(lock)},
-        {"a dangling link at the lock",
-         [&](auto& key, auto& outside) {
-             std::filesystem::remove(lock(key));
-             std::filesystem::create_symlink(outside / "made-by-the-program", lock(key));
-         },
-         notAFile(lock)},
-        {"a FIFO at the last good copy",
-         [&](auto& key, auto&) {
-             std::filesystem::remove(copy(key));
-             ::mkfifo(copy(key).c_str(), 0600);
-         },
-         notAFile(copy)},
-        {"a folder at the last good copy",
-         [&](auto& key, auto&) {
-             std::filesystem::remove(copy(key));
-             std::filesystem::create_directory(copy(key));
-         },
-         notAFile(copy)},
+        oddFile("a FIFO at the lock", lockOf, Odd::Fifo),
+        oddFile("a folder at the lock", lockOf, Odd::Folder),
+        oddFile("a dangling link at the lock", lockOf, Odd::DanglingLink),
+        oddFile("a FIFO at the last good copy", copyOf, Odd::Fifo),
+        oddFile("a folder at the last good copy", copyOf, Odd::Folder),
         {"a key of 1 MiB", [](auto& key, auto&) { testing::writeBytes(key, fullKeyBytes()); },
          [](auto& key) { return key.string() + " would grow past 1 MiB"; }},
         {"a read-only folder", [](auto& key, auto&) { ::chmod(key.parent_path().c_str(), 0555); },
@@ -156,7 +155,7 @@ std::vector<Fault> faults() {
         {"an unreadable key", [](auto& key, auto&) { ::chmod(key.c_str(), 0200); },
          [](auto& key) { return key.string() + " cannot be read"; }},
         {"a full folder", [](auto& key, auto&) { fillDisk(key.parent_path()); },
-         [&](auto& key) { return "the disk of " + copy(key).string() + " is full"; }, true},
+         [](auto& key) { return "the disk of " + copyOf(key).string() + " is full"; }, true},
     };
 }
 
@@ -218,9 +217,8 @@ TEST(SettingsWriteFaultTest, EachFaultIsSaidAndTheStoredValuesStay) {
         // The folder of a player who played before: the key, its last good
         // copy and its lock.
         testing::writeBytes(key, settingsFileBytes(5000, kLogin));
-        testing::writeBytes(beside(key, FileRegistry::kCopySuffix),
-                            settingsFileBytes(5000, kLogin));
-        testing::writeBytes(beside(key, FileRegistry::kLockSuffix), {});
+        testing::writeBytes(copyOf(key), settingsFileBytes(5000, kLogin));
+        testing::writeBytes(lockOf(key), {});
         fault.make(key, outside.path());
         const std::vector<std::uint8_t> before = testing::readBytes(key);
         const std::string folderBefore = listing(key.parent_path());
@@ -252,7 +250,7 @@ TEST(SettingsWriteFaultTest, ALockHeldAllAlongCostsNoTime) {
 
     const std::filesystem::path key = settingsFile(config.path());
     testing::writeBytes(key, settingsFileBytes(5000, kLogin));
-    const std::filesystem::path lock = beside(key, FileRegistry::kLockSuffix);
+    const std::filesystem::path lock = lockOf(key);
     LockHolder holder(lock);
     ASSERT_TRUE(holder.held());
     auto run = runProgram(config.path());
@@ -270,18 +268,34 @@ TEST(SettingsWriteFaultTest, ALockHeldAllAlongCostsNoTime) {
     EXPECT_EQ(testing::readBytes(key), settingsFileBytes(5000, kLogin));
 }
 
+// The program's settings on a configuration folder, opened.
+struct OpenSettings {
+    explicit OpenSettings(const std::filesystem::path& config) : registry(config) {
+        opened = settings.open(testing::kSettingsKey);
+    }
+    FileRegistry registry;
+    Settings settings{registry};
+    bool opened = false;
+};
+
+// Settings whose key holds time 5000 and the last login.
+class SettingsKeptWritesTest : public ::testing::Test {
+protected:
+    SettingsKeptWritesTest() { testing::writeBytes(key_, settingsFileBytes(5000, kLogin)); }
+
+    test::TempFolder config_;
+    const std::filesystem::path key_ = settingsFile(config_.path());
+};
+
 // Writes kept while another process holds the lock: reads give what they
 // wrote, writes of one value merge, and the first write after the lock is
 // free stores them all.
-TEST(SettingsKeptWritesTest, AreReadBackMergedAndStoredOnceTheLockIsFree) {
-    test::TempFolder config;
-    const std::filesystem::path key = settingsFile(config.path());
-    testing::writeBytes(key, settingsFileBytes(5000, kLogin));
-    FileRegistry registry(config.path());
-    Settings settings(registry);
-    ASSERT_TRUE(settings.open(testing::kSettingsKey));
+TEST_F(SettingsKeptWritesTest, AreReadBackMergedAndStoredOnceTheLockIsFree) {
+    OpenSettings open(config_.path());
+    ASSERT_TRUE(open.opened);
+    Settings& settings = open.settings;
     {
-        LockHolder holder(beside(key, FileRegistry::kLockSuffix));
+        LockHolder holder(lockOf(key_));
         ASSERT_TRUE(holder.held());
         const auto start = Clock::now();
         EXPECT_FALSE(settings.addToInt("time", 30));
@@ -297,47 +311,33 @@ TEST(SettingsKeptWritesTest, AreReadBackMergedAndStoredOnceTheLockIsFree) {
         EXPECT_EQ(settings.readInt("time"), 5042u);
         EXPECT_EQ(settings.readStoredInt("musicOn"), 1u);
         EXPECT_EQ(settings.readString("lastLogin"), "bo@example.se");
-        EXPECT_EQ(testing::readBytes(key), settingsFileBytes(5000, kLogin));
-        // Another process adds to the time meanwhile (it waits its turn).
-        holder.release();
+        EXPECT_EQ(testing::readBytes(key_), settingsFileBytes(5000, kLogin));
     }
-    {
-        FileRegistry other(config.path());
-        Settings elsewhere(other);
-        ASSERT_TRUE(elsewhere.open(testing::kSettingsKey));
-        ASSERT_TRUE(elsewhere.addToInt("time", 100));
-    }
+    // Another process adds to the time meanwhile.
+    ASSERT_TRUE(OpenSettings(config_.path()).settings.addToInt("time", 100));
     EXPECT_TRUE(settings.writeInt("zoom", 2));
     EXPECT_FALSE(settings.trouble());
     EXPECT_FALSE(settings.hasKeptWrites());
-    FileRegistry fresh(config.path());
-    Settings stored(fresh);
-    ASSERT_TRUE(stored.open(testing::kSettingsKey));
-    EXPECT_EQ(stored.readInt("time"), 5142u);
-    EXPECT_EQ(stored.readStoredInt("musicOn"), 1u);
-    EXPECT_EQ(stored.readStoredInt("zoom"), 2u);
-    EXPECT_EQ(stored.readString("lastLogin"), "bo@example.se");
+    OpenSettings stored(config_.path());
+    EXPECT_EQ(stored.settings.readInt("time"), 5142u);
+    EXPECT_EQ(stored.settings.readStoredInt("musicOn"), 1u);
+    EXPECT_EQ(stored.settings.readStoredInt("zoom"), 2u);
+    EXPECT_EQ(stored.settings.readString("lastLogin"), "bo@example.se");
 }
 
 // A write refused for good (it would make the key too large) does not hold
 // back the others.
-TEST(SettingsKeptWritesTest, ATooLargeValueDoesNotHoldBackTheOthers) {
-    test::TempFolder config;
-    const std::filesystem::path key = settingsFile(config.path());
-    testing::writeBytes(key, settingsFileBytes(5000, kLogin));
-    FileRegistry registry(config.path());
-    Settings settings(registry);
-    ASSERT_TRUE(settings.open(testing::kSettingsKey));
-    std::string huge(FileRegistry::kMaxFileBytes, 'x');
-    EXPECT_FALSE(settings.writeString("note", huge));
-    EXPECT_EQ(settings.trouble()->outcome, RegistryWrite::Outcome::TooLarge);
-    EXPECT_FALSE(settings.addToInt("time", 7));
-    EXPECT_FALSE(settings.retryWrites());
-    FileRegistry fresh(config.path());
-    Settings stored(fresh);
-    ASSERT_TRUE(stored.open(testing::kSettingsKey));
-    EXPECT_EQ(stored.readInt("time"), 5007u);
-    EXPECT_EQ(stored.readString("lastLogin"), kLogin);
+TEST_F(SettingsKeptWritesTest, ATooLargeValueDoesNotHoldBackTheOthers) {
+    OpenSettings open(config_.path());
+    ASSERT_TRUE(open.opened);
+    EXPECT_FALSE(open.settings.writeString("note", std::string(FileRegistry::kMaxFileBytes, 'x')));
+    ASSERT_TRUE(open.settings.trouble());
+    EXPECT_EQ(open.settings.trouble()->outcome, RegistryWrite::Outcome::TooLarge);
+    EXPECT_FALSE(open.settings.addToInt("time", 7));
+    EXPECT_FALSE(open.settings.retryWrites());
+    OpenSettings stored(config_.path());
+    EXPECT_EQ(stored.settings.readInt("time"), 5007u);
+    EXPECT_EQ(stored.settings.readString("lastLogin"), kLogin);
 }
 
 }  // namespace
