@@ -64,7 +64,7 @@ std::vector<Entry> variables() {
         {"QUENBY_LANG", "language at start: sv or en (then remembered)"},
         {"QUENBY_SOUNDFONT", "General MIDI soundfont (default: the system's)"},
         {"XDG_CONFIG_HOME", "folder of the settings (default ~/.config)"},
-        {"XDG_RUNTIME_DIR", "private folder of the login page for the browser"},
+        {"XDG_RUNTIME_DIR", "absolute folder of the one-copy lock, login page"},
     };
 }
 
