@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gfx/data_stream.h"
+#include "net/score_report.h"
 #include "platform/embedded_resources.h"
 #include "platform/registry.h"
 #include "writers/zip_writer.h"
@@ -207,6 +208,24 @@ void textSeeds() {
         {"overflow", "2147483648\n-2147483649"},
     };
     for (const auto& [name, text] : answers) writeText("score_answer", name, text);
+
+    // Score reports as the client builds them: one with every field filled,
+    // one tampered with (negative score, reserved texts set).
+    ScoreReport report;
+    report.prepare();
+    report.userName = "anna@example.org";
+    report.password = "secret12";
+    report.score = 120;
+    report.bestGamePlayTime = 90000;
+    report.totalPlayTime = 300000;
+    report.bestScorePlain = 8039;
+    report.bestScoreMasked = 8039 ^ 0x5A5A3C3C;
+    ScoreMeasures measures{1998, "CPU INTEL PENTIUM Ver 6.1 Build 0", 3395655888u, 3};
+    const std::string identity = "33221100-5544-7766-8899-AABBCCDDEEFF";
+    writeText("report_body", "genuine", buildScoreBody(report, measures, identity, kScrambleKey));
+    report.score = -120;
+    report.reservedTexts = {"a", "b&c", std::string(256, 'x')};
+    writeText("report_body", "tampered", buildScoreBody(report, measures, identity, kScrambleKey));
 
     write("web_links", "plain", fields({"anna@example.se", "secret", "a@x.se", "b@x.se"}));
     write("web_links", "reserved",

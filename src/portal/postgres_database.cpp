@@ -82,7 +82,20 @@ std::string PostgresDatabase::prepared(std::string_view sql, std::string& error)
     return name;
 }
 
+SqlResult PostgresDatabase::attempt(const std::function<SqlResult()>& statement) {
+    SqlResult result = statement();
+    if (result.ok || inTransaction_ || PQstatus(connection_) != CONNECTION_BAD) return result;
+    PQreset(connection_);
+    statements_.clear();
+    if (PQstatus(connection_) != CONNECTION_OK) return result;
+    return statement();
+}
+
 SqlResult PostgresDatabase::run(std::string_view sql, const std::vector<SqlValue>& parameters) {
+    return attempt([&] { return runOnce(sql, parameters); });
+}
+
+SqlResult PostgresDatabase::runOnce(std::string_view sql, const std::vector<SqlValue>& parameters) {
     SqlResult result;
     std::string name = prepared(sql, result.error);
     if (name.empty()) return result;
@@ -103,19 +116,23 @@ SqlResult PostgresDatabase::run(std::string_view sql, const std::vector<SqlValue
 
 SqlResult PostgresDatabase::execute(std::string_view sql) {
     std::string text(sql);
-    return collect(PQexec(connection_, text.c_str()), connection_);
+    return attempt([&] { return collect(PQexec(connection_, text.c_str()), connection_); });
 }
 
 bool PostgresDatabase::begin() {
-    return execute("BEGIN").ok;
+    inTransaction_ = execute("BEGIN").ok;
+    return inTransaction_;
 }
 
 bool PostgresDatabase::commit() {
-    return execute("COMMIT").ok;
+    bool done = execute("COMMIT").ok;
+    inTransaction_ = false;
+    return done;
 }
 
 void PostgresDatabase::rollback() {
     execute("ROLLBACK");
+    inTransaction_ = false;
 }
 
 }  // namespace quenby::portal

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -29,12 +30,20 @@ public:
     void rollback() override;
 
 private:
+    // Runs the statement; when it failed because the connection was lost,
+    // outside a transaction, connects again and runs it once more (the
+    // statements are prepared anew). Inside a transaction the failure
+    // stands: what the transaction did is gone.
+    SqlResult attempt(const std::function<SqlResult()>& statement);
+
+    SqlResult runOnce(std::string_view sql, const std::vector<SqlValue>& parameters);
     // The statement's server-side name; empty, with error filled, when it
     // does not prepare.
     std::string prepared(std::string_view sql, std::string& error);
 
     pg_conn* connection_;
     std::map<std::string, std::string, std::less<>> statements_;
+    bool inTransaction_ = false;
 };
 
 }  // namespace quenby::portal

@@ -11,7 +11,7 @@
 
 #include <chrono>
 #include <csignal>
-#include <regex>
+#include <cstdlib>
 
 #include "backend_fixture.h"
 #include "engine/guarded_counter.h"
@@ -112,10 +112,11 @@ protected:
                                                 database.folder.path());
         ASSERT_TRUE(portal->waitForOutput("quenby_portal listening on", 20s))
             << portal->standardError();
-        std::smatch port;
         std::string out = portal->standardOutput();
-        ASSERT_TRUE(std::regex_search(out, port, std::regex("127\\.0\\.0\\.1:(\\d+)")));
-        portPortal = std::uint16_t(std::stoi(port[1]));
+        std::size_t at = out.find("127.0.0.1:");
+        ASSERT_NE(at, std::string::npos) << out;
+        portPortal = std::uint16_t(std::atoi(out.c_str() + at + 10));
+        ASSERT_NE(portPortal, 0) << out;
         net.settings.scoreServer = {"127.0.0.1", portPortal};
     }
 

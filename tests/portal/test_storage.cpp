@@ -218,6 +218,39 @@ TEST_P(StorageTest, AFlaggedReportIsDecidedOnce) {
     EXPECT_TRUE(waiting->empty());
 }
 
+TEST(PostgresConnection, AConnectionTheServerEndedIsOpenedAgainOutsideATransaction) {
+    MigratedDatabase database;
+    ASSERT_EQ(database.open(Backend::PostgreSQL, 1), "");
+    std::string error;
+    auto other = connectDatabase(database.url, error);
+    ASSERT_TRUE(other) << error;
+    auto endTheOthers = [&] {
+        SqlResult ended = other->run(
+            "SELECT pg_terminate_backend(pid) FROM pg_stat_activity"
+            " WHERE datname = current_database() AND pid <> pg_backend_pid()",
+            {});
+        ASSERT_TRUE(ended.ok) << ended.error;
+        ASSERT_EQ(ended.rows.size(), 1u);
+    };
+    ASSERT_EQ(database.storage.createPlayer("anna@example.org", "h", true, 1), Outcome::Done);
+    endTheOthers();
+    auto found = database.storage.playerByEmail("anna@example.org");
+    ASSERT_TRUE(found && *found);
+
+    // Ended inside a transaction, the transaction fails and is not retried
+    // outside one; the next statement connects again.
+    auto db = database.pool.lease();
+    ASSERT_TRUE(db->begin());
+    endTheOthers();
+    EXPECT_FALSE(db->run("INSERT INTO banned_machines (machine, banned_at) VALUES ($1, 1)",
+                         {std::string("M")})
+                     .ok);
+    EXPECT_FALSE(db->commit());
+    SqlResult count = db->run("SELECT COUNT(*) FROM banned_machines", {});
+    ASSERT_TRUE(count.ok) << count.error;
+    EXPECT_EQ(count.rows[0].integer(0), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, StorageTest,
                          ::testing::Values(Backend::SQLite, Backend::PostgreSQL), backendName);
 
