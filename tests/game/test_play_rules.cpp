@@ -305,11 +305,11 @@ TEST_P(LevelEnds, WinAboveFortyPercentWithTheBonusOfTheParade) {
 INSTANTIATE_TEST_SUITE_P(
     Shares, LevelEnds,
     ::testing::Values(LevelEndCase{0, 0, false, 0}, LevelEndCase{5, 2, false, 0},
-                      LevelEndCase{100, 40, false, 0}, LevelEndCase{7, 3, true, 3},
-                      LevelEndCase{100, 48, true, 3}, LevelEndCase{100, 49, true, 4},
-                      LevelEndCase{100, 61, true, 5}, LevelEndCase{100, 84, true, 6},
-                      LevelEndCase{100, 85, true, 7}, LevelEndCase{100, 97, true, 8},
-                      LevelEndCase{10, 10, true, 8}),
+                      LevelEndCase{100, 40, false, 0}, LevelEndCase{100, 41, true, 3},
+                      LevelEndCase{7, 3, true, 3}, LevelEndCase{100, 48, true, 3},
+                      LevelEndCase{100, 49, true, 4}, LevelEndCase{100, 61, true, 5},
+                      LevelEndCase{100, 84, true, 6}, LevelEndCase{100, 85, true, 7},
+                      LevelEndCase{100, 97, true, 8}, LevelEndCase{10, 10, true, 8}),
     [](const ::testing::TestParamInfo<LevelEndCase>& info) {
         return std::to_string(info.param.charmed) + "Of" + std::to_string(info.param.girls);
     });
