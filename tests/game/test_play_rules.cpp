@@ -256,6 +256,52 @@ TEST_F(PlayRulesTest, DrivingIntoATeacherScoresTenCostsALifeAndRebuildsTheLevel)
     EXPECT_EQ(game->level(), 0);
 }
 
+TEST_F(PlayRulesTest, ThePickedUpGirlsNerdStaysThreeHundredTicks) {
+    ASSERT_NE(encounter_, nullptr);
+    Sprite& nerd = *encounter_->nerd;
+    intoCanPath(nerd, 6);
+    throwBoth();
+    for (int i = 0; i < 60 && !encounter_->served; ++i) tick();
+    ASSERT_TRUE(encounter_->served);
+    Sprite& girl = *encounter_->girl;
+    girl.velocity = Vec3{};
+    girl.setPositionXY(carX() - 20, carY());
+    for (int i = 0; i < 10 && !encounter_->done; ++i) tick();
+    ASSERT_TRUE(encounter_->done);
+    // 300 ticks from the pick-up, whose own aging step has taken one.
+    EXPECT_EQ(nerd.lifetime() - nerd.age(), 299u);
+}
+
+TEST_F(PlayRulesTest, AWaitingCrosserOnScreenSetsOffOneTickInThirty) {
+    // 40 crossers wait on the screen, well ahead of the car, for 15 ticks:
+    // each sets off with a chance of 1 - (29/30)^15, 40 % (16 of them).
+    std::vector<Sprite*> crossers;
+    for (int i = 0; i < 40; ++i) {
+        Sprite& crosser = game->playWorld().create<Sprite>(game->teacherImages());
+        crosser.setReference(game->trackMap());
+        crosser.group = GroupCrossingObstacle;
+        crosser.setPositionXY(carX() + 150 + float(i), 30);
+        crossers.push_back(&crosser);
+    }
+    tick(15);
+    int walking = 0;
+    for (Sprite* crosser : crossers) walking += crosser->velocity.y != 0 ? 1 : 0;
+    EXPECT_GE(walking, 6);
+    EXPECT_LE(walking, 28);
+    EXPECT_EQ(game->lives(), 4);
+}
+
+TEST_F(PlayRulesTest, TheApproachSteersTheCarToTheLaneAt180) {
+    float x = float((game->trackColumns() - 2) * kTileWidth - 350 + 10);
+    for (float y : {150.0f, 205.0f}) {
+        game->car()->setPosition(x, y, -y);
+        game->cameraTarget()->setPositionXY(x + 140, game->cameraTarget()->position().y);
+        tick(15);
+        EXPECT_EQ(game->car()->position().y, 180.0f) << "from " << y;
+        EXPECT_EQ(game->lives(), 4);
+    }
+}
+
 TEST_F(PlayRulesTest, TheFourthLostLifeEndsTheGame) {
     for (int life = 4; life > 0; --life) {
         ASSERT_EQ(game->lives(), life);
