@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <memory>
 #include <random>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "audio/music_player.h"
 #include "audio/sound_effect.h"
@@ -38,6 +40,10 @@ public:
     // The picture of a pause: the last frame at half brightness with the
     // text centred on it in the game's own font.
     void drawPausedPicture(std::string_view text);
+    // The same with lines of text, one above the other, the marked one (a
+    // menu's choice) between arrows in a colour of its own. Drawn again
+    // over its own picture, it starts from the frame it first dimmed.
+    void drawPausedPicture(const std::vector<std::string>& lines, int marked = -1);
 
     // The program's score, read by the main loop.
     CounterDisplay& scoreCounter() { return *scoreCounter_; }
@@ -98,6 +104,7 @@ public:
     int girlsCharmed = 0;
 
 private:
+    void takeOrRestorePauseBackdrop();
     void loadAssets();
     // The world whose pictures a palette of the asset set is for.
     World& worldOfPalette(std::string_view palette);
@@ -187,6 +194,10 @@ private:
     ImageList textFont_;
     ImageList tileImages_, paperImages_, pickupImages_;
     Surface blank_{0, 0};
+    // The frame under the paused picture, and the screen's version just
+    // after the paused picture was drawn.
+    std::vector<std::uint32_t> pauseBackdrop_;
+    SurfacePixels::Version afterPausedPicture_;
 
     std::array<SoundEffect, kSoundCount> soundEffects_;
     bool soundBufferFailed_ = false;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 
 #include "engine/text_box.h"
@@ -6,22 +7,63 @@
 
 namespace quenby {
 
-void Game::drawPausedPicture(std::string_view text) {
-    ScreenSurface& picture = devices.screen;
-    std::uint32_t* pixels = picture.pixels.data();
-    for (int i = 0, n = picture.pixels.count(); i < n; ++i) {
-        pixels[i] = 0xFF000000u | ((pixels[i] >> 1) & 0x007F7F7Fu);
-    }
-    // The glyphs of the game's own font, cut and mapped as every text box does.
-    TextBox glyphs;
-    glyphs.setFont(&textFont_);
-    if (glyphs.glyphWidth() == 0) return;
+namespace {
+
+constexpr int kLineGap = 4;
+constexpr std::uint32_t kMarkedColour = 0xFFFFD040u;
+
+void drawLine(ScreenSurface& picture, const TextBox& glyphs, std::string_view text, int y) {
     int x = (picture.width() - int(text.size()) * glyphs.glyphWidth()) / 2;
-    int y = (picture.height() - glyphs.glyphHeight()) / 2;
     for (char c : text) {
         if (c != ' ') picture.draw(*glyphs.font()->frame(glyphs.glyphOf(std::uint8_t(c))), x, y);
         x += glyphs.glyphWidth();
     }
+}
+
+}  // namespace
+
+void Game::drawPausedPicture(std::string_view text) {
+    drawPausedPicture(std::vector<std::string>{std::string(text)});
+}
+
+void Game::takeOrRestorePauseBackdrop() {
+    ScreenSurface& picture = devices.screen;
+    std::size_t count = std::size_t(picture.pixels.count());
+    bool ours = pauseBackdrop_.size() == count && picture.pixels.version() == afterPausedPicture_;
+    if (ours) {
+        std::copy(pauseBackdrop_.begin(), pauseBackdrop_.end(), picture.pixels.data());
+    } else {
+        const ScreenSurface& frame = picture;
+        pauseBackdrop_.assign(frame.pixels.data(), frame.pixels.data() + count);
+    }
+}
+
+void Game::drawPausedPicture(const std::vector<std::string>& lines, int marked) {
+    ScreenSurface& picture = devices.screen;
+    takeOrRestorePauseBackdrop();
+    std::uint32_t* pixels = picture.pixels.data();
+    for (int i = 0, n = picture.pixels.count(); i < n; ++i) {
+        pixels[i] = 0xFF000000u | ((pixels[i] >> 1) & 0x007F7F7Fu);
+    }
+    // The glyphs of the game's own font, cut and mapped as every text box
+    // does; the marked line in a colour of its own.
+    TextBox glyphs, markedGlyphs;
+    glyphs.setFont(&textFont_);
+    markedGlyphs.setFont(&textFont_);
+    markedGlyphs.setColour(kMarkedColour);
+    if (glyphs.glyphWidth() > 0) {
+        int lineHeight = glyphs.glyphHeight() + kLineGap;
+        int height = int(lines.size()) * lineHeight - kLineGap;
+        int y = (picture.height() - height) / 2;
+        for (int i = 0; i < int(lines.size()); ++i, y += lineHeight) {
+            if (i == marked) {
+                drawLine(picture, markedGlyphs, "> " + lines[std::size_t(i)] + " <", y);
+            } else {
+                drawLine(picture, glyphs, lines[std::size_t(i)], y);
+            }
+        }
+    }
+    afterPausedPicture_ = picture.pixels.version();
 }
 
 }  // namespace quenby

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "engine/text_box.h"
@@ -45,6 +46,44 @@ TEST_F(PausedPictureTest, AWhiteFrameBecomesMidGrey) {
     game->drawPausedPicture("");
     EXPECT_EQ(screen().pixels.data()[0], 0xFF7F7F7Fu);
     EXPECT_EQ(screen().pixels.data()[screen().pixels.count() - 1], 0xFF7F7F7Fu);
+}
+
+TEST_F(PausedPictureTest, AMenuDrawnAgainDimsTheFrameOnceAndMarksItsChoice) {
+    tick(3);
+    ScreenSurface& picture = screen();
+    std::vector<std::uint32_t> frame(picture.pixels.data(),
+                                     picture.pixels.data() + picture.pixels.count());
+    const std::vector<std::string> lines{"Resume", "New game", "Quit"};
+    int glyphHeight = TextBox::kStripGlyphHeight, lineHeight = glyphHeight + 4;
+    int top = (picture.height() - (3 * lineHeight - 4)) / 2;
+    // Pixels of the marked colour per line.
+    auto markedPixels = [&](int line) {
+        int count = 0;
+        for (int y = top + line * lineHeight; y < top + line * lineHeight + glyphHeight; ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                count += picture.pixels.get(x, y) == 0xFFFFD040u ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    for (int marked : {0, 2, 1}) {
+        SCOPED_TRACE(marked);
+        game->drawPausedPicture(lines, marked);
+        EXPECT_EQ(picture.pixels.get(0, 0), halfBright(frame[0]));
+        EXPECT_EQ(picture.pixels.get(picture.width() - 1, picture.height() - 1),
+                  halfBright(frame.back()));
+        for (int line = 0; line < 3; ++line) {
+            if (line == marked) {
+                EXPECT_GT(markedPixels(line), 20);
+            } else {
+                EXPECT_EQ(markedPixels(line), 0);
+            }
+        }
+    }
+    // A new frame under it is the new backdrop.
+    picture.fill(0xFFFFFFFFu);
+    game->drawPausedPicture(lines, 0);
+    EXPECT_EQ(picture.pixels.get(0, 0), 0xFF7F7F7Fu);
 }
 
 }  // namespace
