@@ -90,7 +90,8 @@ const std::vector<std::string> kSwedishKeys = {"[txt_info_gamerules_head]",
                                                "[game_over_score]"};
 
 // Both tables end with the keys of the player's settings, the browser
-// error and the window's settings and pause, in this order.
+// error, the window's settings and pause, the pause menu, the mute switch,
+// the high-score table and the key choices, in this order.
 const std::vector<std::string> kSettingsKeys = {"[mnu_settings_mus_volume]",
                                                 "[mnu_settings_sfx_volume]",
                                                 "[mnu_settings_volume_0]",
@@ -119,7 +120,36 @@ const std::vector<std::string> kSettingsKeys = {"[mnu_settings_mus_volume]",
                                                 "[settings_why_full]",
                                                 "[settings_why_read_only]",
                                                 "[settings_why_denied]",
-                                                "[settings_why_no_key]"};
+                                                "[settings_why_no_key]",
+                                                "[pause_resume]",
+                                                "[pause_newgame]",
+                                                "[pause_settings]",
+                                                "[pause_quit]",
+                                                "[pause_hint]",
+                                                "[confirm_newgame]",
+                                                "[confirm_quit]",
+                                                "[mnu_settings_mute]",
+                                                "[txt_muted]",
+                                                "[mnu_game_highscores]",
+                                                "[hs_title]",
+                                                "[hs_columns]",
+                                                "[hs_empty]",
+                                                "[hs_new]",
+                                                "[hs_new_hint]",
+                                                "[mnu_settings_keys]",
+                                                "[keys_head]",
+                                                "[keys_up]",
+                                                "[keys_down]",
+                                                "[keys_left]",
+                                                "[keys_right]",
+                                                "[keys_throw]",
+                                                "[keys_pause]",
+                                                "[keys_mute]",
+                                                "[keys_press]",
+                                                "[keys_taken]",
+                                                "[keys_fixed]",
+                                                "[keys_standard]",
+                                                "[key_space]"};
 
 std::vector<std::string> withSettingsKeys(std::vector<std::string> keys) {
     keys.insert(keys.end(), kSettingsKeys.begin(), kSettingsKeys.end());
