@@ -35,7 +35,7 @@ bool FreshPressGuard::inDialog(QObject* watched) const {
 bool FreshPressGuard::eventFilter(QObject* watched, QEvent* event) {
     using Move = FreshPressRule::Move;
     QEvent::Type type = event->type();
-    if (type == QEvent::ApplicationDeactivate) rule_.releaseAll(clock_.nowMs());
+    if (type == QEvent::ApplicationDeactivate) rule_.releaseAll(lastKeyTime_);
     bool key =
         type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride;
     if (!key) return false;
@@ -48,7 +48,11 @@ bool FreshPressGuard::eventFilter(QObject* watched, QEvent* event) {
                 : press->isAutoRepeat()          ? Move::Repeat
                 : type == QEvent::KeyPress       ? Move::Press
                                                  : Move::Release;
-    bool through = rule_.pass(press->key(), move, clock_.nowMs());
+    // The time the key moved, from the display server where it says: the
+    // rule compares the player's moves, not when a busy loop came to them.
+    std::uint32_t at = press->timestamp() ? std::uint32_t(press->timestamp()) : clock_.nowMs();
+    bool through = rule_.pass(press->key(), move, at);
+    lastKeyTime_ = at;
     return guarded && !through;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <cstdint>
 
 #include "app/fresh_press_rule.h"
 
@@ -43,6 +44,8 @@ private:
     Clock& clock_;
     FreshPressRule rule_;
     QWidget* dialog_ = nullptr;
+    // The time of the last key event, in the key events' own clock.
+    std::uint32_t lastKeyTime_ = 0;
 };
 
 }  // namespace quenby

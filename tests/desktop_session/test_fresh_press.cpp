@@ -115,10 +115,11 @@ TEST_F(FreshPressTest, ADeliberatePressAnswersAtOnce) {
 
 // The whole end of a game with keys hammered at 5 presses a second: the
 // steering keys (arrows and letters) from before the last life is lost
-// until the registration dialog has been open two seconds, Space until the
-// prompt has been open three. Neither answers the prompt, moves its focus
-// or types into the user name; Space pressed once after half a second of
-// rest answers at once, and a letter pressed after rest is typed.
+// until the registration dialog has been open two seconds; Space held from
+// before the last life is lost and hammered until the prompt has been open
+// three. Neither answers the prompt, moves its focus or types into the user
+// name; Space pressed once after half a second of rest answers at once, and
+// a letter pressed after rest is typed.
 TEST_F(FreshPressTest, KeysHammeredThroughTheWholeGameOverNeverAnswerNorType) {
     // The title screen takes its first keys once it has been shown.
     passFor(500);
@@ -128,9 +129,26 @@ TEST_F(FreshPressTest, KeysHammeredThroughTheWholeGameOverNeverAnswerNorType) {
     game().livesCounter().set(kCounterBias + 0);
 
     int promptAt = -1, spaceAt = -1, letterAt = -1;
-    int nextHammer = 0;
     bool promptOpenAfterHammering = false, focusStayedOnYes = false;
     QString typedAfterHammering = "<none>", typedAfterRest = "<none>";
+    // Each group of keys from one xdotool that keeps its own time: 5 presses
+    // a second for up to 20 s, whatever the loop here is busy with.
+    const QStringList steeringKeys{"Down", "Left", "w", "a", "s", "d"};
+    QProcess steering, space;
+    steering.start("xdotool",
+                   QStringList{"key", "--delay", "5", "--repeat", "100", "--repeat-delay", "170"} +
+                       steeringKeys);
+    // Space goes down before the last life is lost and stays down through
+    // the game-over screen (a fresh Space there would skip to the title),
+    // then is hammered once the prompt is up.
+    QProcess::execute("xdotool", {"keydown", "space"});
+    auto stop = [](QProcess& hammer, const QStringList& keys) {
+        if (hammer.state() == QProcess::NotRunning) return;
+        hammer.kill();
+        hammer.waitForFinished();
+        // A key the killed tool held down goes up.
+        QProcess::execute("xdotool", QStringList{"keyup"} + keys);
+    };
     QTimer ticker;
     auto started = std::chrono::steady_clock::now();
     QObject::connect(&ticker, &QTimer::timeout, [&] {
@@ -140,24 +158,15 @@ TEST_F(FreshPressTest, KeysHammeredThroughTheWholeGameOverNeverAnswerNorType) {
         QWidget* modal = QApplication::activeModalWidget();
         auto* prompt = dynamic_cast<ScorePrompt*>(modal);
         auto* registration = dynamic_cast<RegistrationDialog*>(modal);
-        if (prompt && promptAt < 0) promptAt = at;
-        if (registration && registrationAt < 0) registrationAt = at;
-        bool hammerSpace = promptAt < 0 || at < promptAt + 3000;
-        bool hammerSteering = registrationAt < 0 || at < registrationAt + 2000;
-        if (at >= nextHammer && (hammerSpace || hammerSteering)) {
-            QStringList keys{"key", "--delay", "5"};
-            if (hammerSteering)
-                keys << "Down"
-                     << "Left"
-                     << "w"
-                     << "a"
-                     << "s"
-                     << "d";
-            if (hammerSpace) keys << "space";
-            QProcess::startDetached("xdotool", keys);
-            nextHammer = at + 200;
+        if (prompt && promptAt < 0) {
+            promptAt = at;
+            space.start("xdotool", {"keyup", "space", "key", "--repeat", "100", "--repeat-delay",
+                                    "195", "space"});
         }
-        if (prompt && !hammerSpace && spaceAt < 0) {
+        if (registration && registrationAt < 0) registrationAt = at;
+        if (promptAt >= 0 && at >= promptAt + 3000) stop(space, {"space"});
+        if (registrationAt >= 0 && at >= registrationAt + 2000) stop(steering, steeringKeys);
+        if (prompt && at >= promptAt + 3000 && spaceAt < 0) {
             promptOpenAfterHammering = true;
             focusStayedOnYes = prompt->focusWidget() == static_cast<QWidget*>(prompt->yesButton());
             if (at >= promptAt + 3600) {
@@ -165,7 +174,7 @@ TEST_F(FreshPressTest, KeysHammeredThroughTheWholeGameOverNeverAnswerNorType) {
                 spaceAt = at;
             }
         }
-        if (registration && !hammerSteering && letterAt < 0 && at >= registrationAt + 2600) {
+        if (registration && letterAt < 0 && at >= registrationAt + 2600) {
             typedAfterHammering = registration->userField()->text();
             QProcess::startDetached("xdotool", {"key", "x"});
             letterAt = at;
@@ -179,6 +188,8 @@ TEST_F(FreshPressTest, KeysHammeredThroughTheWholeGameOverNeverAnswerNorType) {
     ticker.start(20);
     passUntil([&] { return registrationAt >= 0 && !QApplication::activeModalWidget(); });
     ticker.stop();
+    stop(space, {"space"});
+    stop(steering, steeringKeys);
     bestScore.set(kCounterBias);
 
     ASSERT_GE(promptAt, 0) << "the prompt never opened";
