@@ -36,15 +36,18 @@ const std::vector<Entry>& options() {
 
 const std::vector<Entry>& keys() {
     static const std::vector<Entry> entries{
-        {"Space, Return", "start a game from the title screen"},
+        {"Space, Return", "start a game from the title screen, answer a prompt"},
         {"Arrow keys, W A S D", "steer the car"},
         {"Space", "throw a can and a paper ball"},
-        {"F1", "start a new game"},
+        {"P, Pause", "pause the game and go on"},
+        {"Escape", "the pause menu: resume, new game, settings, quit"},
+        {"M", "all sound off and on"},
+        {"F1", "start a new game (asks first during a game)"},
         {"F11", "full screen on and off"},
+        {"Zoom 1x to 4x", "the window's size, in the Settings menu"},
         {"Gamepad d-pad, left stick", "steer the car"},
         {"Gamepad A, B", "throw"},
-        {"Gamepad Start", "start a game from the title screen, go on at a prompt"},
-        {"P, Pause", "pause the game and go on"},
+        {"Gamepad Start", "start a game, go on at a prompt, pause and go on while driving"},
     };
     return entries;
 }

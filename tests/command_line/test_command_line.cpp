@@ -99,9 +99,9 @@ TEST(Usage, NamesEveryVariableReadAndTheDefaultsCompiledIn) {
 
 TEST(Usage, NamesTheKeysAndTheFilesItIsGiven) {
     std::string usage = usageText(settingsFiles("/home/player/.config"));
-    for (const char* key :
-         {"Space", "Return", "Arrow keys", "W A S D", "F1", "F11", "Gamepad d-pad, left stick",
-          "Gamepad A, B", "Gamepad Start", "P, Pause"}) {
+    for (const char* key : {"Space", "Return", "Arrow keys", "W A S D", "F1", "F11",
+                            "Gamepad d-pad, left stick", "Gamepad A, B", "Gamepad Start",
+                            "P, Pause", "\n  Escape ", "\n  M ", "\n  Zoom 1x to 4x "}) {
         EXPECT_NE(usage.find(key), std::string::npos) << key;
     }
     EXPECT_NE(usage.find("\n  /home/player/.config/zentivo/Quenby_Cruise_(Tarvo_Edition)\n"),

@@ -241,6 +241,28 @@ TEST(StringTables, LongTextsReadAsTheyShould) {
     }
 }
 
+TEST(StringTables, HowToPlayNamesEveryKeyAndThePadInBothLanguages) {
+    struct Language {
+        const char* table;
+        std::vector<const char*> named;
+    } languages[] = {
+        {"strings_en",
+         {"arrow keys", "W A S D", "Return", "P pauses", "Escape", "M turns", "F11",
+          "zoom 1x to 4x", "gamepad", "Start"}},
+        {"strings_sv",
+         {"piltangenterna", "W A S D", "Retur", "P pausar", "Esc", "M st\xE4nger", "F11",
+          "zoom 1x till 4x", "handkontroll", "Start"}},
+    };
+    for (const Language& language : languages) {
+        Translator table;
+        table.loadTable(embeddedTable(language.table));
+        const std::string& rules = table.translate("[txt_info_gamerules_body]");
+        for (const char* name : language.named) {
+            EXPECT_NE(rules.find(name), std::string::npos) << language.table << ": " << name;
+        }
+    }
+}
+
 struct ParseCase {
     const char* name;
     std::string table;
