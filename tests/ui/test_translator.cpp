@@ -90,8 +90,9 @@ const std::vector<std::string> kSwedishKeys = {"[txt_info_gamerules_head]",
                                                "[game_over_score]"};
 
 // Both tables end with the keys of the player's settings, the browser
-// error, the window's settings and pause, the pause menu, the mute switch,
-// the high-score table and the key choices, in this order.
+// error, the window's settings and pause, the messages of settings that
+// could not be saved, the pause menu, the mute switch, the high-score table
+// and the key choices, in this order.
 const std::vector<std::string> kSettingsKeys = {"[mnu_settings_mus_volume]",
                                                 "[mnu_settings_sfx_volume]",
                                                 "[mnu_settings_volume_0]",
