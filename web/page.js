@@ -162,9 +162,10 @@
       style.height = `calc(${height}px * var(--scale))`;
     },
 
-    present(rgba, width, height) {
-      picture.data.set(rgba);
-      context2d.putImageData(picture, 0, 0);
+    // Rows first to first + rows - 1 of the picture changed.
+    present(rgba, width, first, rows) {
+      picture.data.set(rgba, 4 * width * first);
+      context2d.putImageData(picture, 0, 0, 0, first, width, rows);
     },
 
     openDialog(spec) {

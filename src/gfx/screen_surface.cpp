@@ -6,6 +6,7 @@
 namespace quenby {
 
 ScreenSurface::ScreenSurface() {
+    pixels.trackChangedRows();
     for (int i = 0; i < 256; ++i) paletteTable[i] = 0xFF000000u + std::uint32_t(i) * 0x010101u;
 }
 
@@ -15,15 +16,50 @@ void ScreenSurface::setPalette(const PaletteColours& colours) {
 }
 
 bool ScreenSurface::finishScene() {
-    bool unchanged = lastSceneCovered_ && pixels.version() == afterLastScene_ &&
-                     blendPath() == lastScenePath_ && gathered_ == lastScene_;
-    if (unchanged) return false;
-    for (const Blit& b : gathered_) blit(*b.source, b.x, b.y);
+    bool sameStart =
+        lastSceneCovered_ && pixels.version() == afterLastScene_ && blendPath() == lastScenePath_;
+    if (sameStart && gathered_ == lastScene_) return false;
+    auto drawAll = [this] {
+        for (const Blit& b : gathered_) blit(*b.source, b.x, b.y);
+    };
+    if (sameStart) {
+        // The surface holds the last scene's picture: only where its blits
+        // and this scene's differ can a pixel change.
+        pixels.writeUnmarked(drawAll);
+        markDifferentBlits(lastScene_, gathered_);
+    } else {
+        drawAll();
+    }
     lastSceneCovered_ = coveredByOpaqueBlits(gathered_);
     lastScenePath_ = blendPath();
     afterLastScene_ = pixels.version();
     std::swap(lastScene_, gathered_);
     return true;
+}
+
+void ScreenSurface::markDifferentBlits(const std::vector<Blit>& before,
+                                       const std::vector<Blit>& now) {
+    // A pixel is the result of the blits that cover it, in order. Blits are
+    // paired up in order (the common start, the common end, then the rest
+    // index by index when both have as many); a pixel that no unpaired or
+    // differing blit covers meets the same blits in the same order as
+    // before. Where the middles differ in length, all of their blits count.
+    std::size_t n = before.size(), m = now.size();
+    std::size_t head = 0;
+    while (head < n && head < m && before[head] == now[head]) ++head;
+    std::size_t tail = 0;
+    while (tail < n - head && tail < m - head && before[n - 1 - tail] == now[m - 1 - tail]) ++tail;
+    auto mark = [this](const Blit& b) {
+        RowBand rows = rowsCovered(b.y, b.height);
+        if (b.x < width() && b.x + b.width > 0) pixels.markRows(rows.first, rows.last);
+    };
+    bool pairwise = n - tail - head == m - tail - head;
+    for (std::size_t i = head; i < n - tail; ++i) {
+        if (!pairwise || before[i] != now[i]) mark(before[i]);
+    }
+    for (std::size_t i = head; i < m - tail; ++i) {
+        if (!pairwise || before[i] != now[i]) mark(now[i]);
+    }
 }
 
 bool ScreenSurface::coveredByOpaqueBlits(const std::vector<Blit>& blits) {

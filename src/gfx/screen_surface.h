@@ -26,7 +26,10 @@ public:
     // holds: the same blits of the same sources in the same state as the
     // last scene drawn, nothing written here since, and opaque sources
     // covering every pixel, so that what was here before that scene did not
-    // show through. Returns whether the surface was drawn.
+    // show through. Returns whether the surface was drawn. The rows it
+    // marks changed (SurfacePixels) are those where this scene's blits
+    // differ from the last scene's, when the surface held that scene's
+    // picture, else those the blits cover.
     template <typename DrawBlits>
     bool drawScene(DrawBlits&& drawBlits) {
         gathered_.clear();
@@ -41,6 +44,7 @@ public:
 private:
     bool finishScene();
     bool coveredByOpaqueBlits(const std::vector<Blit>& blits);
+    void markDifferentBlits(const std::vector<Blit>& before, const std::vector<Blit>& now);
 
     int paletteGeneration_ = 0;
     std::vector<Blit> gathered_;

@@ -1,5 +1,6 @@
 #include "gfx/surface.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <utility>
@@ -13,6 +14,40 @@ void SurfacePixels::newGeneration() {
     // makes the window.
     static std::atomic<std::uint64_t> generations{0};
     version_ = {generations.fetch_add(1, std::memory_order_relaxed) + 1, 0};
+}
+
+void SurfacePixels::trackChangedRows() {
+    tracking_ = true;
+    markAllRows();
+}
+
+void SurfacePixels::markRows(int first, int last) {
+    if (!tracking_) return;
+    std::size_t rows = std::size_t(std::max(grid_.height(), 0));
+    if (changed_.size() != rows) changed_.assign(rows, 1);
+    first = std::max(first, 0);
+    last = std::min(last, grid_.height() - 1);
+    if (first > last) return;
+    std::fill(changed_.begin() + first, changed_.begin() + last + 1, std::uint8_t(1));
+}
+
+std::vector<RowBand> SurfacePixels::takeChangedRows() {
+    std::vector<RowBand> bands;
+    if (changed_.size() != std::size_t(std::max(grid_.height(), 0))) {
+        // Tracking began or the picture was made anew: every row.
+        changed_.assign(std::size_t(std::max(grid_.height(), 0)), 0);
+        if (tracking_ && grid_.height() > 0) bands.push_back({0, grid_.height() - 1});
+        return bands;
+    }
+    int rows = int(changed_.size());
+    for (int y = 0; y < rows; ++y) {
+        if (!changed_[std::size_t(y)]) continue;
+        int first = y;
+        while (y + 1 < rows && changed_[std::size_t(y + 1)]) ++y;
+        bands.push_back({first, y});
+    }
+    std::fill(changed_.begin(), changed_.end(), std::uint8_t(0));
+    return bands;
 }
 
 void Surface::resize(int width, int height) {
@@ -81,36 +116,44 @@ void Surface::copyOpaque(const Surface& src, int x, int y) {
     int span = c.srcX1 - c.srcX0;
     if (span <= 0) return;
     int w = src.width(), W = width();
-    const std::uint32_t* s = src.pixels.data() + c.srcOffset + c.srcX0;
-    std::uint32_t* d = pixels.data() + c.dstOffset + c.srcX0;
+    const std::uint32_t* s = std::as_const(src.pixels).data() + c.srcOffset + c.srcX0;
+    std::uint32_t* d = writeTarget(c, y) + c.dstOffset + c.srcX0;
     for (int r = 0; r < c.srcY1 - c.srcY0; ++r) {
         std::memcpy(d + r * W, s + r * w, size_t(span) * sizeof(std::uint32_t));
     }
 }
 
-void Surface::blendRect(const Surface& src, const ClipResult& c) {
+RowBand Surface::rowsCovered(int y, int sourceHeight) const {
+    return {std::max(y, 0), std::min(y + sourceHeight, height()) - 1};
+}
+
+std::uint32_t* Surface::writeTarget(const ClipResult& c, int y) {
+    return pixels.writeRows(y + c.srcY0, y + c.srcY1 - 1);
+}
+
+void Surface::blendRect(const Surface& src, const ClipResult& c, int y) {
     int span = c.srcX1 - c.srcX0;
     if (span <= 0) return;
     int w = src.width(), W = width();
-    const std::uint32_t* s = src.pixels.data() + c.srcOffset + c.srcX0;
-    std::uint32_t* d = pixels.data() + c.dstOffset + c.srcX0;
+    const std::uint32_t* s = std::as_const(src.pixels).data() + c.srcOffset + c.srcX0;
+    std::uint32_t* d = writeTarget(c, y) + c.dstOffset + c.srcX0;
     for (int r = 0; r < c.srcY1 - c.srcY0; ++r) {
         blendSpan(d + r * W, s + r * w, span);
     }
 }
 
-void Surface::drawRuns(const Surface& src, const ClipResult& c) {
+void Surface::drawRuns(const Surface& src, const ClipResult& c, int y) {
     // Only reached when no edge but the bottom is cut, so every visited row is
     // whole and the runs of the rows cut off at the bottom are never reached.
     const PixelRun* first = src.runs->data();
-    drawRunRows(pixels.data() + c.dstOffset, width(), src.pixels.data(), src.width(),
-                c.srcY1 - c.srcY0, first, first + src.runs->size());
+    drawRunRows(writeTarget(c, y) + c.dstOffset, width(), std::as_const(src.pixels).data(),
+                src.width(), c.srcY1 - c.srcY0, first, first + src.runs->size());
 }
 
 void Surface::draw(const Surface& src, int x, int y) {
     if (gathering_) {
-        gathering_->push_back(
-            {&src, src.pixels.version(), src.runs.get(), src.hasTransparency, x, y});
+        gathering_->push_back({&src, src.pixels.version(), src.runs.get(), src.hasTransparency, x,
+                               y, src.width(), src.height()});
         return;
     }
     blit(src, x, y);
@@ -125,9 +168,9 @@ void Surface::blit(const Surface& src, int x, int y) {
     if (c.empty()) return;
     constexpr int kSideOrTop = ClipResult::kLeft | ClipResult::kRight | ClipResult::kTop;
     if (!src.runs || (c.flags & kSideOrTop) != 0) {
-        blendRect(src, c);
+        blendRect(src, c, y);
     } else {
-        drawRuns(src, c);
+        drawRuns(src, c, y);
     }
 }
 

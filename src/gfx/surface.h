@@ -35,10 +35,19 @@ struct ClipResult {
     bool empty() const { return flags == kNone; }
 };
 
+// Rows first to last of a picture, both included.
+struct RowBand {
+    int first = 0;
+    int last = -1;
+    bool operator==(const RowBand&) const = default;
+};
+
 // The pixels of a surface. Every access that can write gives them a new
 // version, so two equal versions of one surface mean equal pixels: the
 // generation comes from one program-wide count at each allocation, and the
-// edit count goes up at every writing access.
+// edit count goes up at every writing access. A surface that is shown (the
+// screen) also marks the rows each writing access may change, so that only
+// those are shown again.
 class SurfacePixels {
 public:
     struct Version {
@@ -54,30 +63,59 @@ public:
     void allocate(int width, int height) {
         newGeneration();
         grid_.allocate(width, height);
+        markAllRows();
     }
     void borrow(std::uint32_t* data, int width, int height) {
         newGeneration();
         grid_.borrow(data, width, height);
+        markAllRows();
     }
 
     std::uint32_t* data() {
-        ++version_.edits;
-        return grid_.data();
+        markAllRows();
+        return writeRows(0, -1);
     }
     const std::uint32_t* data() const { return grid_.data(); }
     std::uint32_t* row(int y) {
+        markRows(y, y);
         ++version_.edits;
         return grid_.row(y);
     }
     const std::uint32_t* row(int y) const { return grid_.row(y); }
     void set(std::uint32_t value, int x, int y) {
+        if (grid_.inBounds(x, y)) markRows(y, y);
         ++version_.edits;
         grid_.set(value, x, y);
     }
     void fill(std::uint32_t value) {
+        markAllRows();
         ++version_.edits;
         grid_.fill(value);
     }
+    // The whole memory, for a write that changes rows first to last only.
+    std::uint32_t* writeRows(int first, int last) {
+        markRows(first, last);
+        ++version_.edits;
+        return grid_.data();
+    }
+
+    // From now on marks the rows that writes may change, all of them first.
+    void trackChangedRows();
+    bool tracksChangedRows() const { return tracking_; }
+    // The rows marked since the last call, as bands of neighbouring rows
+    // top to bottom; the marks are cleared.
+    std::vector<RowBand> takeChangedRows();
+    // Runs write without marking what it writes, for a writer that marks
+    // what really changed itself.
+    template <typename Write>
+    void writeUnmarked(Write&& write) {
+        bool was = tracking_;
+        tracking_ = false;
+        write();
+        tracking_ = was;
+    }
+    // Marks rows first to last (clipped to the picture).
+    void markRows(int first, int last);
 
     int width() const { return grid_.width(); }
     int height() const { return grid_.height(); }
@@ -88,9 +126,13 @@ public:
 
 private:
     void newGeneration();
+    void markAllRows() { markRows(0, grid_.height() - 1); }
 
     Grid32 grid_;
     Version version_;
+    bool tracking_ = false;
+    // One flag per row while tracking.
+    std::vector<std::uint8_t> changed_;
 };
 
 // A 32-bit 0xAARRGGBB picture with an anchor, a collision box, eight shifted
@@ -157,15 +199,22 @@ protected:
         const RunList* runs;
         bool hasTransparency;
         int x, y;
+        // The source's size when gathered: the source itself may be gone
+        // when the blit is looked at again.
+        int width, height;
         bool operator==(const Blit&) const = default;
     };
     void blit(const Surface& src, int x, int y);
+    // The rows of this surface a blit of a source of that height at y
+    // covers; empty when none.
+    RowBand rowsCovered(int y, int sourceHeight) const;
 
     std::vector<Blit>* gathering_ = nullptr;
 
 private:
-    void blendRect(const Surface& src, const ClipResult& clip);
-    void drawRuns(const Surface& src, const ClipResult& clip);
+    std::uint32_t* writeTarget(const ClipResult& clip, int y);
+    void blendRect(const Surface& src, const ClipResult& clip, int y);
+    void drawRuns(const Surface& src, const ClipResult& clip, int y);
 };
 
 }  // namespace quenby

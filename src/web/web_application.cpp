@@ -182,14 +182,8 @@ void WebApplication::start(std::uint32_t sampleRate) {
 void WebApplication::frame() {
     if (links_ && !links_->idle()) links_->poll();
     if (!game_ || dialog_ != Dialog::None || window_.quitRequested()) return;
-    const std::uint32_t ticksBefore = game_->tickCount();
     game_->runFrame();
-    // Animation frames come faster than ticks; a frame without a tick drew
-    // the same picture again, and the canvas still shows it.
-    if (game_->tickCount() != ticksBefore || !presented_) {
-        window_.present(system_.screen);
-        presented_ = true;
-    }
+    window_.present(system_.screen);
     executeCommand(window_.takeCommand());
     raiseBestScore(*game_);
     continuePass();

@@ -90,7 +90,6 @@ private:
     std::unique_ptr<Game> game_;
     WebSoundOutput* sound_ = nullptr;
     Dialog dialog_ = Dialog::None;
-    bool presented_ = false;
     std::vector<std::pair<int, std::string>> fields_;
 };
 

@@ -3,6 +3,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "app/app_state.h"
 #include "gfx/screen_surface.h"
@@ -28,8 +29,8 @@ EM_JS(void, pageSetButtonText, (int index, const char* caption), {
 EM_JS(void, pageSetButtonGeometry, (int index, int x, int y, int width, int height), {
     window.quenbyPage.setButtonGeometry(index, x, y, width, height);
 });
-EM_JS(void, pagePresent, (const std::uint8_t* rgba, int width, int height), {
-    window.quenbyPage.present(HEAPU8.subarray(rgba, rgba + 4 * width * height), width, height);
+EM_JS(void, pagePresent, (const std::uint8_t* rgba, int width, int first, int rows), {
+    window.quenbyPage.present(HEAPU8.subarray(rgba, rgba + 4 * width * rows), width, first, rows);
 });
 // clang-format on
 
@@ -130,18 +131,24 @@ int WebWindow::takeCommand() {
     return command;
 }
 
-void WebWindow::present(const ScreenSurface& screen) {
+void WebWindow::present(ScreenSurface& screen) {
     const int width = screen.width(), height = screen.height();
-    rgba_.resize(std::size_t(width) * height);
-    // 0xAARRGGBB words in memory are B, G, R, A; the canvas wants R, G, B
-    // and an opaque A: swap red and blue, set alpha.
-    const std::uint32_t* in = screen.pixels.data();
-    for (std::size_t i = 0; i < rgba_.size(); ++i) {
-        const std::uint32_t argb = in[i];
-        rgba_[i] =
-            0xFF000000u | (argb & 0x0000FF00u) | ((argb >> 16) & 0xFFu) | ((argb & 0xFFu) << 16);
+    rgba_.resize(std::size_t(width) * std::size_t(height));
+    const std::uint32_t* in = std::as_const(screen.pixels).data();
+    // Only the rows the drawing changed since the last present.
+    for (const RowBand& band : screen.pixels.takeChangedRows()) {
+        const std::size_t from = std::size_t(band.first) * std::size_t(width);
+        const std::size_t to = std::size_t(band.last + 1) * std::size_t(width);
+        // 0xAARRGGBB words in memory are B, G, R, A; the canvas wants R, G,
+        // B and an opaque A: swap red and blue, set alpha.
+        for (std::size_t i = from; i < to; ++i) {
+            const std::uint32_t argb = in[i];
+            rgba_[i] = 0xFF000000u | (argb & 0x0000FF00u) | ((argb >> 16) & 0xFFu) |
+                       ((argb & 0xFFu) << 16);
+        }
+        pagePresent(reinterpret_cast<const std::uint8_t*>(rgba_.data() + from), width, band.first,
+                    band.last - band.first + 1);
     }
-    pagePresent(reinterpret_cast<const std::uint8_t*>(rgba_.data()), width, height);
 }
 
 }  // namespace quenby

@@ -30,8 +30,9 @@ public:
     // Makes the page's menu bar and buttons.
     void create();
 
-    // The screen surface's picture into the page's canvas.
-    void present(const ScreenSurface& screen);
+    // The rows of the screen surface's picture that changed since the last
+    // present into the page's canvas.
+    void present(ScreenSurface& screen);
 
     void setPendingCommand(int commandId) override { pendingCommand_ = std::uint16_t(commandId); }
     int takeCommand();

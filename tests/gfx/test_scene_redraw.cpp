@@ -1,11 +1,15 @@
 // A scene drawn on the screen surface is left undone only when it would
 // draw the picture already there; every other scene is drawn, and what it
-// draws equals the same blits done one by one.
+// draws equals the same blits done one by one. The rows it marks changed
+// hold every pixel that changed, and no more than the blits that differ
+// cover.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gfx/blend.h"
@@ -63,6 +67,22 @@ std::vector<std::uint32_t> pixelsOf(const Surface& surface) {
     return {pixels, pixels + surface.pixels.count()};
 }
 
+// The rows where two pictures of kWidth differ that no band holds.
+std::vector<int> changedRowsOutside(const std::vector<std::uint32_t>& before,
+                                    const std::vector<std::uint32_t>& after,
+                                    const std::vector<RowBand>& bands) {
+    std::vector<int> outside;
+    for (std::size_t y = 0; y * kWidth < before.size(); ++y) {
+        auto row = before.begin() + std::ptrdiff_t(y * kWidth);
+        bool changed = !std::equal(row, row + kWidth, after.begin() + std::ptrdiff_t(y * kWidth));
+        bool held = std::any_of(bands.begin(), bands.end(), [&](const RowBand& b) {
+            return b.first <= int(y) && int(y) <= b.last;
+        });
+        if (changed && !held) outside.push_back(int(y));
+    }
+    return outside;
+}
+
 TEST(SceneRedrawTest, TheSameSceneAgainLeavesTheSurfaceAsItIs) {
     ScreenSurface screen;
     screen.resize(kWidth, kHeight);
@@ -82,61 +102,151 @@ struct Change {
     std::string name;
     // Changes the scene or the state its blits depend on.
     std::function<void(SceneParts&, ScreenSurface&)> apply;
+    // The rows marked changed after the change and the scene.
+    std::vector<RowBand> bands;
 };
+
+// The sprite stands at rows 3 to 6; the whole screen is rows 0 to 15.
+const std::vector<RowBand> kSpriteRows = {{3, 6}};
+const std::vector<RowBand> kAllRows = {{0, 15}};
 
 class SceneChangeTest : public ::testing::TestWithParam<Change> {};
 
-TEST_P(SceneChangeTest, IsDrawnAsTheBlitsWouldDrawIt) {
+TEST_P(SceneChangeTest, IsDrawnAsTheBlitsWouldDrawItAndItsChangedRowsAreMarked) {
     ScreenSurface screen;
     screen.resize(kWidth, kHeight);
     SceneParts parts;
     ASSERT_TRUE(drawOn(screen, parts.scene));
     ASSERT_FALSE(drawOn(screen, parts.scene));
+    std::vector<std::uint32_t> shown = pixelsOf(screen);
+    screen.pixels.takeChangedRows();
 
     GetParam().apply(parts, screen);
     std::vector<std::uint32_t> before = pixelsOf(screen);
     EXPECT_TRUE(drawOn(screen, parts.scene));
-    EXPECT_EQ(pixelsOf(screen), drawnAtOnce(before, screen.width(), screen.height(), parts.scene));
+    std::vector<std::uint32_t> after = pixelsOf(screen);
+    EXPECT_EQ(after, drawnAtOnce(before, screen.width(), screen.height(), parts.scene));
+    std::vector<RowBand> bands = screen.pixels.takeChangedRows();
+    EXPECT_EQ(changedRowsOutside(shown, after, bands), std::vector<int>{});
+    EXPECT_EQ(bands, GetParam().bands);
     // And once drawn, the changed scene is itself left as it is.
     EXPECT_FALSE(drawOn(screen, parts.scene));
+    EXPECT_EQ(screen.pixels.takeChangedRows(), std::vector<RowBand>{});
 }
 
 const Change kChanges[] = {
-    {"SourcePixelSet", [](SceneParts& p, ScreenSurface&) { p.sprite.setPixel(0xFF00FF00u, 0, 0); }},
-    {"SourceFilled", [](SceneParts& p, ScreenSurface&) { p.background.fill(0xFF123456u); }},
+    {"SourcePixelSet", [](SceneParts& p, ScreenSurface&) { p.sprite.setPixel(0xFF00FF00u, 0, 0); },
+     kSpriteRows},
+    {"SourceFilled", [](SceneParts& p, ScreenSurface&) { p.background.fill(0xFF123456u); },
+     kAllRows},
     {"SourceWrittenThroughItsData",
-     [](SceneParts& p, ScreenSurface&) { p.background.pixels.data()[7] = 0xFFFFFFFFu; }},
+     [](SceneParts& p, ScreenSurface&) { p.background.pixels.data()[7] = 0xFFFFFFFFu; }, kAllRows},
     {"SourceWrittenThroughARow",
-     [](SceneParts& p, ScreenSurface&) { p.background.pixels.row(3)[4] = 0xFF0000FFu; }},
-    {"SourceFaded", [](SceneParts& p, ScreenSurface&) { p.sprite.fadeAlpha(0x20); }},
-    {"SourceRotated", [](SceneParts& p, ScreenSurface&) { p.sprite.rotate90(); }},
-    {"SourceResized", [](SceneParts& p, ScreenSurface&) { p.sprite.resize(3, 3); }},
-    {"SourceMoved", [](SceneParts& p, ScreenSurface&) { p.scene[1].x += 1; }},
-    {"SourceMovedDown", [](SceneParts& p, ScreenSurface&) { p.scene[1].y += 1; }},
-    {"AnotherSource", [](SceneParts& p, ScreenSurface&) { p.scene[1].source = &p.otherSprite; }},
+     [](SceneParts& p, ScreenSurface&) { p.background.pixels.row(3)[4] = 0xFF0000FFu; }, kAllRows},
+    {"SourceFaded", [](SceneParts& p, ScreenSurface&) { p.sprite.fadeAlpha(0x20); }, kSpriteRows},
+    {"SourceRotated", [](SceneParts& p, ScreenSurface&) { p.sprite.rotate90(); }, kSpriteRows},
+    {"SourceResized", [](SceneParts& p, ScreenSurface&) { p.sprite.resize(3, 3); }, kSpriteRows},
+    {"SourceMoved", [](SceneParts& p, ScreenSurface&) { p.scene[1].x += 1; }, kSpriteRows},
+    {"SourceMovedDown", [](SceneParts& p, ScreenSurface&) { p.scene[1].y += 1; }, {{3, 7}}},
+    {"AnotherSource", [](SceneParts& p, ScreenSurface&) { p.scene[1].source = &p.otherSprite; },
+     kSpriteRows},
     {"BlitAdded",
      [](SceneParts& p, ScreenSurface&) {
          p.scene.push_back({&p.otherSprite, 20, 9});
-     }},
-    {"BlitRemoved", [](SceneParts& p, ScreenSurface&) { p.scene.pop_back(); }},
+     },
+     {{9, 12}}},
+    {"BlitRemoved", [](SceneParts& p, ScreenSurface&) { p.scene.pop_back(); }, kSpriteRows},
     {"BlitsInAnotherOrder",
      [](SceneParts& p, ScreenSurface&) {
          p.scene.push_back({&p.otherSprite, 7, 4});
          std::swap(p.scene[1], p.scene[2]);
-     }},
+     },
+     {{4, 7}}},
     {"TransparencyFlagChanged",
-     [](SceneParts& p, ScreenSurface&) { p.sprite.hasTransparency = false; }},
-    {"RunsBuilt", [](SceneParts& p, ScreenSurface&) { p.sprite.buildRuns(); }},
+     [](SceneParts& p, ScreenSurface&) { p.sprite.hasTransparency = false; }, kSpriteRows},
+    {"RunsBuilt", [](SceneParts& p, ScreenSurface&) { p.sprite.buildRuns(); }, kSpriteRows},
     {"ScreenWrittenBetweenScenes",
-     [](SceneParts&, ScreenSurface& s) { s.setPixel(0xFFFF0000u, 1, 1); }},
-    {"ScreenFilledBetweenScenes", [](SceneParts&, ScreenSurface& s) { s.fill(0xFF00FF00u); }},
-    {"ScreenResized", [](SceneParts&, ScreenSurface& s) { s.resize(kWidth, kHeight); }},
+     [](SceneParts&, ScreenSurface& s) { s.setPixel(0xFFFF0000u, 1, 1); }, kAllRows},
+    {"ScreenFilledBetweenScenes", [](SceneParts&, ScreenSurface& s) { s.fill(0xFF00FF00u); },
+     kAllRows},
+    {"ScreenResized", [](SceneParts&, ScreenSurface& s) { s.resize(kWidth, kHeight); }, kAllRows},
 };
 
 INSTANTIATE_TEST_SUITE_P(Changes, SceneChangeTest, ::testing::ValuesIn(kChanges),
                          [](const ::testing::TestParamInfo<Change>& info) {
                              return info.param.name;
                          });
+
+// Two sprites far apart, one moving and one changing, and a third that
+// stays: two bands, the moving sprite's rows before and after and the
+// changed sprite's, nothing of the one that stayed.
+TEST(SceneRedrawTest, OnlyTheRowsOfTheBlitsThatDifferAreMarked) {
+    ScreenSurface screen;
+    screen.resize(kWidth, kHeight);
+    SceneParts parts;
+    Surface still(4, 2);
+    still.fill(0xFF00FF00u);
+    std::vector<Placed> scene = {{&parts.background, 0, 0},
+                                 {&parts.sprite, 2, 1},
+                                 {&still, 20, 7},
+                                 {&parts.otherSprite, 24, 11}};
+    ASSERT_TRUE(drawOn(screen, scene));
+    std::vector<std::uint32_t> shown = pixelsOf(screen);
+    screen.pixels.takeChangedRows();
+    scene[1].y = 2;
+    parts.otherSprite.setPixel(0xFF0000FFu, 1, 1);
+    ASSERT_TRUE(drawOn(screen, scene));
+    std::vector<RowBand> bands = screen.pixels.takeChangedRows();
+    EXPECT_EQ(bands, (std::vector<RowBand>{{1, 5}, {11, 14}}));
+    EXPECT_EQ(changedRowsOutside(shown, pixelsOf(screen), bands), std::vector<int>{});
+}
+
+// Every writing access marks the rows it may change, until they are taken.
+TEST(ChangedRowsTest, EveryWritingAccessMarksItsRows) {
+    const std::pair<const char*, std::function<void(ScreenSurface&)>> writes[] = {
+        {"a pixel set", [](ScreenSurface& s) { s.setPixel(1u, 3, 9); }},
+        {"a pixel set outside", [](ScreenSurface& s) { s.setPixel(1u, 3, 40); }},
+        {"a row written", [](ScreenSurface& s) { s.pixels.row(12)[0] = 1u; }},
+        {"a blit",
+         [](ScreenSurface& s) {
+             Surface dot(2, 3);
+             dot.fill(0xFF112233u);
+             s.draw(dot, 30, 14);
+         }},
+        {"a blit above the top",
+         [](ScreenSurface& s) {
+             Surface dot(2, 3);
+             dot.fill(0xFF112233u);
+             s.draw(dot, 4, -2);
+         }},
+        {"a blit off the side",
+         [](ScreenSurface& s) {
+             Surface dot(2, 3);
+             dot.fill(0xFF112233u);
+             s.draw(dot, 40, 4);
+         }},
+        {"the memory written", [](ScreenSurface& s) { s.pixels.data()[0] = 1u; }},
+        {"a fill", [](ScreenSurface& s) { s.fill(1u); }},
+        {"a resize", [](ScreenSurface& s) { s.resize(kWidth, 4); }},
+    };
+    const std::vector<RowBand> expected[] = {{{9, 9}}, {},        {{12, 12}}, {{14, 15}}, {{0, 0}},
+                                             {},       {{0, 15}}, {{0, 15}},  {{0, 3}}};
+    for (std::size_t i = 0; i < std::size(writes); ++i) {
+        ScreenSurface screen;
+        screen.resize(kWidth, kHeight);
+        EXPECT_EQ(screen.pixels.takeChangedRows(), (std::vector<RowBand>{{0, 15}}));
+        writes[i].second(screen);
+        EXPECT_EQ(screen.pixels.takeChangedRows(), expected[i]) << writes[i].first;
+        EXPECT_EQ(screen.pixels.takeChangedRows(), std::vector<RowBand>{}) << writes[i].first;
+    }
+}
+
+TEST(ChangedRowsTest, ASurfaceThatIsNotShownMarksNothing) {
+    Surface sprite(8, 8);
+    sprite.fill(1u);
+    EXPECT_FALSE(sprite.pixels.tracksChangedRows());
+    EXPECT_EQ(sprite.pixels.takeChangedRows(), std::vector<RowBand>{});
+}
 
 TEST(SceneRedrawTest, AnotherBlendPathDrawsTheSceneAgain) {
     BlendPath before = blendPath();

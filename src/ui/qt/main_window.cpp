@@ -42,9 +42,9 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* event) override {
         QPainter painter(this);
-        window_.paintPicture(painter);
+        window_.paintPicture(painter, event->region());
     }
     void resizeEvent(QResizeEvent*) override { window_.placePicture(); }
     void mouseMoveEvent(QMouseEvent* event) override {
@@ -93,10 +93,10 @@ public:
     bool fits(int width, int height) const {
         return picture_ && picture_->width() == width && picture_->height() == height;
     }
-    void present(const std::uint32_t* pixels, int stride, int first, int last, int scale) {
-        picture_->upload(pixels, stride, first, last);
-        picture_->show(scale);
+    void upload(const std::uint32_t* pixels, int stride, RowBand rows) {
+        picture_->upload(pixels, stride, rows.first, rows.last);
     }
+    void showScaled(int scale) { picture_->show(scale); }
     // Covers its holder exactly, on the server too, at the first present
     // after the holder or this window moved. Entering full screen moves the
     // holder twice, and the toolkit may leave the X window at the first
@@ -439,52 +439,38 @@ void MainWindow::present() {
     }
     coverScreenUnanswered();
     if (serverScales()) serverView_->coverHolder();
-    const SurfacePixels& shown = screen_.pixels;
+    const std::uint32_t* pixels = std::as_const(screen_.pixels).data();
     int width = screen_.width(), height = screen_.height();
-    const std::uint32_t* pixels = shown.data();
-    std::size_t count = std::size_t(shown.count());
-    bool newFrame = frame_.constBits() != reinterpret_cast<const uchar*>(pixels) ||
-                    frame_.width() != width || frame_.height() != height ||
-                    presented_.size() != count;
-    if (newFrame) {
+    if (frame_.constBits() != reinterpret_cast<const uchar*>(pixels) || frame_.width() != width ||
+        frame_.height() != height) {
         frame_ = QImage(reinterpret_cast<const uchar*>(pixels), width, height, width * 4,
                         QImage::Format_RGB32);
-        presented_.assign(pixels, pixels + count);
-        presentedVersion_ = shown.version();
-        sendRows(0, height - 1);
-        return;
     }
-    // Nothing wrote the pixels since they were presented: the same picture.
-    if (shown.version() == presentedVersion_) return;
-    presentedVersion_ = shown.version();
-    auto rowUnchanged = [&](int y) {
-        std::size_t at = std::size_t(y) * std::size_t(width);
-        return std::equal(pixels + at, pixels + at + std::size_t(width), presented_.begin() + at);
-    };
-    int first = 0;
-    while (first < height && rowUnchanged(first)) ++first;
-    if (first == height) return;
-    int last = height - 1;
-    while (rowUnchanged(last)) --last;
-    std::size_t from = std::size_t(first) * std::size_t(width);
-    std::size_t to = std::size_t(last + 1) * std::size_t(width);
-    std::copy(pixels + from, pixels + to, presented_.begin() + std::ptrdiff_t(from));
-    sendRows(first, last);
+    // The rows the drawing changed since the last present; a picture made
+    // anew has all of its rows marked.
+    std::vector<RowBand> changed = screen_.pixels.takeChangedRows();
+    if (!changed.empty()) showRows(changed);
 }
 
-void MainWindow::sendRows(int first, int last) {
+void MainWindow::showRows(const std::vector<RowBand>& rows) {
     scaledStale_ = true;
     if (serverScales()) {
-        serverView_->present(std::as_const(screen_.pixels).data(), screen_.width(), first, last,
-                             layout_.scale);
+        for (const RowBand& band : rows) {
+            serverView_->upload(std::as_const(screen_.pixels).data(), screen_.width(), band);
+        }
+        serverView_->showScaled(layout_.scale);
         return;
     }
-    // Only the rows from the first to the last that changed, of the picture
-    // alone: the window holds the presented picture in the other rows, and
-    // the buttons beside it need no repaint.
+    // Only the changed rows of the picture alone: the window holds the
+    // presented picture in the other rows, and the buttons beside it need
+    // no repaint.
     QRect picture = pictureRect();
-    view_->repaint(picture.x(), layout_.toWidgetY(imageY_ + first), picture.width(),
-                   (last - first + 1) * layout_.scale);
+    QRegion region;
+    for (const RowBand& band : rows) {
+        region += QRect(picture.x(), layout_.toWidgetY(imageY_ + band.first), picture.width(),
+                        (band.last - band.first + 1) * layout_.scale);
+    }
+    view_->repaint(region);
 }
 
 QRect MainWindow::pictureRect() const {
@@ -610,9 +596,9 @@ void MainWindow::placePicture() {
     }
 }
 
-void MainWindow::paintPicture(QPainter& painter) {
+void MainWindow::paintPicture(QPainter& painter, const QRegion& asked) {
     QRect target = pictureRect();
-    QRegion around = QRegion(view_->rect()) - QRegion(target);
+    QRegion around = (QRegion(view_->rect()) - QRegion(target)) & asked;
     for (const QRect& part : around) painter.fillRect(part, Qt::black);
     // The server's picture covers its own place.
     if (serverScales()) return;
@@ -620,11 +606,15 @@ void MainWindow::paintPicture(QPainter& painter) {
         painter.fillRect(target, Qt::black);
         return;
     }
-    if (!scaleIntoPaintDevice(painter, target))
-        painter.drawImage(target.topLeft(), scaledPicture());
+    for (const QRect& part : asked& QRegion(target)) {
+        if (!scaleIntoPaintDevice(painter, target, part)) {
+            painter.drawImage(target.topLeft(), scaledPicture());
+            return;
+        }
+    }
 }
 
-bool MainWindow::scaleIntoPaintDevice(QPainter& painter, const QRect& target) {
+bool MainWindow::scaleIntoPaintDevice(QPainter& painter, const QRect& target, const QRect& part) {
     if (layout_.scale <= 1) return false;
     QPaintEngine* engine = painter.paintEngine();
     QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
@@ -639,12 +629,18 @@ bool MainWindow::scaleIntoPaintDevice(QPainter& painter, const QRect& target) {
     if (transform.type() > QTransform::TxTranslate) return false;
     QRect placed = target.translated(qRound(transform.dx()), qRound(transform.dy()));
     if (!image->rect().contains(placed)) return false;
+    // Only the picture's rows in the part asked for, whole rows wide.
+    int scale = layout_.scale;
+    int first = (part.top() - target.top()) / scale;
+    int last = std::min((part.bottom() - target.top()) / scale, frame_.height() - 1);
+    if (first > last) return true;
     int stride = int(image->bytesPerLine() / 4);
+    int frameStride = int(frame_.bytesPerLine() / 4);
     auto* into = reinterpret_cast<std::uint32_t*>(image->bits()) +
-                 std::ptrdiff_t(placed.y()) * stride + placed.x();
-    return scaleWhole(into, stride, reinterpret_cast<const std::uint32_t*>(frame_.constBits()),
-                      int(frame_.bytesPerLine() / 4), frame_.width(), frame_.height(),
-                      layout_.scale);
+                 std::ptrdiff_t(placed.y() + first * scale) * stride + placed.x();
+    const auto* from = reinterpret_cast<const std::uint32_t*>(frame_.constBits()) +
+                       std::ptrdiff_t(first) * frameStride;
+    return scaleWhole(into, stride, from, frameStride, frame_.width(), last - first + 1, scale);
 }
 
 const QImage& MainWindow::scaledPicture() {

@@ -110,8 +110,8 @@ public:
     // The X server scales and shows the picture (on X11 with RENDER; our
     // scaler does it elsewhere).
     bool serverScales() const;
-    // Shows rows first to last of the picture, which changed.
-    void sendRows(int first, int last);
+    // Shows these rows of the picture, which changed.
+    void showRows(const std::vector<RowBand>& rows);
 
     Menu* menu() override { return hasMenu_ ? &menu_ : nullptr; }
     void redrawMenuBar() override;
@@ -152,16 +152,18 @@ private:
     // Recomputes the layout and the picture's place; moves the buttons
     // when the place or the scale changed.
     void placePicture();
-    void paintPicture(QPainter& painter);
+    // Paints the part of the client area asked for.
+    void paintPicture(QPainter& painter, const QRegion& asked);
     // The picture at the layout's scale: the frame itself at 1, else the
     // frame scaled by whole-number nearest neighbour, made again only when
     // a new frame was presented or the scale changed.
     const QImage& scaledPicture();
-    // Scales the frame straight into the image the painter paints on (the
-    // window's backing store), saving a copy of the scaled picture; false,
+    // Scales the frame's rows in part straight into the image the painter
+    // paints on (the window's backing store), saving a copy of the scaled
+    // picture; false,
     // with nothing done, where the painter paints elsewhere or transforms
     // more than by an offset.
-    bool scaleIntoPaintDevice(QPainter& painter, const QRect& target);
+    bool scaleIntoPaintDevice(QPainter& painter, const QRect& target, const QRect& part);
     // On X11, the picture's own X window scaled by the server, where the
     // server offers that; our scaler paints the picture elsewhere.
     void openServerPicture();
@@ -198,11 +200,6 @@ private:
     QImage frame_;  // wraps the screen surface's memory
     QImage scaled_;
     bool scaledStale_ = true;
-    // The pixels last sent to the window; a frame equal to them is not sent
-    // again (the title screen changes only when its prompt blinks).
-    std::vector<std::uint32_t> presented_;
-    // The version of the screen's pixels when presented_ was last compared.
-    SurfacePixels::Version presentedVersion_;
     bool quitRequested_ = false;
     bool created_ = false;
     bool pumping_ = false;
