@@ -1,0 +1,51 @@
+#include "ui/qt/window_input.h"
+
+#include <QKeyEvent>
+#include <cstdint>
+
+#include "engine/mouse_controller.h"
+#include "platform/key_state.h"
+#include "ui/qt/key_map.h"
+#include "ui/qt/window_layout.h"
+
+namespace quenby {
+
+WindowInput::WindowKey WindowInput::keyPressed(const QKeyEvent& event) {
+    if (event.isAutoRepeat()) return WindowKey::None;
+    if (event.key() == Qt::Key_F11) return WindowKey::FullScreen;
+    if (event.key() == Qt::Key_P || event.key() == Qt::Key_Pause) return WindowKey::Pause;
+    if (int code = virtualKeyFromQt(event.key())) keyTable().press(code);
+    if (int arrow = steeringArrowFromQt(event.key())) {
+        keyTable().press(arrow, KeySource::SteeringLetter);
+    }
+    return WindowKey::None;
+}
+
+void WindowInput::keyReleased(const QKeyEvent& event) {
+    if (event.isAutoRepeat()) return;
+    if (int code = virtualKeyFromQt(event.key())) keyTable().release(code);
+    if (int arrow = steeringArrowFromQt(event.key())) {
+        keyTable().release(arrow, KeySource::SteeringLetter);
+    }
+}
+
+void WindowInput::releaseKeyboard() {
+    keyTable().releaseKeyboard();
+}
+
+void WindowInput::mouseMoved(int x, int y, Qt::MouseButtons buttons) {
+    if (buttons == Qt::LeftButton) {
+        mouse_.fireHeld = 1;
+    } else if (buttons == Qt::RightButton) {
+        mouse_.actionHeld = 1;
+    }
+    mouse_.pointerX = std::int16_t(place_.layout.toVirtualX(x) - place_.imageX);
+    mouse_.pointerY = std::int16_t(place_.layout.toVirtualY(y) - place_.imageY);
+}
+
+void WindowInput::mouseButton(Qt::MouseButton button, bool down) {
+    if (button == Qt::LeftButton) mouse_.fireHeld = down ? 1 : 0;
+    if (button == Qt::RightButton) mouse_.actionHeld = down ? 1 : 0;
+}
+
+}  // namespace quenby

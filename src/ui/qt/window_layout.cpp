@@ -1,0 +1,67 @@
+#include "ui/qt/window_layout.h"
+
+#include <QWidget>
+#include <algorithm>
+
+namespace quenby {
+
+QRect PicturePlace::pictureRect() const {
+    return QRect(layout.toWidgetX(imageX), layout.toWidgetY(imageY), pictureWidth * layout.scale,
+                 pictureHeight * layout.scale);
+}
+
+bool PicturePlace::update(bool fullScreen, QSize widget, QSize client, int zoom, int barWidth,
+                          QSize picture) {
+    layout = fullScreen ? ViewLayout::fullScreen(widget.width(), widget.height())
+                        : ViewLayout::windowed(client.width(), client.height(), zoom);
+    pictureWidth = picture.width();
+    pictureHeight = picture.height();
+    int x = centredOffset(layout.virtualWidth - barWidth, picture.width());
+    int y = centredOffset(layout.virtualHeight, picture.height());
+    if (x == imageX && y == imageY && layout.scale == placedScale) return false;
+    imageX = x;
+    imageY = y;
+    placedScale = layout.scale;
+    return true;
+}
+
+void WindowZoom::set(int factor, bool created) {
+    zoom_ = factor == 0 && !created
+                ? 0
+                : std::clamp(factor, ViewLayout::kMinZoom, ViewLayout::kMaxZoom);
+}
+
+int WindowZoom::fittingZoom(QSize available, QSize windowAtOne) {
+    long long half = (long long)available.width() * available.height() / 2;
+    int best = ViewLayout::kMinZoom;
+    for (int zoom = ViewLayout::kMinZoom; zoom <= ViewLayout::kMaxZoom; ++zoom) {
+        QSize window = windowAtOne * zoom;
+        bool fits = window.width() <= available.width() && window.height() <= available.height() &&
+                    (long long)window.width() * window.height() <= half;
+        if (fits) best = zoom;
+    }
+    return best;
+}
+
+int WindowZoom::zoomForSize(QSize size, QSize windowAtOne) {
+    if (windowAtOne.width() <= 0 || windowAtOne.height() <= 0) return ViewLayout::kMinZoom;
+    int across = size.width() / windowAtOne.width();
+    int down = size.height() / windowAtOne.height();
+    return std::clamp(std::min(across, down), ViewLayout::kMinZoom, ViewLayout::kMaxZoom);
+}
+
+void WindowZoom::applyWindowedSize(QWidget& window, QSize windowAtOne) const {
+    window.setMinimumSize(windowAtOne);
+    window.setMaximumSize(windowAtOne * ViewLayout::kMaxZoom);
+    window.setSizeIncrement(windowAtOne);
+    window.setBaseSize(0, 0);
+    window.resize(windowAtOne * zoom_);
+}
+
+void WindowZoom::liftSizeLimits(QWidget& window) {
+    window.setSizeIncrement(0, 0);
+    window.setMinimumSize(0, 0);
+    window.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+}
+
+}  // namespace quenby
