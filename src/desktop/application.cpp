@@ -232,6 +232,8 @@ void Application::pauseForDialog() {
 }
 
 void Application::refreshMenuChecks() {
+    // A drag of the window's border chose the zoom: it is the player's.
+    if (int zoom = window_->takeZoomFromSize()) player_.setZoom(zoom);
     window_->setMenuChecked(command::kFullScreen, window_->wantFullScreen());
     for (int zoom = PlayerSettings::kMinZoom; zoom <= PlayerSettings::kMaxZoom; ++zoom) {
         window_->setMenuChecked(command::kZoom1x + zoom - 1, window_->zoom() == zoom);

@@ -249,3 +249,68 @@ TEST_F(WindowManagerTest, EveryFrameWithSomeRowsChangedIsShownWholeByTheServer) 
 
 }  // namespace
 }  // namespace quenby::testing
+
+namespace quenby::testing {
+namespace {
+
+// A drag of the window's border with Alt and the right button, as openbox
+// resizes, from near the bottom-right corner by (dx, dy).
+struct BorderDrag {
+    const char* name;
+    int dx, dy;
+    int zoom;  // the zoom the window settles at
+};
+
+class WindowSizeTest : public WindowManagerTest, public ::testing::WithParamInterface<BorderDrag> {
+protected:
+    void dragBorder(int dx, int dy) {
+        QRect frame = window().frameGeometry();
+        QPoint from = frame.bottomRight() - QPoint(20, 20);
+        QPoint to = from + QPoint(dx, dy);
+        tool(
+            {"xdotool", "mousemove", "--sync", std::to_string(from.x()), std::to_string(from.y())});
+        tool({"xdotool", "keydown", "alt"});
+        tool({"xdotool", "mousedown", "3"});
+        for (int step = 1; step <= 4; ++step) {
+            QPoint at = from + (to - from) * step / 4;
+            tool(
+                {"xdotool", "mousemove", "--sync", std::to_string(at.x()), std::to_string(at.y())});
+            passFor(50);
+        }
+        tool({"xdotool", "mouseup", "3"});
+        tool({"xdotool", "keyup", "alt"});
+    }
+};
+
+TEST_P(WindowSizeTest, DraggingTheBorderSettlesOnAWholeZoomStep) {
+    clickMenuItem(kSettingsMenu, command::kZoom1x);
+    ASSERT_TRUE(windowedShown(kWindowAtOne));
+    EXPECT_TRUE(
+        has(tool({"xprop", "-id", windowId(), "WM_NORMAL_HINTS"}), "resize increment: 552 by 319"));
+    dragBorder(GetParam().dx, GetParam().dy);
+    const int zoom = GetParam().zoom;
+    EXPECT_TRUE(passUntil([&] { return windowSize() == kWindowAtOne * zoom; }))
+        << "the window is " << windowSize().width() << " x " << windowSize().height();
+    passFor(600);
+    EXPECT_EQ(windowSize(), kWindowAtOne * zoom);
+    EXPECT_EQ(window().zoom(), zoom);
+    // The picture fills the client area at that zoom, the buttons beside it.
+    EXPECT_EQ(window().viewLayout().scale, zoom);
+    EXPECT_EQ(window().clientArea()->size(), QSize(552, 300) * zoom);
+    EXPECT_TRUE(window().menuAction(command::kZoom1x + zoom - 1)->isChecked());
+    EXPECT_EQ(settings_.readInt("zoom"), std::uint32_t(zoom));
+}
+
+const BorderDrag kBorderDrags[] = {
+    {"LessThanAStep", 220, 160, 1},        {"OneStepBothWays", 600, 350, 2},
+    {"TwoStepsBothWays", 1150, 670, 3},    {"OneStepWideOnly", 600, 0, 1},
+    {"TwoStepsWideOneDown", 1150, 350, 2},
+};
+
+INSTANTIATE_TEST_SUITE_P(Drags, WindowSizeTest, ::testing::ValuesIn(kBorderDrags),
+                         [](const ::testing::TestParamInfo<BorderDrag>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace quenby::testing

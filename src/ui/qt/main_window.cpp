@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QPixmap>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindowStateChangeEvent>
 
@@ -81,12 +82,17 @@ void MainWindow::create() {
     view_ = new PictureView(this, screen_, place_, input_, [this] { placePicture(); });
     column->addWidget(view_, 1);
     if (!zoom_.chosen()) zoom_.set(fittingZoom(), true);
+    sizeSettle_ = new QTimer(this);
+    sizeSettle_->setSingleShot(true);
+    connect(sizeSettle_, &QTimer::timeout, this, [this] { followManagersSize(); });
     place_.update(false, QSize(), QSize(clientWidth_, clientHeight_), zoom_.zoom(),
                   buttonBar_.barWidth(), QSize(screen_.width(), screen_.height()));
     applyWindowedSize();
 
     move(100, 100);
     show();
+    // The resize step reaches the window manager only from a native window.
+    applyWindowedSize();
     buttonBar_.createWindows(*this);
     view_->openServerPicture();
     placePicture();
@@ -115,8 +121,38 @@ void MainWindow::setZoom(int factor) {
 
 void MainWindow::applyWindowedSize() {
     menuBar_.scale(zoom_.zoom());
+    sizeAskedAt_ = std::chrono::steady_clock::now();
     zoom_.applyWindowedSize(*this, sizeAtZoomOne());
     placePicture();
+}
+
+int MainWindow::takeZoomFromSize() {
+    return std::exchange(zoomFromSize_, 0);
+}
+
+bool MainWindow::plainlyWindowed() const {
+    return created_ && !fullScreen_.active() && !fullScreen_.wanted() &&
+           windowState() == Qt::WindowNoState;
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (sizeSettle_ && plainlyWindowed() && size() != windowedSize()) sizeSettle_->start(150);
+}
+
+void MainWindow::followManagersSize() {
+    if (!plainlyWindowed() || size() == windowedSize()) return;
+    auto since = std::chrono::steady_clock::now() - sizeAskedAt_;
+    if (since < kSizeSettleTime) {
+        sizeSettle_->start(
+            std::chrono::duration_cast<std::chrono::milliseconds>(kSizeSettleTime - since));
+        return;
+    }
+    // Whole zoom steps only: never a cropped or padded picture.
+    int zoom = WindowZoom::zoomForSize(size(), sizeAtZoomOne());
+    if (zoom != zoom_.zoom()) zoomFromSize_ = zoom;
+    zoom_.set(zoom, true);
+    applyWindowedSize();
 }
 
 void MainWindow::liftSizeLimits() {

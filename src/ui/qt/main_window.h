@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QWidget>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@
 #include "ui/view_layout.h"
 
 class QAction;
+class QTimer;
 class QMenuBar;
 
 namespace quenby {
@@ -82,6 +84,9 @@ public:
     }
     // The window's size (menu bar and client area) at zoom 1.
     QSize sizeAtZoomOne() const;
+    // The zoom the window took after the window manager gave it another
+    // size (a drag of its border), 0 when none since the last call.
+    int takeZoomFromSize();
 
     // The window is away from the player: minimised, a menu of it or a
     // dialog is open, or it lost the focus after it had it once.
@@ -129,6 +134,7 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // A command from a menu item (control null) or a button.
@@ -139,6 +145,10 @@ private:
     void liftSizeLimits() override;
     void placePicture() override;
     QSize windowedSize() const override { return sizeAtZoomOne() * zoom_.zoom(); }
+    // A size the window manager gave the windowed window, once it has
+    // stood still: the zoom that fits it, and exactly that zoom's size.
+    void followManagersSize();
+    bool plainlyWindowed() const;
 
     System& system_;
     ScreenSurface& screen_;
@@ -157,6 +167,12 @@ private:
     bool quitRequested_ = false;
     bool created_ = false;
     bool pumping_ = false;
+    // Sizes the manager reports this soon after the window asked for one
+    // may be its answers to an earlier request.
+    std::chrono::steady_clock::time_point sizeAskedAt_;
+    static constexpr std::chrono::milliseconds kSizeSettleTime{400};
+    QTimer* sizeSettle_ = nullptr;
+    int zoomFromSize_ = 0;
     PictureView* view_ = nullptr;
 };
 

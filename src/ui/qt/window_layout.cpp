@@ -1,6 +1,7 @@
 #include "ui/qt/window_layout.h"
 
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 
 namespace quenby {
@@ -55,6 +56,12 @@ void WindowZoom::applyWindowedSize(QWidget& window, QSize windowAtOne) const {
     window.setMaximumSize(windowAtOne * ViewLayout::kMaxZoom);
     window.setSizeIncrement(windowAtOne);
     window.setBaseSize(0, 0);
+    // The widget passes a changed increment on only; the window manager must
+    // have it whatever the widget held before its native window existed.
+    if (QWindow* handle = window.windowHandle()) {
+        handle->setBaseSize(QSize(0, 0));
+        handle->setSizeIncrement(windowAtOne);
+    }
     window.resize(windowAtOne * zoom_);
 }
 
