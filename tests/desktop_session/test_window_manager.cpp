@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <utility>
 #include <vector>
 
@@ -261,6 +262,10 @@ struct BorderDrag {
     int zoom;  // the zoom the window settles at
 };
 
+void PrintTo(const BorderDrag& drag, std::ostream* out) {
+    *out << drag.name;
+}
+
 class WindowSizeTest : public WindowManagerTest, public ::testing::WithParamInterface<BorderDrag> {
 protected:
     void dragBorder(int dx, int dy) {
@@ -311,6 +316,70 @@ INSTANTIATE_TEST_SUITE_P(Drags, WindowSizeTest, ::testing::ValuesIn(kBorderDrags
                          [](const ::testing::TestParamInfo<BorderDrag>& info) {
                              return std::string(info.param.name);
                          });
+
+}  // namespace
+}  // namespace quenby::testing
+
+namespace quenby::testing {
+namespace {
+
+// Every way of asking to maximise the window: full screen, never a
+// maximised window, and back where the window stood when full screen is
+// left.
+enum class MaximiseRequest { DoubleClickOnTheCaption, ManagersMaximise, F11 };
+
+void PrintTo(MaximiseRequest request, std::ostream* out) {
+    *out << int(request);
+}
+
+class MaximiseTest : public WindowManagerTest,
+                     public ::testing::WithParamInterface<MaximiseRequest> {
+protected:
+    void ask(MaximiseRequest request) {
+        switch (request) {
+            case MaximiseRequest::DoubleClickOnTheCaption: {
+                QRect frame = window().frameGeometry();
+                int captionY = frame.top() + (window().geometry().top() - frame.top()) / 2;
+                tool({"xdotool", "mousemove", "--sync", std::to_string(frame.center().x()),
+                      std::to_string(captionY)});
+                tool({"xdotool", "click", "--repeat", "2", "--delay", "60", "1"});
+                break;
+            }
+            case MaximiseRequest::ManagersMaximise:
+                tool({"wmctrl", "-i", "-r", windowId(), "-b", "add,maximized_vert,maximized_horz"});
+                break;
+            case MaximiseRequest::F11:
+                key("F11");
+                break;
+        }
+    }
+};
+
+TEST_P(MaximiseTest, TogglesFullScreenAndLeavingItPutsTheWindowBackWhereItStood) {
+    tool({"xdotool", "windowmove", "--sync", windowId(), "300", "200"});
+    ASSERT_TRUE(passUntil([&] { return window().frameGeometry().topLeft() == QPoint(300, 200); }));
+    passFor(200);
+    const QPoint placeBefore = window().geometry().topLeft();
+    ask(GetParam());
+    EXPECT_TRUE(fullScreenShown());
+    EXPECT_FALSE(has(netWmState(), "MAXIMIZED"));
+    key("F11");
+    EXPECT_TRUE(windowedShown(kWindowAtOne * 2));
+    EXPECT_FALSE(has(netWmState(), "MAXIMIZED"));
+    EXPECT_TRUE(passUntil([&] { return window().geometry().topLeft() == placeBefore; }))
+        << "at " << window().geometry().x() << ", " << window().geometry().y() << " instead of "
+        << placeBefore.x() << ", " << placeBefore.y();
+}
+
+std::string requestName(const ::testing::TestParamInfo<MaximiseRequest>& info) {
+    const char* names[] = {"ADoubleClickOnTheCaption", "TheManagersMaximise", "F11"};
+    return names[int(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, MaximiseTest,
+                         ::testing::Values(MaximiseRequest::DoubleClickOnTheCaption,
+                                           MaximiseRequest::ManagersMaximise, MaximiseRequest::F11),
+                         requestName);
 
 }  // namespace
 }  // namespace quenby::testing
