@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <QWindowStateChangeEvent>
 
 #include "gfx/screen_surface.h"
@@ -141,7 +142,18 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void MainWindow::followManagersSize() {
-    if (!plainlyWindowed() || size() == windowedSize()) return;
+    if (!plainlyWindowed()) return;
+    if (size() == windowedSize()) {
+        // The toolkit takes its own request for done, while a manager that
+        // was still ending a drag may have kept its size: the request once
+        // more, straight to the native window.
+        if (sizeConfirmations_ > 0 && windowHandle()) {
+            --sizeConfirmations_;
+            windowHandle()->resize(size());
+            sizeSettle_->start(kSizeSettleTime);
+        }
+        return;
+    }
     auto since = std::chrono::steady_clock::now() - sizeAskedAt_;
     if (since < kSizeSettleTime) {
         sizeSettle_->start(
@@ -153,6 +165,8 @@ void MainWindow::followManagersSize() {
     if (zoom != zoom_.zoom()) zoomFromSize_ = zoom;
     zoom_.set(zoom, true);
     applyWindowedSize();
+    sizeConfirmations_ = kSizeConfirmations;
+    sizeSettle_->start(kSizeSettleTime);
 }
 
 void MainWindow::liftSizeLimits() {

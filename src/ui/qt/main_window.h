@@ -172,6 +172,8 @@ private:
     std::chrono::steady_clock::time_point sizeAskedAt_;
     static constexpr std::chrono::milliseconds kSizeSettleTime{400};
     QTimer* sizeSettle_ = nullptr;
+    static constexpr int kSizeConfirmations = 2;
+    int sizeConfirmations_ = 0;
     int zoomFromSize_ = 0;
     PictureView* view_ = nullptr;
 };
