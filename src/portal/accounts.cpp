@@ -182,9 +182,21 @@ Login Accounts::checkLogin(std::string_view email, std::string_view password,
         login.status = LoginStatus::WrongPassword;
         return login;
     }
+    rehashIfOutdated(login.player, password);
     rememberProof(login.player, password);
     login.status = login.player.banned ? LoginStatus::Banned : LoginStatus::Ok;
     return login;
+}
+
+void Accounts::rehashIfOutdated(Player& player, std::string_view password) {
+    // A hash made with other costs than the settings' is made again, now
+    // that the password is at hand.
+    if (crypto_pwhash_str_needs_rehash(player.passwordHash.c_str(), config_.passwordOps,
+                                       config_.passwordMemoryKiB * 1024) == 0) {
+        return;
+    }
+    auto hash = hashPassword(password);
+    if (hash && storage_.setPasswordHash(player.id, *hash)) player.passwordHash = *hash;
 }
 
 std::optional<std::string> Accounts::startReset(std::string_view email) {

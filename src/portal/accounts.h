@@ -98,6 +98,7 @@ private:
     std::optional<std::string> newToken(const std::string& kind, std::int64_t playerId,
                                         std::int64_t lifetime);
     Mac proofOf(const Player& player, std::string_view password) const;
+    void rehashIfOutdated(Player& player, std::string_view password);
     bool provenRecently(const Player& player, std::string_view password);
     void rememberProof(const Player& player, std::string_view password);
     bool limited(const std::string& accountKey, const std::string& addressKey, std::int64_t window);

@@ -6,9 +6,42 @@ namespace {
 
 constexpr std::string_view kIdToken = "{id}";
 
-// Serialises concurrent migrations of several processes on PostgreSQL (on
-// SQLite, BEGIN IMMEDIATE already does).
-constexpr std::string_view kPostgresMigrationLock = "SELECT pg_advisory_xact_lock(264917)";
+// Serialises concurrent migrations of several processes on PostgreSQL, the
+// version table's creation included (on SQLite, the write lock of each
+// statement and of BEGIN IMMEDIATE already does).
+constexpr std::string_view kPostgresLock = "SELECT pg_advisory_lock(264917)";
+constexpr std::string_view kPostgresUnlock = "SELECT pg_advisory_unlock(264917)";
+
+bool migrateSteps(Database& db, std::string& error) {
+    if (schemaVersion(db) < 0) {
+        error = "cannot read the schema version";
+        return false;
+    }
+    for (const Migration& step : migrations()) {
+        bool applied = inTransaction(db, [&] {
+            SqlResult done =
+                db.run("SELECT COUNT(*) FROM schema_version WHERE version = $1", {step.version});
+            if (!done.ok) {
+                error = done.error;
+                return false;
+            }
+            if (done.rows[0].integer(0) > 0) return true;
+            for (std::string_view statement : step.statements) {
+                SqlResult result = db.execute(dialectStatement(statement, db.dialect()));
+                if (!result.ok) {
+                    error = "schema step " + std::to_string(step.version) + ": " + result.error;
+                    return false;
+                }
+            }
+            SqlResult stamped =
+                db.run("INSERT INTO schema_version (version) VALUES ($1)", {step.version});
+            if (!stamped.ok) error = stamped.error;
+            return stamped.ok;
+        });
+        if (!applied) return false;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -94,39 +127,14 @@ int schemaVersion(Database& db) {
 }
 
 bool migrate(Database& db, std::string& error) {
-    if (schemaVersion(db) < 0) {
-        error = "cannot read the schema version";
+    if (db.dialect() != Dialect::PostgreSQL) return migrateSteps(db, error);
+    if (!db.execute(kPostgresLock).ok) {
+        error = "cannot lock the schema";
         return false;
     }
-    for (const Migration& step : migrations()) {
-        bool applied = inTransaction(db, [&] {
-            if (db.dialect() == Dialect::PostgreSQL && !db.execute(kPostgresMigrationLock).ok) {
-                error = "cannot lock the schema";
-                return false;
-            }
-            // Read again under the lock: another process may have done it.
-            SqlResult done =
-                db.run("SELECT COUNT(*) FROM schema_version WHERE version = $1", {step.version});
-            if (!done.ok) {
-                error = done.error;
-                return false;
-            }
-            if (done.rows[0].integer(0) > 0) return true;
-            for (std::string_view statement : step.statements) {
-                SqlResult result = db.execute(dialectStatement(statement, db.dialect()));
-                if (!result.ok) {
-                    error = "schema step " + std::to_string(step.version) + ": " + result.error;
-                    return false;
-                }
-            }
-            SqlResult stamped =
-                db.run("INSERT INTO schema_version (version) VALUES ($1)", {step.version});
-            if (!stamped.ok) error = stamped.error;
-            return stamped.ok;
-        });
-        if (!applied) return false;
-    }
-    return true;
+    bool done = migrateSteps(db, error);
+    db.execute(kPostgresUnlock);
+    return done;
 }
 
 }  // namespace quenby::portal

@@ -52,6 +52,22 @@ TEST_P(AccountsTest, APasswordIsStoredAsAnArgon2idStringOnly) {
               Outcome::Exists);
 }
 
+TEST_P(AccountsTest, AHashOfOtherCostsIsMadeAgainAtTheNextLogin) {
+    NewAccount made = accounts.createAccount("anna@example.org", "secret12", true);
+    auto stored = [&] { return (*storage.playerById(made.playerId))->passwordHash; };
+    EXPECT_NE(stored().find("$m=64,t=1,"), std::string::npos) << stored();
+    config.passwordOps = 2;
+    config.passwordMemoryKiB = 128;
+    EXPECT_EQ(login("anna@example.org", "wrong123"), LoginStatus::WrongPassword);
+    EXPECT_NE(stored().find("$m=64,t=1,"), std::string::npos) << "not on a wrong password";
+    EXPECT_EQ(login("anna@example.org", "secret12"), LoginStatus::Ok);
+    EXPECT_NE(stored().find("$m=128,t=2,"), std::string::npos) << stored();
+    EXPECT_EQ(login("anna@example.org", "secret12"), LoginStatus::Ok);
+    Accounts another(storage, config, [this] { return now; });
+    EXPECT_EQ(another.checkLogin("anna@example.org", "secret12", "10.0.0.2").status,
+              LoginStatus::Ok);
+}
+
 TEST_P(AccountsTest, PasswordsOfTheWrongLengthAreRefused) {
     EXPECT_EQ(accounts.createAccount("a@example.org", "short", true).outcome, Outcome::Failed);
     EXPECT_EQ(accounts.createAccount("a@example.org", "seventeen-chars!!", true).outcome,

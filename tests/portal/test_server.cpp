@@ -99,24 +99,33 @@ protected:
     }
 
     // Starts the program on a free port with the build "abc" released.
-    void startPortal(std::vector<std::string> extra = {}) {
+    // Starts the program on the database url, its output in folder, with the
+    // build "abc" released unless extra names releases; port stays 0 when it
+    // does not start.
+    void launch(const std::string& url, const std::filesystem::path& folder,
+                const std::vector<std::string>& extra, std::unique_ptr<ChildProcess>& process,
+                std::uint16_t& port) {
         std::vector<std::string> argv = {
-            QUENBY_PORTAL_PROGRAM, "--listen", "127.0.0.1:0", "--database", database.url,
-            "--threads",           "2"};
+            QUENBY_PORTAL_PROGRAM, "--listen", "127.0.0.1:0", "--database", url, "--threads", "2"};
         argv.insert(argv.end(), extra.begin(), extra.end());
         if (std::find(extra.begin(), extra.end(), "--release") == extra.end()) {
             argv.push_back("--accept-build");
             argv.push_back(system.executable.string());
         }
-        portal = std::make_unique<ChildProcess>(argv, std::map<std::string, std::string>{},
-                                                database.folder.path());
-        ASSERT_TRUE(portal->waitForOutput("quenby_portal listening on", 20s))
-            << portal->standardError();
-        std::string out = portal->standardOutput();
+        process =
+            std::make_unique<ChildProcess>(argv, std::map<std::string, std::string>{}, folder);
+        port = 0;
+        ASSERT_TRUE(process->waitForOutput("quenby_portal listening on", 20s))
+            << process->standardError();
+        std::string out = process->standardOutput();
         std::size_t at = out.find("127.0.0.1:");
         ASSERT_NE(at, std::string::npos) << out;
-        portPortal = std::uint16_t(std::atoi(out.c_str() + at + 10));
-        ASSERT_NE(portPortal, 0) << out;
+        port = std::uint16_t(std::atoi(out.c_str() + at + 10));
+        ASSERT_NE(port, 0) << out;
+    }
+
+    void startPortal(const std::vector<std::string>& extra = {}) {
+        launch(database.url, database.folder.path(), extra, portal, portPortal);
         net.settings.scoreServer = {"127.0.0.1", portPortal};
     }
 
@@ -315,6 +324,42 @@ TEST_P(PortalServerTest, SigtermFinishesTheRequestInFlightClosesIdleOnesAndEnds)
     EXPECT_EQ(end->code, 0);
     EXPECT_EQ(storedReports().size(), 1u);
     EXPECT_FALSE(RawConnection(portPortal).connected());
+}
+
+TEST_P(PortalServerTest, TwoProcessesStartedOnOneNewDatabaseShareItAndCountAReportOnce) {
+    quenby::test::TempFolder other, first, second;
+    std::string problem;
+    std::string url = freshDatabaseUrl(GetParam(), other.path(), problem);
+    ASSERT_FALSE(url.empty()) << problem;
+    // Started together, both bring the empty database to the schema.
+    std::unique_ptr<ChildProcess> a, b;
+    std::uint16_t portA = 0, portB = 0;
+    std::vector<std::string> argv = {
+        QUENBY_PORTAL_PROGRAM,     "--listen", "127.0.0.1:0", "--database", url, "--accept-build",
+        system.executable.string()};
+    a = std::make_unique<ChildProcess>(argv, std::map<std::string, std::string>{}, first.path());
+    launch(url, second.path(), {}, b, portB);
+    ASSERT_TRUE(a->waitForOutput("quenby_portal listening on", 20s)) << a->standardError();
+    std::string out = a->standardOutput();
+    portA = std::uint16_t(std::atoi(out.c_str() + out.find("127.0.0.1:") + 10));
+
+    DatabasePool shared;
+    Storage sharedStorage{shared};
+    std::string error;
+    ASSERT_TRUE(shared.open(url, 1, error)) << error;
+    Accounts sharedAccounts{sharedStorage, config, [] { return std::int64_t(std::time(nullptr)); }};
+    ASSERT_EQ(sharedAccounts.createAccount("anna@example.org", "secret12", true).outcome,
+              Outcome::Done);
+
+    const std::string body = clientBody({});
+    portPortal = portA;
+    EXPECT_EQ(post(body), "0\n1");
+    portPortal = portB;
+    EXPECT_EQ(post(body), "0\n1");
+    auto player = sharedStorage.playerByEmail("anna@example.org");
+    ASSERT_TRUE(player && *player);
+    EXPECT_EQ(sharedStorage.playerReports((*player)->id, 10)->size(), 1u);
+    EXPECT_NE(request("GET", "/api/leaderboard").body.find("\"score\":120"), std::string::npos);
 }
 
 TEST_P(PortalServerTest, AReportThatCannotBeStoredIsNotAnsweredAsAccepted) {
