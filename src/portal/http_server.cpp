@@ -11,6 +11,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <ctime>
+#include <exception>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -171,7 +172,16 @@ private:
 
     void answer() {
         const auto& message = parser_->get();
-        Response response = shared_.router.route(toRequest(message, peer_, shared_.trustedProxies));
+        Response response;
+        try {
+            response = shared_.router.route(toRequest(message, peer_, shared_.trustedProxies));
+        } catch (const std::exception&) {
+            // A handler that threw (out of memory, a library's exception)
+            // must not take the server's thread down with it.
+            response = Response{};
+            response.status = 500;
+            response.body = "server error\n";
+        }
         bool keepAlive = message.keep_alive() && !shared_.stopping;
         send(response, message.version(), keepAlive);
     }
