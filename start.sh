@@ -7,7 +7,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")" && pwd)
 "$top/scripts/setup.sh" "$top/build"
 if [ -z "${QUENBY_SCORE_SERVER:-}" ]; then
-  if address=$("$top/scripts/local_portal.sh" start "$top/build" "$top/build/src/desktop/quenby_cruise"); then
+  if address=$("$top/scripts/local_portal.sh" start "$top/build" "$top/build/src/desktop/quenby-cruise"); then
     export QUENBY_SCORE_SERVER=$address QUENBY_PORTAL_HOST=$address QUENBY_REDIRECT_HOST=$address
   fi
 fi

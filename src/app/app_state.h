@@ -84,6 +84,8 @@ constexpr int kMusicOff = 40033;
 constexpr int kSoundOn = 40034;
 constexpr int kSoundOff = 40035;
 constexpr int kSponsorPage = 40039;
+// The competition's high scores from the score server.
+constexpr int kHighScores = 40050;
 // The player's settings in the Inställningar menu: the language, and the
 // music and effects volumes, one item per step of kVolumeSteps.
 constexpr int kLanguageSwedish = 40101;

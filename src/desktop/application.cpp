@@ -23,6 +23,7 @@
 #include "desktop/info_box.h"
 #include "desktop/online_services.h"
 #include "desktop/registration_dialog.h"
+#include "desktop/score_board_dialog.h"
 #include "desktop/score_prompt.h"
 #include "desktop/send_game_dialog.h"
 #include "desktop/signal_watcher.h"
@@ -324,6 +325,10 @@ void Application::executeCommand(int commandId) {
             runSendGame();
             game_->resyncClock();
             break;
+        case command::kHighScores:
+            runHighScores();
+            game_->resyncClock();
+            break;
         default:
             break;
     }
@@ -438,6 +443,14 @@ void Application::runSendGame() {
     auto layout = loadDialogTemplate(SendGameDialog::kResourceId);
     if (!layout) return;
     SendGameDialog dialog(*layout, window_.get(), system_.translator, onlineServices());
+    dialog.exec();
+}
+
+void Application::runHighScores() {
+    pauseForDialog();
+    OnlineServices& online = onlineServices();
+    ScoreBoardView view(online.net(), system_.translator, online.report().userName);
+    ScoreBoardDialog dialog(window_.get(), view);
     dialog.exec();
 }
 

@@ -97,6 +97,7 @@ private:
     void runInfoBox();
     void runRegistration();
     void runSendGame();
+    void runHighScores();
     // Ends the loop as a quit does, closing any dialog that is open.
     void quitFromSignal();
 
