@@ -25,7 +25,7 @@ TEST(MenuResource, Menu128HasTheFourMenusAndTheBlankItem) {
     // their volume; a line; the language; a line; full screen and the four
     // zooms; a line; the automatic pause; the hidden line that says why the
     // settings are not saved.
-    const std::size_t counts[] = {3, 3, 5, 18};
+    const std::size_t counts[] = {3, 3, 6, 18};
     for (int i = 0; i < 4; ++i) {
         EXPECT_TRUE(menu->items[i].popup);
         EXPECT_EQ(menu->items[i].text, titles[i]);
@@ -33,6 +33,7 @@ TEST(MenuResource, Menu128HasTheFourMenusAndTheBlankItem) {
     }
     EXPECT_EQ(menu->items[0].items[1].id, 40028);
     EXPECT_EQ(menu->items[2].items[4].id, 40039);
+    EXPECT_EQ(menu->items[2].items[5].id, 40050);
     const std::vector<MenuItem>& settings = menu->items[3].items;
     EXPECT_TRUE(settings[3].separator);
     EXPECT_TRUE(settings[7].separator);

@@ -91,8 +91,8 @@ const std::vector<std::string> kSwedishKeys = {"[txt_info_gamerules_head]",
 
 // Both tables end with the keys of the player's settings, the browser
 // error, the window's settings and pause, the messages of settings that
-// could not be saved, the pause menu, the mute switch, the high-score table
-// and the key choices, in this order.
+// could not be saved, the pause menu, the mute switch, the high-score table,
+// the key choices and the competition's high scores, in this order.
 const std::vector<std::string> kSettingsKeys = {"[mnu_settings_mus_volume]",
                                                 "[mnu_settings_sfx_volume]",
                                                 "[mnu_settings_volume_0]",
@@ -150,7 +150,14 @@ const std::vector<std::string> kSettingsKeys = {"[mnu_settings_mus_volume]",
                                                 "[keys_taken]",
                                                 "[keys_fixed]",
                                                 "[keys_standard]",
-                                                "[key_space]"};
+                                                "[key_space]",
+                                                "[mnu_inet_scores]",
+                                                "[scores_head]",
+                                                "[scores_fetching]",
+                                                "[scores_failed]",
+                                                "[scores_empty]",
+                                                "[scores_own]",
+                                                "[scores_not_listed]"};
 
 std::vector<std::string> withSettingsKeys(std::vector<std::string> keys) {
     keys.insert(keys.end(), kSettingsKeys.begin(), kSettingsKeys.end());
