@@ -8,6 +8,8 @@
 #include <QWidget>
 #include <algorithm>
 #include <cstdint>
+#include <ostream>
+#include <string>
 
 #include "app/app_state.h"
 #include "desktop_fixture.h"
@@ -110,6 +112,50 @@ TEST_F(PauseTest, WithoutTheAutomaticPauseTheGameRunsOnWithItsKeysFrozen) {
     window().setPausedByHand(true);
     EXPECT_TRUE(passUntil([&] { return paused(); }));
 }
+
+}  // namespace
+}  // namespace quenby::testing
+
+namespace quenby::testing {
+namespace {
+
+// A menu opened with the mouse or from the keyboard and closed with
+// Escape: the keys are the game's again at once, so Space starts a game.
+enum class MenuOpener { Mouse, Keyboard };
+
+void PrintTo(MenuOpener opener, std::ostream* out) {
+    *out << (opener == MenuOpener::Mouse ? "mouse" : "keyboard");
+}
+
+class MenuClosedTest : public DesktopFixture, public ::testing::WithParamInterface<MenuOpener> {};
+
+TEST_P(MenuClosedTest, AfterEscapeClosedTheMenuSpaceStartsTheGame) {
+    passFor(600);
+    ASSERT_NE(game().currentWorld(), &game().playWorld());
+    if (GetParam() == MenuOpener::Mouse) {
+        clickMenu(kSettingsMenu);
+    } else {
+        key("alt");
+        passFor(150);
+        key("Down");
+    }
+    ASSERT_TRUE(passUntil([] { return QApplication::activePopupWidget() != nullptr; }));
+    passFor(150);
+    key("Escape");
+    ASSERT_TRUE(passUntil([] { return QApplication::activePopupWidget() == nullptr; }));
+    passFor(150);
+    key("space");
+    EXPECT_TRUE(passUntil([&] { return game().currentWorld() == &game().playWorld(); }));
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_TRUE(window().hasFocus());
+}
+
+INSTANTIATE_TEST_SUITE_P(Openers, MenuClosedTest,
+                         ::testing::Values(MenuOpener::Mouse, MenuOpener::Keyboard),
+                         [](const ::testing::TestParamInfo<MenuOpener>& info) {
+                             return std::string(info.param == MenuOpener::Mouse ? "ByMouse"
+                                                                                : "ByKeyboard");
+                         });
 
 }  // namespace
 }  // namespace quenby::testing

@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
+#include <QRegion>
 #include <QScreen>
+#include <QWidget>
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <ostream>
@@ -380,6 +384,120 @@ INSTANTIATE_TEST_SUITE_P(Requests, MaximiseTest,
                          ::testing::Values(MaximiseRequest::DoubleClickOnTheCaption,
                                            MaximiseRequest::ManagersMaximise, MaximiseRequest::F11),
                          requestName);
+
+}  // namespace
+}  // namespace quenby::testing
+
+namespace quenby::testing {
+namespace {
+
+// How a menu is opened, and whether the automatic pause is on.
+struct OpenMenu {
+    const char* name;
+    bool byKeyboard;
+    bool submenu;
+    bool autoPause;
+};
+
+void PrintTo(const OpenMenu& open, std::ostream* out) {
+    *out << open.name;
+}
+
+class OpenMenuPictureTest : public WindowManagerTest,
+                            public ::testing::WithParamInterface<OpenMenu> {
+protected:
+    void openMenu() {
+        if (!GetParam().byKeyboard) {
+            clickMenu(kSettingsMenu);
+            return;
+        }
+        key("alt");
+        passFor(150);
+        tool({"xdotool", "key", "Right", "Right", "Right", "Down"});
+        ASSERT_TRUE(passUntil([] { return QApplication::activePopupWidget() != nullptr; }));
+        if (GetParam().submenu) {
+            passFor(150);
+            tool({"xdotool", "key", "Down", "Down", "Right"});
+            passFor(300);
+        }
+    }
+    // The pixels of the picture on screen, outside the open menus, that are
+    // not the screen surface's.
+    int shownDifferent() {
+        const ScreenSurface& frame = theSystem().screen;
+        QPoint origin = window().clientArea()->mapToGlobal(QPoint(0, 0));
+        QImage shown = QGuiApplication::primaryScreen()
+                           ->grabWindow(0, origin.x(), origin.y(), frame.width(), frame.height())
+                           .toImage()
+                           .convertToFormat(QImage::Format_RGB32);
+        QRegion menus;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->isVisible() && top->inherits("QMenu")) {
+                menus += QRect(top->mapToGlobal(QPoint(0, 0)) - origin, top->size());
+            }
+        }
+        int different = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(shown.constScanLine(y));
+            for (int x = 0; x < shown.width(); ++x) {
+                if (menus.contains(QPoint(x, y))) continue;
+                different += (row[x] & 0xFFFFFFu) != (frame.pixel(x, y) & 0xFFFFFFu);
+            }
+        }
+        return different;
+    }
+};
+
+TEST_P(OpenMenuPictureTest, ThePictureOnScreenIsNeverMoreThanOnePassOld) {
+    clickMenuItem(kSettingsMenu, command::kZoom1x);
+    ASSERT_TRUE(windowedShown(kWindowAtOne));
+    if (!GetParam().autoPause) clickMenuItem(kSettingsMenu, command::kAutoPause);
+    passFor(300);
+    ASSERT_TRUE(window().serverScales());
+    key("space");
+    ASSERT_TRUE(passUntil([&] { return game().currentWorld() == &game().playWorld(); }));
+    passFor(400);
+    openMenu();
+    ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+    std::uint32_t ticks = game().tickCount();
+    int changedFrames = 0;
+    std::uint64_t lastEdits = theSystem().screen.pixels.version().edits;
+    for (int sample = 0; sample < 12; ++sample) {
+        passFor(120);
+        EXPECT_EQ(shownDifferent(), 0) << "sample " << sample;
+        std::uint64_t edits = theSystem().screen.pixels.version().edits;
+        changedFrames += edits != lastEdits;
+        lastEdits = edits;
+    }
+    EXPECT_NE(QApplication::activePopupWidget(), nullptr);
+    if (GetParam().autoPause) {
+        EXPECT_TRUE(game().paused());
+        EXPECT_EQ(game().tickCount(), ticks);
+        // The dimmed picture: nothing in it brighter than half.
+        const ScreenSurface& frame = theSystem().screen;
+        int brightest = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 100; ++x)
+                brightest = std::max(brightest, int(frame.pixel(x, y) >> 16 & 0xFF));
+        EXPECT_LE(brightest, 0x7F);
+    } else {
+        EXPECT_GE(game().tickCount() - ticks, 25u);
+        EXPECT_GE(changedFrames, 10);
+    }
+}
+
+const OpenMenu kOpenMenus[] = {
+    {"ByMouse", false, false, false},
+    {"ByKeyboard", true, false, false},
+    {"SubmenuByKeyboard", true, true, false},
+    {"ByMouseWithTheAutomaticPause", false, false, true},
+    {"ByKeyboardWithTheAutomaticPause", true, false, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Menus, OpenMenuPictureTest, ::testing::ValuesIn(kOpenMenus),
+                         [](const ::testing::TestParamInfo<OpenMenu>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace quenby::testing

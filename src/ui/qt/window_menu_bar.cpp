@@ -1,8 +1,10 @@
 #include "ui/qt/window_menu_bar.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -44,6 +46,11 @@ void WindowMenuBar::addItems(const std::vector<MenuItem>& items, QMenuBar* bar, 
         if (item.popup) {
             QMenu* sub = bar ? bar->addMenu(text) : popup->addMenu(text);
             popups_.push_back(sub);
+            // The bar keeps the keyboard once a menu closed with Escape, so
+            // Space would open it again: the keys go back to the game.
+            // Later, once the bar has taken them.
+            QObject::connect(sub, &QMenu::aboutToHide, bar_,
+                             [this] { QTimer::singleShot(0, bar_, [this] { giveKeysBack(); }); });
             action = sub->menuAction();
             actions_.push_back(action);
             addItems(item.items, nullptr, sub);
@@ -102,6 +109,11 @@ void WindowMenuBar::setNote(int commandId, std::string_view text) {
         found->setText(fromWindows1252(text));
         found->setVisible(!text.empty());
     }
+}
+
+void WindowMenuBar::giveKeysBack() {
+    if (QApplication::activePopupWidget() || !bar_->hasFocus()) return;
+    bar_->window()->setFocus(Qt::PopupFocusReason);
 }
 
 void WindowMenuBar::redraw() {

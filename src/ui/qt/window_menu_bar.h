@@ -43,6 +43,9 @@ public:
 private:
     // Adds the items to the bar or to a popup, popups with their own items.
     void addItems(const std::vector<MenuItem>& items, QMenuBar* bar, QMenu* popup);
+    // With no menu open any more, the keyboard goes from the bar back to
+    // the window.
+    void giveKeysBack();
 
     Menu menu_;
     bool loaded_ = false;
