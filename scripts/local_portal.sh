@@ -69,6 +69,7 @@ start() {
       --period "Local $today:$today:$until" \
       --redirect "zentivo=$url/leaderboard?period=all" --redirect "tarvo=$url/leaderboard?period=current" \
       --redirect "client=$url/leaderboard?period=all" --redirect "bonus=$url/leaderboard?period=current" \
+      --download-url "$url/leaderboard?period=all" \
       >"$data/portal.log" 2>&1 </dev/null &
     pid=$!
     for _ in $(seq 100); do

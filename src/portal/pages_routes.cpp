@@ -176,8 +176,7 @@ bool Pages::withinHour(const std::string& key, std::int64_t limit) {
 }
 
 std::string Pages::downloadUrl() const {
-    auto found = services_.config.redirects.find("client");
-    if (found != services_.config.redirects.end()) return found->second;
+    if (!services_.config.downloadUrl.empty()) return services_.config.downloadUrl;
     return services_.config.publicUrl + "/";
 }
 

@@ -155,6 +155,12 @@ const std::vector<Option>& options() {
         {"mail-from", "the portal's own mail address", textInto(&PortalConfig::mailFrom)},
         {"public-url", "scheme and host the pages and mails link to",
          textInto(&PortalConfig::publicUrl)},
+        {"download-url", "http(s) address of the game's download (the public URL)",
+         [](std::string_view text, PortalConfig& config) {
+             if (!text.starts_with("http://") && !text.starts_with("https://")) return false;
+             config.downloadUrl = std::string(text);
+             return true;
+         }},
         {"redirect", "BUTTON=URL a redirect target (repeatable)", parseRedirect},
         {"trusted-proxy", "ADDRESS a proxy whose X-Forwarded-For names the client (repeatable)",
          listInto(&PortalConfig::trustedProxies)},

@@ -63,6 +63,9 @@ struct PortalConfig {
     std::string mailFrom = "portal@zentivo.example";
     // The address the pages and mails link to (scheme and host).
     std::string publicUrl = "http://www.zentivo.example";
+    // Where the game is downloaded: the update page's link and the mail
+    // that sends the game to a friend. Empty: the public address.
+    std::string downloadUrl;
     // The redirect host's targets, by button name.
     std::map<std::string, std::string> redirects;
     // Proxies whose X-Forwarded-For names the client (a TLS proxy in front).

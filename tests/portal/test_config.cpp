@@ -53,6 +53,8 @@ TEST(PortalConfig, FlagsSetEachValue) {
                               "tarvo=https://tarvo.example/",
                               "--cors-origin",
                               "https://play.example",
+                              "--download-url",
+                              "https://www.zentivo.example/quenby-cruise.deb",
                               "--header-timeout-ms",
                               "250"});
     ASSERT_EQ(line.error, "");
@@ -71,6 +73,7 @@ TEST(PortalConfig, FlagsSetEachValue) {
     EXPECT_EQ(c.periodAt(1811808000), nullptr);
     EXPECT_EQ(c.redirects.at("tarvo"), "https://tarvo.example/");
     EXPECT_EQ(c.corsOrigins, std::vector<std::string>{"https://play.example"});
+    EXPECT_EQ(c.downloadUrl, "https://www.zentivo.example/quenby-cruise.deb");
     EXPECT_EQ(c.limits.headerTimeout, 250ms);
 }
 
@@ -104,6 +107,7 @@ TEST(PortalConfig, WrongValuesAreRefusedWithTheirFlag) {
         {"--period", "spring:2027-06-01:2027-03-01"},
         {"--period", "spring:2027-02-30:2027-03-01"},
         {"--redirect", "tarvo=javascript:alert(1)"},
+        {"--download-url", "javascript:alert(1)"},
         {"--header-timeout-ms", "0"},
         {"--accept-build", "/no/such/file"},
         {"--listen"},

@@ -34,7 +34,7 @@ protected:
         config_.passwordOps = 1;
         config_.passwordMemoryKiB = 64;
         config_.redirects["tarvo"] = "https://www.tarvo.example/";
-        config_.redirects["client"] = "https://portal.example/quenby.deb";
+        config_.downloadUrl = "https://portal.example/quenby.deb";
         config_.periods.push_back({"Januari", kNow - 86400, kNow + 86400});
         addPageRoutes(router_, services_);
     }
