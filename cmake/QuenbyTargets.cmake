@@ -147,7 +147,7 @@ set(QUENBY_WEB_LINK_OPTIONS
   -sFILESYSTEM=1 -sEXIT_RUNTIME=0)
 # What the page and the checks reach of the runtime (ENV takes the page's
 # settings of the implementation under the environment variables' names).
-set(QUENBY_WEB_RUNTIME "-sEXPORTED_RUNTIME_METHODS=ccall,ENV,lengthBytesUTF8,stringToUTF8,UTF8ToString")
+set(QUENBY_WEB_RUNTIME "-sEXPORTED_RUNTIME_METHODS=ccall,ENV,HEAPU8,lengthBytesUTF8,stringToUTF8,UTF8ToString")
 
 # quenby_shared_library_name(VAR NAME [HINTS...]): the versioned file name
 # (libNAME.so.N) the dynamic loader finds library NAME by, for code that

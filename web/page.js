@@ -21,20 +21,19 @@
   const buttons = [];
   const questions = [];  // open question boxes, innermost last
 
-  // Virtual-key codes, as the desktop window maps its keys.
-  const keyCodes = {
-    Enter: 0x0d, NumpadEnter: 0x0d, Space: 0x20, ArrowLeft: 0x25, ArrowUp: 0x26,
-    ArrowRight: 0x27, ArrowDown: 0x28, Escape: 0x1b, Tab: 0x09, Backspace: 0x08,
-    ShiftLeft: 0x10, ShiftRight: 0x10, ControlLeft: 0x11, ControlRight: 0x11,
-    AltLeft: 0x12, AltRight: 0x12,
-  };
+  // The module's names of keys (KeyboardEvent.code) and their codes; the
+  // module maps the codes to the game's keys and commands.
+  let keyCodes = {};
   function virtualKey(event) {
-    if (event.code in keyCodes) return keyCodes[event.code];
-    const f = /^F([0-9]+)$/.exec(event.code);
-    if (f && +f[1] >= 1 && +f[1] <= 24) return 0x70 + (+f[1] - 1);
-    const k = /^(?:Key([A-Z])|Digit([0-9]))$/.exec(event.code);
-    if (k) return (k[1] || k[2]).charCodeAt(0);
-    return 0;
+    return keyCodes[event.code] || 0;
+  }
+  // A key the module has no code for, for the dialogs' fresh-press guard.
+  function keyIdentity(event) {
+    const code = virtualKey(event);
+    if (code) return code;
+    let hash = 0;
+    for (const c of event.code || event.key || "") hash = (hash * 31 + c.charCodeAt(0)) & 0xffff;
+    return 0x10000 + hash;
   }
 
   // The largest whole number of device pixels per picture pixel that fits.
@@ -234,13 +233,17 @@
       }
       shade.appendChild(box);
       dialogLayer.appendChild(shade);
-      const cancelId = controls.has(2) ? 2 : controls.has(7) ? 7 : defaultId;
+      const cancelId = spec.cancel;
       openDialog = { element: shade, controls, defaultId, cancelId };
       const focus = controls.get(spec.focus) || controls.get(defaultId);
       if (focus) focus.focus();
     },
     closeDialog() {
-      if (openDialog) openDialog.element.remove();
+      if (!openDialog) return;
+      for (const element of openDialog.controls.values()) {
+        if (element.tagName === "INPUT") element.value = "";
+      }
+      openDialog.element.remove();
       openDialog = null;
     },
     setControlText(id, text) {
@@ -259,6 +262,8 @@
           const at = module._malloc(size);
           module.stringToUTF8(text, at, size);
           module._quenby_dialog_field(controlId, at);
+          // The text may be a password: nothing of it stays in the heap.
+          module.HEAPU8.fill(0, at, at + size);
           module._free(at);
         }
       }
@@ -319,7 +324,16 @@
       if (down && event.key === "Escape") questions[questions.length - 1].reject();
       return;
     }
+    // Every key's move is noted for the module's fresh-press rule: a key
+    // held or hammered into a dialog does nothing.
+    const through = module !== null && !busy &&
+      module._quenby_key_move(keyIdentity(event), event.repeat ? 2 : down ? 0 : 1) === 1;
     if (openDialog) {
+      if (!through) {
+        event.preventDefault();
+        event.stopPropagation();
+        return;
+      }
       if (!down) return;
       if (event.key === "Escape") {
         event.preventDefault();
@@ -339,8 +353,8 @@
     if (down && event.repeat) return;
     call("quenby_key", code, down ? 1 : 0);
   }
-  window.addEventListener("keydown", (event) => onKey(event, true));
-  window.addEventListener("keyup", (event) => onKey(event, false));
+  window.addEventListener("keydown", (event) => onKey(event, true), true);
+  window.addEventListener("keyup", (event) => onKey(event, false), true);
   window.addEventListener("blur", () => call("quenby_release_keys"));
   window.addEventListener("pointerdown", () => audio.start());
 
@@ -375,6 +389,7 @@
   }).then((loaded) => {
     module = loaded;
     window.quenbyModule = loaded;
+    keyCodes = JSON.parse(module.UTF8ToString(module._quenby_key_names()));
     audio.attach(loaded, () => !busy && !ended);
     fitScale();
     module._quenby_start(audio.context.sampleRate);

@@ -99,6 +99,8 @@ constexpr int kAutoPause = 40166;
 // The disabled line of the Inställningar menu that says why the settings
 // are not saved; hidden while they are.
 constexpr int kSettingsUnsaved = 40167;
+// P and Pause: the game pauses by hand, or goes on.
+constexpr int kPauseByHand = 40168;
 }  // namespace command
 
 // The column of buttons beside the picture, top to bottom; the heights add

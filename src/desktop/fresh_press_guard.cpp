@@ -8,7 +8,7 @@
 
 namespace quenby {
 
-FreshPressGuard::FreshPressGuard(Clock& clock) : clock_(clock) {
+FreshPressGuard::FreshPressGuard(FreshPressRule& rule, Clock& clock) : rule_(rule), clock_(clock) {
     // Key events go to whichever control has the focus: watch them all.
     QCoreApplication::instance()->installEventFilter(this);
 }
@@ -19,11 +19,9 @@ FreshPressGuard::~FreshPressGuard() {
 
 FreshPressGuard::Scope::Scope(FreshPressGuard& guard, QWidget& dialog) : guard_(guard) {
     guard_.dialog_ = &dialog;
-    guard_.rule_.startGuarding();
 }
 
 FreshPressGuard::Scope::~Scope() {
-    guard_.rule_.stopGuarding();
     guard_.dialog_ = nullptr;
 }
 

@@ -11,19 +11,20 @@ namespace quenby {
 
 class Clock;
 
-// Feeds every key event of the program to the fresh-press rule and, while a
-// dialog is guarded, lets only the presses the rule finds fresh reach it.
-// Mouse clicks are always deliberate and go through. Lives as long as the
-// program's window, so that a dialog knows which keys moved before it.
+// Feeds every key event of the program to the program's fresh-press rule
+// and, while a dialog is guarded (the program starts guarding for the
+// dialogs that want it), lets only the presses the rule finds fresh reach
+// it. Mouse clicks are always deliberate and go through. Lives as long as
+// the program's window, so that a dialog knows which keys moved before it.
 class FreshPressGuard : public QObject {
 public:
-    explicit FreshPressGuard(Clock& clock);
+    FreshPressGuard(FreshPressRule& rule, Clock& clock);
     ~FreshPressGuard() override;
 
     FreshPressGuard(const FreshPressGuard&) = delete;
     FreshPressGuard& operator=(const FreshPressGuard&) = delete;
 
-    // While it lives, the dialog answers only fresh presses.
+    // While it lives, the dialog is the one the rule may guard.
     class Scope {
     public:
         Scope(FreshPressGuard& guard, QWidget& dialog);
@@ -41,8 +42,8 @@ protected:
 private:
     bool inDialog(QObject* watched) const;
 
+    FreshPressRule& rule_;
     Clock& clock_;
-    FreshPressRule rule_;
     QWidget* dialog_ = nullptr;
     // The time of the last key event, in the key events' own clock.
     std::uint32_t lastKeyTime_ = 0;

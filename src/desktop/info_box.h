@@ -1,35 +1,25 @@
 #pragma once
 
-#include "desktop/template_dialog.h"
+#include <QPlainTextEdit>
+#include <QPushButton>
 
-class QPlainTextEdit;
-class QPushButton;
+#include "desktop/model_dialog.h"
 
 namespace quenby {
 
-class Translator;
-
-// Dialog 129: shows infoHead as its title and infoBody in a read-only text
-// with a scroll bar; OK clears both and closes.
-class InfoBox : public TemplateDialog {
+// Dialog 129 on its own model: infoHead as its title, infoBody in a
+// read-only text with a scroll bar; OK (and Escape) clears both and closes.
+class InfoBox : private OwnedModel<InfoBoxModel>, public ModelDialog {
 public:
-    static constexpr int kResourceId = 129;
-    static constexpr int kOkId = 1;
-    static constexpr int kTextId = 1007;
+    static constexpr int kResourceId = InfoBoxModel::kResourceId;
+    static constexpr int kOkId = InfoBoxModel::kOkId;
+    static constexpr int kTextId = InfoBoxModel::kTextId;
 
-    InfoBox(const DialogTemplate& layout, MainWindow* owner, const Translator& translator);
+    InfoBox(const DialogTemplate& layout, MainWindow* owner, const Translator& translator)
+        : OwnedModel(translator), ModelDialog(layout, owner, owned_, translator) {}
 
-    QPlainTextEdit* textField() const { return text_; }
-    QPushButton* okButton() const { return ok_; }
-
-    // Escape closes the box the way OK does.
-    void reject() override;
-
-private:
-    void confirm();
-
-    QPlainTextEdit* text_;
-    QPushButton* ok_;
+    QPlainTextEdit* textField() const { return controlAs<QPlainTextEdit>(kTextId); }
+    QPushButton* okButton() const { return controlAs<QPushButton>(kOkId); }
 };
 
 }  // namespace quenby

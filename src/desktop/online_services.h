@@ -15,9 +15,6 @@ class Settings;
 class Translator;
 class PagePoller;
 
-// A yes/no (or OK/Cancel) question to the player: text, title; true for yes.
-using DialogQuestion = std::function<bool(const QString& text, const QString& title)>;
-
 // The program's online services: the score record, the web links and the
 // network context they run on. A page that no browser can show brings up
 // the browser error box, in the language of the translator it was given.

@@ -1,33 +1,27 @@
 #pragma once
 
-#include "desktop/template_dialog.h"
+#include <QPlainTextEdit>
+#include <QPushButton>
 
-class QPlainTextEdit;
-class QPushButton;
+#include "desktop/model_dialog.h"
 
 namespace quenby {
 
-class Translator;
-
-// Dialog 135, asked after a new best score: Yes sets registerRequested,
-// No (or closing the box) leaves it.
-class ScorePrompt : public TemplateDialog {
+// Dialog 135 on its own model, asked after a new best score: Yes sets
+// registerRequested, No (or closing the box) leaves it.
+class ScorePrompt : private OwnedModel<ScorePromptModel>, public ModelDialog {
 public:
-    static constexpr int kResourceId = 135;
-    static constexpr int kYesId = 6;
-    static constexpr int kNoId = 7;
-    static constexpr int kTextId = 1009;
+    static constexpr int kResourceId = ScorePromptModel::kResourceId;
+    static constexpr int kYesId = ScorePromptModel::kYesId;
+    static constexpr int kNoId = ScorePromptModel::kNoId;
+    static constexpr int kTextId = ScorePromptModel::kTextId;
 
-    ScorePrompt(const DialogTemplate& layout, MainWindow* owner, const Translator& translator);
+    ScorePrompt(const DialogTemplate& layout, MainWindow* owner, const Translator& translator)
+        : OwnedModel(translator), ModelDialog(layout, owner, owned_, translator) {}
 
-    QPushButton* yesButton() const { return yes_; }
-    QPushButton* noButton() const { return no_; }
-    QPlainTextEdit* textField() const { return text_; }
-
-private:
-    QPushButton* yes_;
-    QPushButton* no_;
-    QPlainTextEdit* text_;
+    QPushButton* yesButton() const { return controlAs<QPushButton>(kYesId); }
+    QPushButton* noButton() const { return controlAs<QPushButton>(kNoId); }
+    QPlainTextEdit* textField() const { return controlAs<QPlainTextEdit>(kTextId); }
 };
 
 }  // namespace quenby

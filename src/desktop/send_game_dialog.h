@@ -1,51 +1,36 @@
 #pragma once
 
-#include "desktop/online_services.h"
-#include "desktop/template_dialog.h"
+#include <QLineEdit>
+#include <QPushButton>
 
-class QLineEdit;
-class QPushButton;
+#include "desktop/model_dialog.h"
+#include "desktop/online_services.h"
 
 namespace quenby {
 
-class Translator;
-
-// Dialog 380: sends the game to a friend through the portal's page, then
-// asks whether to send it to more friends (yes keeps the dialog open with
-// the sender kept and the recipient cleared).
-class SendGameDialog : public TemplateDialog {
+// Dialog 380 on its own model (SendGameModel): sends the game's page to a
+// friend, asking after each send whether to send one more.
+class SendGameDialog : private OwnedModel<SendGameModel>, public ModelDialog {
 public:
-    static constexpr int kResourceId = 380;
-    static constexpr int kBodyId = 1019;
-    static constexpr int kSenderGroupId = 1015;
-    static constexpr int kSenderId = 1014;
-    static constexpr int kRecipientGroupId = 1016;
-    static constexpr int kRecipientId = 1017;
-    static constexpr int kSendId = 1;
-    static constexpr int kCancelId = 2;
-    static constexpr int kMaxAddress = 99;
+    static constexpr int kResourceId = SendGameModel::kResourceId;
+    static constexpr int kBodyId = SendGameModel::kBodyId;
+    static constexpr int kSenderGroupId = SendGameModel::kSenderGroupId;
+    static constexpr int kSenderId = SendGameModel::kSenderId;
+    static constexpr int kRecipientGroupId = SendGameModel::kRecipientGroupId;
+    static constexpr int kRecipientId = SendGameModel::kRecipientId;
+    static constexpr int kSendId = SendGameModel::kSendId;
+    static constexpr int kCancelId = SendGameModel::kCancelId;
+    static constexpr int kMaxAddress = int(SendGameModel::kMaxAddress);
 
     SendGameDialog(const DialogTemplate& layout, MainWindow* owner, const Translator& translator,
-                   OnlineServices& online);
+                   OnlineServices& online)
+        : OwnedModel(translator, online.report(), online.links()),
+          ModelDialog(layout, owner, owned_, translator) {}
 
-    // The send-more question; a Yes/No box by default.
-    void setQuestion(DialogQuestion ask) { ask_ = std::move(ask); }
-
-    QLineEdit* senderField() const { return sender_; }
-    QLineEdit* recipientField() const { return recipient_; }
-    QPushButton* sendButton() const { return send_; }
-    QPushButton* cancelButton() const { return cancel_; }
-
-private:
-    void send();
-
-    const Translator& translator_;
-    OnlineServices& online_;
-    DialogQuestion ask_;
-    QLineEdit* sender_;
-    QLineEdit* recipient_;
-    QPushButton* send_;
-    QPushButton* cancel_;
+    QLineEdit* senderField() const { return controlAs<QLineEdit>(kSenderId); }
+    QLineEdit* recipientField() const { return controlAs<QLineEdit>(kRecipientId); }
+    QPushButton* sendButton() const { return controlAs<QPushButton>(kSendId); }
+    QPushButton* cancelButton() const { return controlAs<QPushButton>(kCancelId); }
 };
 
 }  // namespace quenby

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "engine/keyboard_controller.h"
+#include "app/key_map.h"
 #include "platform/embedded_resources.h"
 #include "platform/key_state.h"
 #include "ui/system.h"
@@ -17,22 +17,6 @@ namespace {
 quenby::WebApplication& application() {
     static quenby::WebApplication instance(quenby::theSystem());
     return instance;
-}
-
-// W, A, S and D steer like the arrows, as in the desktop window.
-int steeringArrow(int code) {
-    switch (code) {
-        case 'W':
-            return quenby::vk::kUp;
-        case 'A':
-            return quenby::vk::kLeft;
-        case 'S':
-            return quenby::vk::kDown;
-        case 'D':
-            return quenby::vk::kRight;
-        default:
-            return 0;
-    }
 }
 
 }  // namespace
@@ -48,20 +32,28 @@ EMSCRIPTEN_KEEPALIVE void quenby_frame() {
     application().frame();
 }
 
+// The names of the keys the page reports and their codes, as JSON: the
+// page's script maps its key events with it.
+EMSCRIPTEN_KEEPALIVE const char* quenby_key_names() {
+    static const std::string names = quenby::keyNamesJson();
+    return names.c_str();
+}
+
 EMSCRIPTEN_KEEPALIVE void quenby_key(int code, int down) {
-    quenby::KeyTable& keys = quenby::keyTable();
-    const int arrow = steeringArrow(code);
-    if (down) {
-        keys.press(code);
-        if (arrow) keys.press(arrow, quenby::KeySource::SteeringLetter);
-    } else {
-        keys.release(code);
-        if (arrow) keys.release(arrow, quenby::KeySource::SteeringLetter);
-    }
+    application().key(code, down != 0);
+}
+
+// A key's move for the fresh-press rule (0 press, 1 release, 2 a repeat):
+// 1 when it reaches an open dialog, 0 when the rule holds it back.
+EMSCRIPTEN_KEEPALIVE int quenby_key_move(int key, int move) {
+    using Move = quenby::FreshPressRule::Move;
+    const Move moves[] = {Move::Press, Move::Release, Move::Repeat};
+    if (move < 0 || move > 2) return 0;
+    return application().keyMove(key, moves[move]) ? 1 : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE void quenby_release_keys() {
-    quenby::keyTable().releaseAll();
+    application().releaseKeys();
 }
 
 EMSCRIPTEN_KEEPALIVE void quenby_command(int commandId) {

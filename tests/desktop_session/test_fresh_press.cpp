@@ -14,6 +14,7 @@
 #include <map>
 
 #include "app/app_state.h"
+#include "desktop/model_dialog.h"
 #include "desktop/registration_dialog.h"
 #include "desktop/score_prompt.h"
 #include "desktop_fixture.h"
@@ -49,12 +50,12 @@ protected:
                 step();
             }
             QWidget* modal = QApplication::activeModalWidget();
-            auto* registration = dynamic_cast<RegistrationDialog*>(modal);
+            auto* registration = ModelDialog::ofResource(modal, RegistrationModel::kResourceId);
             if (registration && registrationAt < 0) registrationAt = at;
             if (onTick) onTick(at);
             if (registration && at >= registrationAt + closeAfter) {
                 registrationOpened = true;
-                userName = registration->userField()->text();
+                userName = registration->controlAs<QLineEdit>(RegistrationModel::kUserId)->text();
                 registration->reject();
             }
             if (at > 8000 && modal) static_cast<QDialog*>(modal)->reject();
@@ -65,7 +66,8 @@ protected:
         bestScore.set(kCounterBias);
     }
     bool promptOpen() {
-        return dynamic_cast<ScorePrompt*>(QApplication::activeModalWidget()) != nullptr;
+        return ModelDialog::ofResource(QApplication::activeModalWidget(),
+                                       ScorePromptModel::kResourceId) != nullptr;
     }
 
     bool registrationOpened = false;

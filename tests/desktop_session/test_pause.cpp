@@ -89,7 +89,7 @@ TEST_F(PauseTest, PAndPauseToggleThePauseByHand) {
         std::uint32_t ticks = game().tickCount();
         passFor(300);
         EXPECT_EQ(game().tickCount(), ticks) << name;
-        EXPECT_TRUE(window().pausedByHand()) << name;
+        EXPECT_TRUE(application_->program().pausedByHand()) << name;
         key(name);
         EXPECT_TRUE(passUntil([&] { return running(); })) << name;
     }
@@ -109,7 +109,7 @@ TEST_F(PauseTest, WithoutTheAutomaticPauseTheGameRunsOnWithItsKeysFrozen) {
     EXPECT_GE(game().tickCount() - ticks, 20u);
     EXPECT_FALSE(theSystem().isForeground);
     // By hand it still pauses.
-    window().setPausedByHand(true);
+    application_->program().setPausedByHand(true);
     EXPECT_TRUE(passUntil([&] { return paused(); }));
 }
 

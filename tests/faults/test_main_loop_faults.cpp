@@ -10,6 +10,7 @@
 
 #include "app/app_state.h"
 #include "desktop/application_fixture.h"
+#include "desktop/model_dialog.h"
 #include "desktop/online_services.h"
 #include "desktop/registration_dialog.h"
 #include "engine/guarded_counter.h"
@@ -76,16 +77,19 @@ TEST_F(MainLoopFaultTest, RegistrationFailsSafelyAndTheGameGoesOn) {
         QString finalCaption;
         QTimer player;
         QObject::connect(&player, &QTimer::timeout, [&] {
-            auto* dialog = dynamic_cast<RegistrationDialog*>(QApplication::activeModalWidget());
+            auto* dialog = ModelDialog::ofResource(QApplication::activeModalWidget(),
+                                                   RegistrationModel::kResourceId);
             if (!dialog) return;
             if (!sent) {
                 sent = true;
-                dialog->userField()->setText("anna@example.se");
-                dialog->passwordField()->setText("hemligt1");
-                QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+                dialog->controlAs<QLineEdit>(RegistrationModel::kUserId)
+                    ->setText("anna@example.se");
+                dialog->controlAs<QLineEdit>(RegistrationModel::kPasswordId)->setText("hemligt1");
+                QTest::mouseClick(dialog->controlAs<QPushButton>(RegistrationModel::kOkId),
+                                  Qt::LeftButton);
                 return;
             }
-            finalCaption = dialog->okButton()->text();
+            finalCaption = dialog->controlAs<QPushButton>(RegistrationModel::kOkId)->text();
             dialog->reject();
         });
         player.start(20);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/settings.h"
+#include "desktop/model_dialog.h"
 #include "desktop/online_services.h"
 #include "support/net_harness.h"
 #include "testing/memory_registry.h"

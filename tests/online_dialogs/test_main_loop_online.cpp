@@ -18,6 +18,7 @@
 
 #include "app/app_state.h"
 #include "desktop/application_fixture.h"
+#include "desktop/model_dialog.h"
 #include "desktop/registration_dialog.h"
 #include "desktop/send_game_dialog.h"
 #include "dialog_harness.h"
@@ -176,12 +177,13 @@ TEST_F(MainLoopOnlineTest, RegistersTheBestScoreThroughTheDialog) {
     QString title;
     ModalDriver driver({
         [&title](QWidget* modal) {
-            auto* dialog = dynamic_cast<RegistrationDialog*>(modal);
+            auto* dialog = ModelDialog::ofResource(modal, RegistrationModel::kResourceId);
             if (!dialog) return false;
             title = dialog->windowTitle();
-            dialog->userField()->setText("anna@x.se");
-            dialog->passwordField()->setText("hemligt1");
-            QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+            dialog->controlAs<QLineEdit>(RegistrationModel::kUserId)->setText("anna@x.se");
+            dialog->controlAs<QLineEdit>(RegistrationModel::kPasswordId)->setText("hemligt1");
+            QTest::mouseClick(dialog->controlAs<QPushButton>(RegistrationModel::kOkId),
+                              Qt::LeftButton);
             return true;
         },
         answerBox(QMessageBox::Ok, &confirmation),
@@ -252,11 +254,12 @@ TEST_F(MainLoopOnlineTest, SendGameCommandRunsTheDialog) {
     QString question;
     ModalDriver driver({
         [](QWidget* modal) {
-            auto* dialog = dynamic_cast<SendGameDialog*>(modal);
+            auto* dialog = ModelDialog::ofResource(modal, SendGameModel::kResourceId);
             if (!dialog) return false;
-            dialog->senderField()->setText("a b@x.se");
-            dialog->recipientField()->setText("friend@x.se");
-            QTest::mouseClick(dialog->sendButton(), Qt::LeftButton);
+            dialog->controlAs<QLineEdit>(SendGameModel::kSenderId)->setText("a b@x.se");
+            dialog->controlAs<QLineEdit>(SendGameModel::kRecipientId)->setText("friend@x.se");
+            QTest::mouseClick(dialog->controlAs<QPushButton>(SendGameModel::kSendId),
+                              Qt::LeftButton);
             return true;
         },
         answerBox(QMessageBox::No, &question),
@@ -303,11 +306,11 @@ TEST_F(MainLoopOnlineTest, TerminationCutsAHangingRegistrationShort) {
     bestScore.set(kCounterBias + 120);
     registerRequested = true;
     ModalDriver driver({[](QWidget* modal) {
-        auto* dialog = dynamic_cast<RegistrationDialog*>(modal);
+        auto* dialog = ModelDialog::ofResource(modal, RegistrationModel::kResourceId);
         if (!dialog) return false;
-        dialog->userField()->setText("anna@x.se");
-        dialog->passwordField()->setText("hemligt1");
-        QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+        dialog->controlAs<QLineEdit>(RegistrationModel::kUserId)->setText("anna@x.se");
+        dialog->controlAs<QLineEdit>(RegistrationModel::kPasswordId)->setText("hemligt1");
+        QTest::mouseClick(dialog->controlAs<QPushButton>(RegistrationModel::kOkId), Qt::LeftButton);
         return true;
     }});
     std::thread terminator([this, before] {

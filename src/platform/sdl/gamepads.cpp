@@ -2,39 +2,14 @@
 
 #include <SDL.h>
 
+#include "app/key_map.h"
 #include "platform/key_state.h"
 
 namespace quenby {
 
 namespace {
 
-// What a controller holds, one bit each.
-enum Input : std::uint16_t {
-    kPadUp = 1 << 0,
-    kPadDown = 1 << 1,
-    kPadLeft = 1 << 2,
-    kPadRight = 1 << 3,
-    kStickUp = 1 << 4,
-    kStickDown = 1 << 5,
-    kStickLeft = 1 << 6,
-    kStickRight = 1 << 7,
-    kButtonA = 1 << 8,
-    kButtonB = 1 << 9,
-    kButtonStart = 1 << 10,
-};
-
-// The keys the gamepads stand for, and the inputs that hold each.
-struct KeyInputs {
-    int key;
-    std::uint16_t inputs;
-};
-constexpr std::array<KeyInputs, 5> kKeys = {{
-    {vk::kUp, kPadUp | kStickUp},
-    {vk::kDown, kPadDown | kStickDown},
-    {vk::kLeft, kPadLeft | kStickLeft},
-    {vk::kRight, kPadRight | kStickRight},
-    {vk::kSpace, kButtonA | kButtonB | kButtonStart},
-}};
+using namespace pad;
 
 std::uint16_t buttonInput(std::uint8_t button) {
     switch (button) {
@@ -55,19 +30,6 @@ std::uint16_t buttonInput(std::uint8_t button) {
         default:
             return 0;
     }
-}
-
-// The stick's bits on one axis after a move to value: the side it points
-// to beyond kStickPress is held, and stays held until it comes back within
-// kStickRelease.
-std::uint16_t stickInputs(std::uint16_t held, int value, std::uint16_t negative,
-                          std::uint16_t positive) {
-    held &= std::uint16_t(negative | positive);
-    if (value <= -Gamepads::kStickPress) return negative;
-    if (value >= Gamepads::kStickPress) return positive;
-    if ((held & negative) && value < -Gamepads::kStickRelease) return negative;
-    if ((held & positive) && value > Gamepads::kStickRelease) return positive;
-    return 0;
 }
 
 }  // namespace

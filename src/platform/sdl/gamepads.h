@@ -6,15 +6,18 @@
 #include <memory>
 #include <vector>
 
+#include "app/key_map.h"
+
 struct _SDL_GameController;
 
 namespace quenby {
 
 class KeyTable;
 
-// The game controllers, read through SDL's game controller interface: the
-// d-pad and the left stick steer as the arrows, A and B throw as Space,
-// and Start is Space where the game waits for it (the title and the prompts
+// The game controllers, read through SDL's game controller interface, as
+// the key map's pad inputs say (pad::kKeys): the d-pad and the left stick
+// steer as the arrows, A and B throw as Space, and Start is Space where the
+// game waits for it (the title and the prompts
 // between levels). Controllers may be plugged in and out while the game
 // runs. What they hold goes into the key table as the gamepads' own, so the
 // keyboard works unchanged beside them, and while the window is not in
@@ -23,8 +26,8 @@ class Gamepads {
 public:
     // The stick counts as an arrow beyond half its travel and lets go again
     // below 3/8 of it, so that it does not flutter at the edge.
-    static constexpr int kStickPress = 16384;
-    static constexpr int kStickRelease = 12288;
+    static constexpr int kStickPress = pad::kStickPress;
+    static constexpr int kStickRelease = pad::kStickRelease;
 
     // Starts SDL's game controller subsystem, without SDL's own signal
     // handlers, and opens the controllers already there; null when SDL

@@ -33,6 +33,8 @@ int virtualKeyFromQt(int qtKey) {
             return 0x11;
         case Qt::Key_Alt:
             return 0x12;
+        case Qt::Key_Pause:
+            return 0x13;
         default:
             break;
     }
@@ -41,21 +43,6 @@ int virtualKeyFromQt(int qtKey) {
         return qtKey;  // letters and digits share their ASCII codes
     }
     return 0;
-}
-
-int steeringArrowFromQt(int qtKey) {
-    switch (qtKey) {
-        case Qt::Key_W:
-            return vk::kUp;
-        case Qt::Key_A:
-            return vk::kLeft;
-        case Qt::Key_S:
-            return vk::kDown;
-        case Qt::Key_D:
-            return vk::kRight;
-        default:
-            return 0;
-    }
 }
 
 }  // namespace quenby

@@ -3,11 +3,7 @@
 namespace quenby {
 
 // The virtual-key code of a toolkit key (Qt::Key), 0 for keys the program
-// has no code for.
+// has no code for: the raw key the program's key map (app/key_map.h) reads.
 int virtualKeyFromQt(int qtKey);
-
-// The arrow a letter steers like, for a player's left hand: W up, A left,
-// S down, D right; 0 for every other key.
-int steeringArrowFromQt(int qtKey);
 
 }  // namespace quenby

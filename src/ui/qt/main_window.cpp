@@ -279,16 +279,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {
-    switch (input_.keyPressed(*event)) {
-        case WindowInput::WindowKey::FullScreen:
-            maximiseCommand();
-            break;
-        case WindowInput::WindowKey::Pause:
-            pausedByHand_ = !pausedByHand_;
-            break;
-        case WindowInput::WindowKey::None:
-            break;
-    }
+    if (int command = input_.keyPressed(*event)) setPendingCommand(command);
 }
 
 void MainWindow::keyReleaseEvent(QKeyEvent* event) {

@@ -92,8 +92,9 @@ public:
     // dialog is open, or it lost the focus after it had it once.
     bool away() const;
     // P and Pause toggle it.
-    bool pausedByHand() const { return pausedByHand_; }
-    void setPausedByHand(bool paused) { pausedByHand_ = paused; }
+    // Where the window's keys go and what they mean: the program's key
+    // table and key map. A key that gives a command posts it.
+    void setKeyInput(KeyTable& keys, const KeyMap& map) { input_.setKeyInput(keys, map); }
     // Brings the window to the front and gives it the focus; a minimised
     // window is restored (to full screen if it was).
     void raiseToFront();
@@ -158,7 +159,6 @@ private:
     PicturePlace place_;
     WindowInput input_;
     WindowMenuBar menuBar_;
-    bool pausedByHand_ = false;
     bool wasActive_ = false;
     std::uint16_t pendingCommand_ = 0;
     ButtonBar buttonBar_;

@@ -10,27 +10,16 @@
 
 namespace quenby {
 
-WindowInput::WindowKey WindowInput::keyPressed(const QKeyEvent& event) {
-    if (event.isAutoRepeat()) return WindowKey::None;
-    if (event.key() == Qt::Key_F11) return WindowKey::FullScreen;
-    if (event.key() == Qt::Key_P || event.key() == Qt::Key_Pause) return WindowKey::Pause;
-    if (int code = virtualKeyFromQt(event.key())) keyTable().press(code);
-    if (int arrow = steeringArrowFromQt(event.key())) {
-        keyTable().press(arrow, KeySource::SteeringLetter);
-    }
-    return WindowKey::None;
+int WindowInput::keyPressed(const QKeyEvent& event) {
+    return keyMap_->keyEvent(*keys_, virtualKeyFromQt(event.key()), true, event.isAutoRepeat());
 }
 
 void WindowInput::keyReleased(const QKeyEvent& event) {
-    if (event.isAutoRepeat()) return;
-    if (int code = virtualKeyFromQt(event.key())) keyTable().release(code);
-    if (int arrow = steeringArrowFromQt(event.key())) {
-        keyTable().release(arrow, KeySource::SteeringLetter);
-    }
+    keyMap_->keyEvent(*keys_, virtualKeyFromQt(event.key()), false, event.isAutoRepeat());
 }
 
 void WindowInput::releaseKeyboard() {
-    keyTable().releaseKeyboard();
+    keys_->releaseKeyboard();
 }
 
 void WindowInput::mouseMoved(int x, int y, Qt::MouseButtons buttons) {

@@ -2,6 +2,8 @@
 
 #include <Qt>
 
+#include "app/key_map.h"
+
 class QKeyEvent;
 
 namespace quenby {
@@ -9,17 +11,22 @@ namespace quenby {
 class MouseController;
 struct PicturePlace;
 
-// The player's keys and mouse on the window: keys go to the program's key
-// table (auto-repeat ignored, W A S D also as the arrows they steer like),
-// mouse positions to the mouse controller in picture pixels.
+// The player's keys and mouse on the window: keys go as raw keys through
+// the program's key map into its key table (by default the program-wide
+// table and the standard map), mouse positions to the mouse controller in
+// picture pixels.
 class WindowInput {
 public:
-    // What a key means to the window itself rather than to the game.
-    enum class WindowKey { None, FullScreen, Pause };
+    WindowInput(MouseController& mouse, const PicturePlace& place)
+        : mouse_(mouse), place_(place), keys_(&keyTable()), keyMap_(&KeyMap::standard()) {}
 
-    WindowInput(MouseController& mouse, const PicturePlace& place) : mouse_(mouse), place_(place) {}
-
-    WindowKey keyPressed(const QKeyEvent& event);
+    void setKeyInput(KeyTable& keys, const KeyMap& map) {
+        keys_ = &keys;
+        keyMap_ = &map;
+    }
+    // The command the key's press gives (P pauses, F11 full screen), 0 for
+    // none.
+    int keyPressed(const QKeyEvent& event);
     void keyReleased(const QKeyEvent& event);
     // Every key let go, as when the window loses the focus.
     void releaseKeyboard();
@@ -31,6 +38,8 @@ public:
 private:
     MouseController& mouse_;
     const PicturePlace& place_;
+    KeyTable* keys_;
+    const KeyMap* keyMap_;
 };
 
 }  // namespace quenby

@@ -1,0 +1,123 @@
+#include "app/key_map.h"
+
+#include "app/app_state.h"
+
+namespace quenby {
+
+namespace {
+
+constexpr int kPause = 0x13;
+constexpr int kF11 = vk::kF1 + 10;
+
+struct KeyName {
+    std::string_view name;
+    int code;
+};
+constexpr KeyName kNamedKeys[] = {
+    {"Enter", vk::kReturn},
+    {"NumpadEnter", vk::kReturn},
+    {"Space", vk::kSpace},
+    {"ArrowLeft", vk::kLeft},
+    {"ArrowUp", vk::kUp},
+    {"ArrowRight", vk::kRight},
+    {"ArrowDown", vk::kDown},
+    {"Escape", 0x1B},
+    {"Tab", 0x09},
+    {"Backspace", 0x08},
+    {"ShiftLeft", 0x10},
+    {"ShiftRight", 0x10},
+    {"ControlLeft", 0x11},
+    {"ControlRight", 0x11},
+    {"AltLeft", 0x12},
+    {"AltRight", 0x12},
+    {"Pause", kPause},
+};
+
+}  // namespace
+
+KeyMap::KeyMap()
+    : bindings_{{'W', vk::kUp}, {'A', vk::kLeft}, {'S', vk::kDown}, {'D', vk::kRight}},
+      commandKeys_{{'P', command::kPauseByHand},
+                   {kPause, command::kPauseByHand},
+                   {kF11, command::kFullScreen}} {}
+
+const KeyMap& KeyMap::standard() {
+    static const KeyMap map;
+    return map;
+}
+
+int KeyMap::keyEvent(KeyTable& keys, int rawKey, bool down, bool autoRepeat) const {
+    if (autoRepeat || !rawKey) return 0;
+    for (const CommandKey& key : commandKeys_) {
+        if (key.rawKey == rawKey) return down ? key.commandId : 0;
+    }
+    if (down) {
+        keys.press(rawKey);
+    } else {
+        keys.release(rawKey);
+    }
+    for (const Binding& binding : bindings_) {
+        if (binding.rawKey != rawKey) continue;
+        if (down) {
+            keys.press(binding.gameKey, KeySource::SteeringLetter);
+        } else {
+            keys.release(binding.gameKey, KeySource::SteeringLetter);
+        }
+    }
+    return 0;
+}
+
+int virtualKeyNamed(std::string_view name) {
+    for (const KeyName& key : kNamedKeys) {
+        if (key.name == name) return key.code;
+    }
+    // F1..F24, KeyA..KeyZ, Digit0..Digit9.
+    if (name.size() >= 2 && name.size() <= 3 && name[0] == 'F') {
+        int number = 0;
+        for (char c : name.substr(1)) {
+            if (c < '0' || c > '9') return 0;
+            number = number * 10 + (c - '0');
+        }
+        return number >= 1 && number <= 24 ? vk::kF1 + number - 1 : 0;
+    }
+    if (name.size() == 4 && name.substr(0, 3) == "Key" && name[3] >= 'A' && name[3] <= 'Z') {
+        return name[3];
+    }
+    if (name.size() == 6 && name.substr(0, 5) == "Digit" && name[5] >= '0' && name[5] <= '9') {
+        return name[5];
+    }
+    return 0;
+}
+
+std::string keyNamesJson() {
+    std::string json = "{";
+    auto add = [&json](std::string_view name, int code) {
+        if (json.size() > 1) json += ',';
+        json += '"';
+        json += name;
+        json += "\":" + std::to_string(code);
+    };
+    for (const KeyName& key : kNamedKeys) add(key.name, key.code);
+    for (int number = 1; number <= 24; ++number) {
+        add("F" + std::to_string(number), vk::kF1 + number - 1);
+    }
+    for (char c = 'A'; c <= 'Z'; ++c) add(std::string("Key") + c, c);
+    for (char c = '0'; c <= '9'; ++c) add(std::string("Digit") + c, c);
+    return json + "}";
+}
+
+namespace pad {
+
+std::uint16_t stickInputs(std::uint16_t held, int value, std::uint16_t negative,
+                          std::uint16_t positive) {
+    held &= std::uint16_t(negative | positive);
+    if (value <= -kStickPress) return negative;
+    if (value >= kStickPress) return positive;
+    if ((held & negative) && value < -kStickRelease) return negative;
+    if ((held & positive) && value > kStickRelease) return positive;
+    return 0;
+}
+
+}  // namespace pad
+
+}  // namespace quenby

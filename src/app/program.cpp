@@ -1,0 +1,359 @@
+#include "app/program.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "app/app_state.h"
+#include "app/console.h"
+#include "app/settings.h"
+#include "app/settings_trouble.h"
+#include "engine/keyboard_controller.h"
+#include "engine/world.h"
+#include "game/game.h"
+#include "game/game_host.h"
+#include "net/net_context.h"
+#include "net/score_report.h"
+#include "net/web_links.h"
+#include "platform/key_state.h"
+#include "platform/resources.h"
+#include "platform/sound_device.h"
+#include "ui/system.h"
+#include "ui/translator.h"
+#include "ui/windows1252.h"
+
+namespace quenby {
+
+namespace {
+
+// The game's view of the program: the front end's pending command, the
+// texts, the "bonus" setting, the bonus page and the menu's sound switches.
+class ProgramGameHost : public GameHost {
+public:
+    ProgramGameHost(FrontEnd& frontEnd, Translator& translator, Settings& settings, WebLinks& links)
+        : frontEnd_(frontEnd), translator_(translator), settings_(settings), links_(links) {}
+
+    void postCommand(int commandId) override { frontEnd_.postCommand(commandId); }
+    std::string translate(std::string_view key) override { return translator_.translate(key); }
+    bool bonusShown() override { return settings_.readInt("bonus") == 1; }
+    void setBonusShown() override { settings_.writeInt("bonus", 1); }
+    void openBonusPage() override { links_.openRedirectPage(RedirectButton::Bonus); }
+    bool musicEnabled() override { return quenby::musicEnabled; }
+    bool soundEffectsEnabled() override { return quenby::soundEffectsEnabled; }
+
+private:
+    FrontEnd& frontEnd_;
+    Translator& translator_;
+    Settings& settings_;
+    WebLinks& links_;
+};
+
+// How long the writes kept at the end may wait for another process's turn
+// on the settings.
+constexpr std::chrono::milliseconds kEndSavePatience{500};
+// How often the kept writes are tried again while the program runs.
+constexpr std::uint32_t kSettingsRetryMs = 1000;
+
+// Prints a line of the program's texts on standard error; false when it
+// could not be written.
+bool tell(std::string_view text) {
+    return printErrorLine(windows1252ToUtf8(text));
+}
+
+}  // namespace
+
+std::string_view stringTable(Language language) {
+    auto bytes = moduleResources().find(
+        ResourceType::RawData, language == Language::English ? "strings_en" : "strings_sv");
+    if (!bytes) return {};
+    return {reinterpret_cast<const char*>(bytes->data()), bytes->size()};
+}
+
+Program::Program(System& system, Settings& settings, ProgramDevices devices, OnlineParts online,
+                 FrontEnd& frontEnd)
+    : system_(system),
+      settings_(settings),
+      devices_(devices),
+      online_(online),
+      frontEnd_(frontEnd),
+      player_(settings),
+      host_(
+          std::make_unique<ProgramGameHost>(frontEnd, system.translator, settings, online.links)) {}
+
+Program::~Program() {
+    if (game_ && gameScoreCounter == &game_->scoreCounter()) gameScoreCounter = nullptr;
+}
+
+void Program::open(std::string_view settingsKeyPath) {
+    infoBoxRequested = false;
+    scorePromptRequested = false;
+    registerRequested = false;
+    infoHead = nullptr;
+    infoBody = nullptr;
+
+    settings_.open(settingsKeyPath);
+    player_.load();
+    if (auto chosen = languageFromEnvironment()) player_.setLanguage(*chosen);
+    musicEnabled = player_.musicOn();
+    soundEffectsEnabled = player_.effectsOn();
+
+    // An Enter press that launched the program must not reach the game. The
+    // key state only learns of keys from the front end's events, so before
+    // the window exists this ends at once; it sleeps rather than spins.
+    while (devices_.keys.query(vk::kReturn) & KeyState::kDownBit) {
+        devices_.loop.clock.sleepMs(10);
+    }
+
+    for (const std::string& problem : online_.net.settings.problems) {
+        std::fprintf(stderr, "quenby: %s\n", problem.c_str());
+    }
+    prepareScoreRecord(online_.net, online_.report, settings_, bestScore);
+    bestScore.set(kCounterBias);
+    bestScoreTamperFlag = false;
+    bestScorePlayTime = 0;
+    storedPlayTime = settings_.readInt("time");
+    savedPlayTime_ = 0;
+    system_.sound.setMusicVolume(player_.musicVolume());
+    system_.sound.setEffectsVolume(player_.effectsVolume());
+    system_.sound.setSwitchedOff(!musicEnabled && !soundEffectsEnabled);
+}
+
+std::unique_ptr<Game> Program::makeGame() {
+    return std::make_unique<Game>(*host_, devices_.loop);
+}
+
+void Program::takeGame(std::unique_ptr<Game> game) {
+    game_ = std::move(game);
+    gameScoreCounter = &game_->scoreCounter();
+    showLanguage(player_.language());
+    showPlayerSettings();
+    settingsTroubleTold_ = false;
+    settingsLossTold_ = false;
+    shownSettingsTrouble_.reset();
+    showSettingsTrouble();
+}
+
+void Program::close() {
+    closeDialog();
+    savePlayTime();
+    if (game_ && gameScoreCounter == &game_->scoreCounter()) gameScoreCounter = nullptr;
+    game_.reset();
+}
+
+void Program::savePlayTime() {
+    if (!game_) return;
+    // Only what came since the last save is added, so that another copy of
+    // the program (or another tab) saving meanwhile keeps its time, and a
+    // page saved whenever it is hidden counts nothing twice.
+    const std::uint32_t played = playTimeTotal + game_->playTimeInProgress();
+    if (settings_.addToInt("time", played - savedPlayTime_)) savedPlayTime_ = played;
+    // The last chance for what was kept: it waits a little for another
+    // process's turn, and says what is lost.
+    if (!settings_.retryWrites(kEndSavePatience) && !settingsLossTold_) {
+        settingsLossTold_ = true;
+        tell(settingsLostText(*settings_.trouble(), system_.translator));
+    }
+}
+
+void Program::keepSettingsSaved() {
+    const std::uint32_t now = devices_.loop.clock.nowMs();
+    if (settings_.hasKeptWrites() && now - lastSettingsRetryMs_ >= kSettingsRetryMs) {
+        lastSettingsRetryMs_ = now;
+        settings_.retryWrites();
+    }
+    showSettingsTrouble();
+}
+
+void Program::showSettingsTrouble() {
+    const std::optional<RegistryWrite>& trouble = settings_.trouble();
+    std::string text = trouble ? settingsUnsavedText(*trouble, system_.translator) : "";
+    if (trouble && !settingsTroubleTold_) {
+        settingsTroubleTold_ = true;
+        tell(text);
+    }
+    if (!trouble) settingsTroubleTold_ = false;
+    if (shownSettingsTrouble_ == text) return;
+    frontEnd_.setMenuNote(command::kSettingsUnsaved, text);
+    shownSettingsTrouble_ = std::move(text);
+}
+
+void Program::resume() {
+    devices_.loop.keyboard.reset();
+    devices_.keyInput.releaseAll();
+    if (game_) game_->resyncClock();
+}
+
+void Program::runPass() {
+    if (inPass_ || dialog_ || !game_) return;
+    inPass_ = true;
+    frontEnd_.beginPass();
+    updatePause();
+    game_->runFrame();
+    frontEnd_.present();
+    frontEnd_.afterPresent();
+    runningCommand_ = true;
+    executeCommand(frontEnd_.takeCommand());
+    runningCommand_ = false;
+    keepSettingsSaved();
+    raiseBestScore(*game_);
+    continuePass();
+}
+
+void Program::continuePass() {
+    if (continuing_) return;
+    continuing_ = true;
+    while (!dialog_) {
+        std::unique_ptr<DialogModel> next = nextDialog();
+        if (!next) {
+            if (devices_.keys.query(vk::kF1)) game_->newGame();
+            inPass_ = false;
+            break;
+        }
+        open(std::move(next));
+    }
+    continuing_ = false;
+}
+
+std::unique_ptr<DialogModel> Program::nextDialog() {
+    Translator& texts = system_.translator;
+    if (scorePromptRequested) {
+        scorePromptRequested = false;
+        return std::make_unique<ScorePromptModel>(texts);
+    }
+    if (registerRequested) {
+        registerRequested = false;
+        if (bestScore.value() > 0) {
+            return std::make_unique<RegistrationModel>(texts, online_.report, online_.net,
+                                                       online_.links, settings_);
+        }
+    }
+    if (infoBoxRequested) {
+        infoBoxRequested = false;
+        return std::make_unique<InfoBoxModel>(texts);
+    }
+    return nullptr;
+}
+
+void Program::open(std::unique_ptr<DialogModel> dialog) {
+    pauseForDialog();
+    dialog_ = std::move(dialog);
+    if (dialog_->freshPressesOnly()) freshPresses_.startGuarding();
+    // The keys held now belong to the dialog: their releases go there.
+    devices_.loop.keyboard.reset();
+    devices_.keyInput.releaseKeyboard();
+    frontEnd_.openDialog(*dialog_);
+}
+
+void Program::pressDialogButton(int controlId) {
+    if (!dialog_) return;
+    if (dialog_->press(controlId, frontEnd_) == DialogModel::Press::Closes) closeDialog();
+}
+
+void Program::closeDialog() {
+    if (!dialog_) return;
+    frontEnd_.closeDialog();
+    dialog_.reset();
+    freshPresses_.stopGuarding();
+    if (game_) game_->resyncClock();
+    // A dialog of the pass's command closes inside it: the pass goes on
+    // after the command.
+    if (inPass_ && !runningCommand_) continuePass();
+}
+
+bool Program::keyMove(int key, FreshPressRule::Move move) {
+    return freshPresses_.pass(key, move, devices_.loop.clock.nowMs());
+}
+
+void Program::updatePause() {
+    setPaused(pausedByHand_ || (player_.autoPause() && frontEnd_.away()));
+}
+
+void Program::setPaused(bool paused) {
+    if (!game_ || paused == game_->paused()) return;
+    game_->setPaused(paused);
+    system_.sound.setPaused(paused);
+    if (paused) game_->drawPausedPicture(system_.translator.translate("[txt_paused]"));
+}
+
+void Program::pauseForDialog() {
+    if (!player_.autoPause()) return;
+    setPaused(true);
+    frontEnd_.present();
+}
+
+void Program::executeCommand(int commandId) {
+    if (!commandId || frontEnd_.frontEndCommand(commandId)) return;
+    if (chooseSetting(commandId)) {
+        showPlayerSettings();
+        return;
+    }
+    if (auto info = infoTextsFor(commandId)) {
+        showInfo(info->headKey, info->bodyKey);
+        return;
+    }
+    if (auto page = redirectPageFor(commandId)) {
+        online_.links.openRedirectPage(*page);
+        return;
+    }
+    switch (commandId) {
+        case command::kNewGame:
+            game_->newGame();
+            break;
+        case command::kStartGame:
+            requestGameStart(*game_);
+            break;
+        case command::kPauseByHand:
+            pausedByHand_ = !pausedByHand_;
+            break;
+        case command::kQuit:
+            savePlayTime();
+            frontEnd_.quit();
+            break;
+        case command::kRegister:
+            if (game_->gameOver) registerRequested = true;
+            break;
+        case command::kSendGame:
+            open(
+                std::make_unique<SendGameModel>(system_.translator, online_.report, online_.links));
+            break;
+        default:
+            break;
+    }
+}
+
+bool Program::chooseSetting(int commandId) {
+    if (commandId == command::kAutoPause) {
+        player_.setAutoPause(!player_.autoPause());
+        return true;
+    }
+    auto chosen = applyPlayerCommand(player_, commandId);
+    if (!chosen) return false;
+    if (chosen->languageChanged) showLanguage(player_.language());
+    showSettingsTrouble();
+    return true;
+}
+
+void Program::showLanguage(Language language) {
+    system_.translator.loadTable(stringTable(language));
+    // The menu shows the table's texts again.
+    shownSettingsTrouble_.reset();
+    frontEnd_.languageShown(language);
+}
+
+void Program::showPlayerSettings() {
+    system_.sound.setMusicVolume(player_.musicVolume());
+    system_.sound.setEffectsVolume(player_.effectsVolume());
+    // With both off nothing can sound, so the audio device is closed.
+    system_.sound.setSwitchedOff(!musicEnabled && !soundEffectsEnabled);
+    for (const auto& [commandId, checked] : playerMenuChecks(player_)) {
+        frontEnd_.setMenuChecked(commandId, checked);
+    }
+    frontEnd_.setMenuChecked(command::kAutoPause, player_.autoPause());
+}
+
+void Program::showInfo(std::string_view headKey, std::string_view bodyKey) {
+    infoHead = &system_.translator.translate(headKey);
+    infoBody = &system_.translator.translate(bodyKey);
+    infoBoxRequested = true;
+}
+
+}  // namespace quenby

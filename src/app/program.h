@@ -1,0 +1,189 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/dialog_models.h"
+#include "app/fresh_press_rule.h"
+#include "app/key_map.h"
+#include "app/player_settings.h"
+#include "engine/game_loop.h"
+
+namespace quenby {
+
+class Game;
+class GameHost;
+class KeyState;
+class KeyTable;
+class Settings;
+class System;
+class WebLinks;
+struct NetContext;
+struct ScoreReport;
+
+// What the program needs of a front end (the desktop window, the page):
+// present the picture, open a dialog and be told later how it closed, ask a
+// question, and hand over the commands of its menu and buttons. The raw
+// keys and the pads go into the key table the program was given. A modal
+// front end runs the dialog inside openDialog; the page opens it and
+// returns.
+class FrontEnd : public DialogView {
+public:
+    // Before a pass's frame: the window's events, the pads.
+    virtual void beginPass() {}
+    // Whether the player is away from the picture (a minimised window, a
+    // menu open, another window in front), for the automatic pause.
+    virtual bool away() const { return false; }
+    // Shows the back buffer.
+    virtual void present() = 0;
+    // After the picture is shown: what the front end measures or opens.
+    virtual void afterPresent() {}
+    // The command of the menu, a button, a key or the game flow that waits,
+    // 0 for none; and one for the next pass.
+    virtual int takeCommand() = 0;
+    virtual void postCommand(int commandId) = 0;
+    // A command only this front end knows (the window's full screen and
+    // zoom); true when it took it.
+    virtual bool frontEndCommand(int /*commandId*/) { return false; }
+    virtual void setMenuChecked(int commandId, bool checked) = 0;
+    // The text of a disabled menu line (empty: the line is hidden).
+    virtual void setMenuNote(int /*commandId*/, std::string_view /*text*/) {}
+    // The string table of the language is loaded: the front end's own texts
+    // follow.
+    virtual void languageShown(Language /*language*/) {}
+    // The dialog of the model opens; the front end presses its buttons
+    // through Program::pressDialogButton, and closeDialog takes it away.
+    virtual void openDialog(DialogModel& dialog) = 0;
+    virtual void closeDialog() = 0;
+    // "Avsluta": the loop ends.
+    virtual void quit() = 0;
+};
+
+// The online parts the program runs on: the network context, the score
+// record and the web links.
+struct OnlineParts {
+    NetContext& net;
+    ScoreReport& report;
+    WebLinks& links;
+};
+
+// The devices the program was given: the game loop's, the key state that
+// F1 and the wait for Enter read, and the key table into which the front
+// end's raw keys and the pads go.
+struct ProgramDevices {
+    LoopDevices loop;
+    KeyState& keys;
+    KeyTable& keyInput;
+};
+
+// The program both front ends run: the settings and the player's choices,
+// the game and its host, the command switch, the order of a pass (the
+// frame, the command, the best score, the dialogs, F1), play-time
+// accounting, the score registration and the fresh-press guard.
+class Program {
+public:
+    Program(System& system, Settings& settings, ProgramDevices devices, OnlineParts online,
+            FrontEnd& frontEnd);
+    ~Program();
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    // Start-up before the game: the settings and the player's choices, the
+    // wait for an Enter that launched the program, the score record.
+    void open(std::string_view settingsKeyPath);
+    // The game, made on the program's host and devices (any thread).
+    std::unique_ptr<Game> makeGame();
+    // Start-up with the game made: texts, menu checks, the program-wide
+    // values that point into the game.
+    void takeGame(std::unique_ptr<Game> game);
+    // The end: the play time is saved and the game goes.
+    void close();
+
+    // One pass: the front end's events, the pause, the frame, the picture,
+    // the command, the best score, then the dialogs asked for and F1. With
+    // a dialog open no pass runs; one never runs inside another.
+    void runPass();
+    void executeCommand(int commandId);
+    // The open dialog's button (or its cancel button for Escape), with
+    // the fields as the player left them set in the dialog's model.
+    void pressDialogButton(int controlId);
+    // Closes the open dialog, if any, and goes on with the pass.
+    void closeDialog();
+    // Which key presses may answer a dialog: the front end notes every
+    // key's moves in it; the program guards the dialogs that want it.
+    FreshPressRule& freshPresses() { return freshPresses_; }
+    // A key's move noted at the program's clock; whether it reaches the
+    // open dialog.
+    bool keyMove(int key, FreshPressRule::Move move);
+    DialogModel* openDialog() const { return dialog_.get(); }
+
+    // Adds the play time not saved yet (this run's, a game in progress
+    // included) to the setting "time": what other copies of the program
+    // add meanwhile is kept, and saving again adds only what came since.
+    void savePlayTime();
+    // The time away is skipped (the page's tab shown again).
+    void resume();
+
+    Game* game() const { return game_.get(); }
+    PlayerSettings& player() { return player_; }
+    const PlayerSettings& player() const { return player_; }
+    const KeyMap& keyMap() const { return keyMap_; }
+    KeyMap& keyMap() { return keyMap_; }
+    KeyTable& keyInput() { return devices_.keyInput; }
+    Clock& clock() { return devices_.loop.clock; }
+    bool pausedByHand() const { return pausedByHand_; }
+    void setPausedByHand(bool paused) { pausedByHand_ = paused; }
+    void setPaused(bool paused);
+    // The player's choices as check marks and as the volumes.
+    void showPlayerSettings();
+    // A dialog is about to run: with the automatic pause the game pauses
+    // behind it.
+    void pauseForDialog();
+
+private:
+    void showLanguage(Language language);
+    void showInfo(std::string_view headKey, std::string_view bodyKey);
+    void updatePause();
+    // Opens the dialogs asked for, one after another, then F1.
+    void continuePass();
+    std::unique_ptr<DialogModel> nextDialog();
+    void open(std::unique_ptr<DialogModel> dialog);
+    bool chooseSetting(int commandId);
+    // Makes the settings writes that were kept, once a second, and tells
+    // the player, once, when they could not be made.
+    void keepSettingsSaved();
+    void showSettingsTrouble();
+
+    System& system_;
+    Settings& settings_;
+    ProgramDevices devices_;
+    OnlineParts online_;
+    FrontEnd& frontEnd_;
+    PlayerSettings player_;
+    KeyMap keyMap_;
+    std::unique_ptr<GameHost> host_;
+    std::unique_ptr<Game> game_;
+    std::unique_ptr<DialogModel> dialog_;
+    FreshPressRule freshPresses_;
+    bool inPass_ = false;
+    bool continuing_ = false;
+    bool runningCommand_ = false;
+    bool pausedByHand_ = false;
+    // The play time added to "time" so far by this run.
+    std::uint32_t savedPlayTime_ = 0;
+    // The player was told that the settings could not be saved, or that
+    // they are lost.
+    bool settingsTroubleTold_ = false;
+    bool settingsLossTold_ = false;
+    // What the menu's line about the settings shows; none when unknown.
+    std::optional<std::string> shownSettingsTrouble_;
+    std::uint32_t lastSettingsRetryMs_ = 0;
+};
+
+// The string table of a language from the program's resources.
+std::string_view stringTable(Language language);
+
+}  // namespace quenby
