@@ -43,12 +43,12 @@ TEST_F(ApplicationTest, StartUpShowsTheWindowInSwedish) {
     MainWindow* window = application_->window();
     ASSERT_TRUE(window);
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(screen_.width(), 420);
-    EXPECT_EQ(screen_.height(), 300);
+    EXPECT_EQ(screen.width(), 420);
+    EXPECT_EQ(screen.height(), 300);
     EXPECT_EQ(window->buttonBar().buttons().size(), 7u);
     EXPECT_EQ(window->buttonBar().buttons()[0]->caption(), "Spelinstruktioner");
-    EXPECT_EQ(translator_.translate("[yes]"), "Ja");
-    EXPECT_TRUE(settings_.isOpen());
+    EXPECT_EQ(translator.translate("[yes]"), "Ja");
+    EXPECT_TRUE(settings.isOpen());
     EXPECT_EQ(mainWindowCommands, window);
     EXPECT_TRUE(application_->game()->gameOver);
     EXPECT_TRUE(application_->game()->startAllowed);
@@ -112,21 +112,21 @@ TEST_F(ApplicationTest, APassRunsTheCommandOfThatPass) {
 
 TEST_F(ApplicationTest, ShutdownStoresTheTimeOfEarlierRunsAndThisOne) {
     application_.reset();
-    auto key = registry_.createKey(kKey);
+    auto key = registry.createKey(kKey);
     std::uint8_t earlier[4] = {0x10, 0x27, 0, 0};  // 10000 ms
     key->set("time", RegistryType::Dword, earlier);
-    Application second(system_, settings_, devices_);
+    Application second(system, settings, loop);
     second.start();
     EXPECT_EQ(storedPlayTime, 10000u);
     std::uint32_t before = playTimeTotal;
     second.shutdown();
-    EXPECT_EQ(settings_.readInt("time"), 10000u + before);
-    EXPECT_EQ(registry_.values(kKey)->at("time").type, RegistryType::Dword);
+    EXPECT_EQ(settings.readInt("time"), 10000u + before);
+    EXPECT_EQ(registry.values(kKey)->at("time").type, RegistryType::Dword);
 }
 
 // Quitting in the middle of a game: the time played so far is counted.
 TEST_F(ApplicationTest, QuittingDuringAGameCountsItsTimeSoFar) {
-    auto key = registry_.createKey(kKey);
+    auto key = registry.createKey(kKey);
     std::uint8_t earlier[4] = {0x88, 0x13, 0, 0};  // 5000 ms
     key->set("time", RegistryType::Dword, earlier);
     const std::uint32_t before = playTimeTotal;
@@ -135,12 +135,12 @@ TEST_F(ApplicationTest, QuittingDuringAGameCountsItsTimeSoFar) {
     for (int pass = 0; pass < 500 && !game.playTiming(); ++pass) application_->runPass();
     ASSERT_TRUE(game.playTiming());
     const std::uint32_t started = game.playTimerStart();
-    while (clock_.nowMs() - started < 7000) application_->runPass();
+    while (clock.nowMs() - started < 7000) application_->runPass();
     ASSERT_FALSE(game.gameOver);
-    const std::uint32_t played = clock_.nowMs() - started;
+    const std::uint32_t played = clock.nowMs() - started;
     application_->executeCommand(40024);
     application_->shutdown();
-    EXPECT_EQ(settings_.readInt("time"), 5000u + before + played);
+    EXPECT_EQ(settings.readInt("time"), 5000u + before + played);
 }
 
 // The real program, offscreen with the dummy audio driver: SIGTERM ends it

@@ -60,7 +60,7 @@ protected:
         return titles;
     }
     std::string stored(const char* name) {
-        const RegistryValue& value = registry_.values(kKey)->at(name);
+        const RegistryValue& value = registry.values(kKey)->at(name);
         return std::string(value.data.begin(), value.data.end());
     }
 };
@@ -89,8 +89,8 @@ TEST_F(PlayerChoicesTest, EnglishSwitchesMenusButtonsAndGameTextsAtOnceAndIsReme
     EXPECT_EQ(application_->window()->buttonBar().buttons()[0]->caption(), "How to play");
     EXPECT_EQ(application_->window()->buttonBar().buttons()[1]->caption(),
               "Info about\ncompetition");
-    EXPECT_EQ(translator_.translate("[space_continue]"), "Press space...");
-    EXPECT_EQ(translator_.translate("[yes]"), "Yes");
+    EXPECT_EQ(translator.translate("[space_continue]"), "Press space...");
+    EXPECT_EQ(translator.translate("[yes]"), "Yes");
     EXPECT_TRUE(checked(40102));
     EXPECT_FALSE(checked(40101));
     EXPECT_EQ(stored("language"), "en");
@@ -128,8 +128,8 @@ TEST_F(PlayerChoicesTest, QuenbyLangChoosesAtStartAndTheStoredChoiceFollows) {
     };
     for (Case c : {Case{"en", "sv", "Game", "en"}, Case{"sv", "en", "Spel", "sv"},
                    Case{"xx", "en", "Game", "en"}}) {
-        registry_.createKey(kKey)->set("language", RegistryType::String,
-                                       {reinterpret_cast<const std::uint8_t*>(c.storedBefore), 2});
+        registry.createKey(kKey)->set("language", RegistryType::String,
+                                      {reinterpret_cast<const std::uint8_t*>(c.storedBefore), 2});
         ::setenv("QUENBY_LANG", c.environment, 1);
         startApplication();
         EXPECT_EQ(menuTitles()[0], c.firstMenu) << c.environment;
@@ -148,8 +148,8 @@ TEST_F(PlayerChoicesTest, SoundSwitchesShowTheirStateAndSurviveARestart) {
     EXPECT_FALSE(soundEffectsEnabled);
     EXPECT_TRUE(checked(40035));
     EXPECT_FALSE(checked(40034));
-    EXPECT_EQ(settings_.readInt("musicOn"), 0u);
-    EXPECT_EQ(settings_.readInt("effectsOn"), 0u);
+    EXPECT_EQ(settings.readInt("musicOn"), 0u);
+    EXPECT_EQ(settings.readInt("effectsOn"), 0u);
 
     musicEnabled = soundEffectsEnabled = true;  // what a fresh process has
     restart();
@@ -170,20 +170,20 @@ TEST_F(PlayerChoicesTest, VolumesGoToTheSoundDeviceWithOneCheckEachAndSurviveARe
     startApplication();
     choose(40111);  // music 25 %
     choose(40120);  // effects 0 %
-    EXPECT_EQ(sound_.musicVolume(), 25);
-    EXPECT_EQ(sound_.effectsVolume(), 0);
+    EXPECT_EQ(sound.musicVolume(), 25);
+    EXPECT_EQ(sound.effectsVolume(), 0);
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(checked(40110 + i), i == 1) << i;
         EXPECT_EQ(checked(40120 + i), i == 0) << i;
     }
-    EXPECT_EQ(settings_.readInt("musicVolume"), 25u);
-    EXPECT_EQ(settings_.readInt("effectsVolume"), 0u);
+    EXPECT_EQ(settings.readInt("musicVolume"), 25u);
+    EXPECT_EQ(settings.readInt("effectsVolume"), 0u);
 
-    sound_.setMusicVolume(100);
-    sound_.setEffectsVolume(100);
+    sound.setMusicVolume(100);
+    sound.setEffectsVolume(100);
     restart();
-    EXPECT_EQ(sound_.musicVolume(), 25);
-    EXPECT_EQ(sound_.effectsVolume(), 0);
+    EXPECT_EQ(sound.musicVolume(), 25);
+    EXPECT_EQ(sound.effectsVolume(), 0);
     EXPECT_TRUE(checked(40111));
     EXPECT_TRUE(checked(40120));
 }

@@ -53,7 +53,7 @@ protected:
     // Runs passes of the main loop with the clock moving on one tick each.
     void runPasses(int count) {
         for (int i = 0; i < count; ++i) {
-            clock_.advance(40);
+            clock.advance(40);
             application_->runPass();
         }
     }

@@ -206,7 +206,7 @@ TEST_F(MainLoopOnlineTest, RegistersTheBestScoreThroughTheDialog) {
     const std::string identity = computerId().text();
     EXPECT_EQ(fields["fc"], identity);
     EXPECT_EQ(bestScore.value(), 0);
-    EXPECT_EQ(settings_.readString("lastLogin"), "anna@x.se");
+    EXPECT_EQ(settings.readString("lastLogin"), "anna@x.se");
     // The page reaches the opener as a private local page that forwards to
     // the personal page.
     std::vector<std::string> pages = openedOnceDone();
@@ -292,7 +292,7 @@ TEST_F(MainLoopOnlineTest, SlowOpenerNeverHoldsUpTheWindow) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     EXPECT_EQ(driver.done(), 1u);
-    EXPECT_EQ(error, fromWindows1252(translator_.translate("[browser_error_body]")));
+    EXPECT_EQ(error, fromWindows1252(translator.translate("[browser_error_body]")));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_TRUE(std::filesystem::exists(folder_->path() / "slow-done"));
 }

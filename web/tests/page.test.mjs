@@ -232,6 +232,71 @@ test("a menu command opens its dialog with the table's texts, and OK closes it",
   await context.close();
 });
 
+// Whether the bytes of text lie anywhere in the module's memory.
+async function inModuleMemory(page, text) {
+  return page.evaluate((text) => {
+    const heap = window.quenbyModule.HEAPU8;
+    const needle = new TextEncoder().encode(text);
+    for (let at = heap.indexOf(needle[0]); at >= 0; at = heap.indexOf(needle[0], at + 1)) {
+      let i = 1;
+      while (i < needle.length && heap[at + i] === needle[i]) ++i;
+      if (i === needle.length) return true;
+    }
+    return false;
+  }, text);
+}
+
+test("what the player typed into a dialog leaves no copy in the module's memory once it closes", async () => {
+  const { context, page, errors } = await openGame();
+  // The send-game dialog's fields take the path of the registration's
+  // password: into the module at each button, then wiped.
+  const secret = "Zq7wipecheck@x.se";
+  await page.click("#buttons button >> nth=5");
+  const dialog = page.locator(".dialog");
+  await dialog.waitFor();
+  await dialog.locator('[data-control="1017"]').fill(secret);
+  assert.equal(await inModuleMemory(page, secret), false);
+  await dialog.locator('[data-control="2"]').click();
+  await dialog.waitFor({ state: "detached" });
+  assert.equal(await inModuleMemory(page, secret), false);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test("two tabs both count their play time", async () => {
+  const context = await browser.newContext({ viewport: { width: 1200, height: 700 } });
+  const query = new URLSearchParams({ QUENBY_REDIRECT_HOST: servers.redirectHost });
+  const open = async () => {
+    const page = await context.newPage();
+    await page.goto(`${servers.origin}/index.html?${query}`);
+    await page.waitForFunction(() => window.quenbyReady === true);
+    return page;
+  };
+  const time = async (page) => Number((await page.evaluate(() => window.localStorage.getItem(
+    "zentivo/Quenby_Cruise_(Tarvo_Edition)/time")) || "dword:0").slice(6));
+  const drive = async (page, ms) => {
+    await page.bringToFront();
+    await page.keyboard.press("Space");
+    await page.waitForTimeout(2000);
+    await page.keyboard.down("ArrowUp");
+    await page.waitForTimeout(ms);
+    await page.keyboard.up("ArrowUp");
+  };
+  // Both tabs start before either has saved.
+  const first = await open();
+  const second = await open();
+  await drive(first, 6000);
+  await first.close({ runBeforeUnload: true });
+  const afterFirst = await time(second);
+  assert.ok(afterFirst > 0, "the first tab kept no play time");
+  await drive(second, 2500);
+  await second.close({ runBeforeUnload: true });
+  const third = await open();
+  const total = await time(third);
+  assert.ok(total > afterFirst, `the second tab's time (${total}) replaced the first's (${afterFirst})`);
+  await context.close();
+});
+
 test("the arrows and Space do not scroll the page", async () => {
   const { context, page } = await openGame({ viewport: { width: 320, height: 200 } });
   for (const key of ["Space", "ArrowDown", "ArrowRight", "ArrowDown", "Space"]) await page.keyboard.press(key);

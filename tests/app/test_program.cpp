@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/dialog_models.h"
+#include "app/program.h"
+#include "engine/game_loop.h"
+#include "game/game.h"
+#include "net/score_report.h"
+#include "net/web_links.h"
+#include "platform/embedded_resources.h"
+#include "support/net_harness.h"
+#include "support/program_doubles.h"
+
+namespace quenby {
+namespace {
+
+// A front end as the page is one: dialogs open and close later, when the
+// test presses their buttons; what the program asks of it is recorded.
+class PageLikeFrontEnd : public FrontEnd {
+public:
+    void present() override { ++presents; }
+    int takeCommand() override {
+        if (commands.empty()) return 0;
+        int command = commands.front();
+        commands.pop_front();
+        return command;
+    }
+    void postCommand(int commandId) override { commands.push_back(commandId); }
+    void setMenuChecked(int commandId, bool checked) override { checks[commandId] = checked; }
+    void openDialog(DialogModel& dialog) override { opened.push_back(dialog.resourceId()); }
+    void closeDialog() override { ++closed; }
+    void quit() override { quitAsked = true; }
+    void showControlText(int controlId, const std::string& text) override {
+        shown.emplace_back(controlId, text);
+    }
+    bool ask(const Question& question) override {
+        asked.push_back(question.title);
+        return answer;
+    }
+
+    int presents = 0;
+    std::deque<int> commands;
+    std::map<int, bool> checks;
+    std::vector<int> opened;
+    int closed = 0;
+    bool quitAsked = false;
+    std::vector<std::pair<int, std::string>> shown;
+    std::vector<std::string> asked;
+    bool answer = true;
+};
+
+// The program on doubles with a page-like front end, the score server a
+// local one of the test's own.
+class ProgramTest : public testing::NetHarness {
+protected:
+    void SetUp() override {
+        NetHarness::SetUp();
+        setModuleResources(&embeddedResources());
+        playTimeTotal = 0;
+    }
+    void TearDown() override {
+        program.reset();
+        bestScore.set(kCounterBias);
+        scorePromptRequested = registerRequested = infoBoxRequested = false;
+        playTimeTotal = 0;
+    }
+    Program& start() {
+        program = std::make_unique<Program>(doubles.system, doubles.settings, doubles.devices(),
+                                            OnlineParts{net, report, links}, frontEnd);
+        program->open("SOFTWARE\\zentivo\\Test");
+        program->takeGame(program->makeGame());
+        return *program;
+    }
+
+    test::ProgramDoubles doubles;
+    ScoreReport report;
+    WebLinks links{net};
+    PageLikeFrontEnd frontEnd;
+    std::unique_ptr<Program> program;
+};
+
+TEST_F(ProgramTest, F1FromTheGivenKeysStartsANewGameAtTheEndOfAPass) {
+    Program& running = start();
+    // Not a best score, so no prompt comes between.
+    bestScore.set(kCounterBias + 500);
+    running.game()->scoreCounter().set(kCounterBias + 120);
+    running.runPass();
+    EXPECT_EQ(running.game()->score(), 120);
+    doubles.keys.tap(vk::kF1);
+    running.runPass();
+    EXPECT_EQ(running.game()->score(), 0);
+    EXPECT_EQ(frontEnd.presents, 2);
+}
+
+// Return held down until the clock reaches a moment.
+class ReturnHeldUntil : public KeyState {
+public:
+    ReturnHeldUntil(Clock& clock, std::uint32_t untilMs) : clock_(clock), untilMs_(untilMs) {}
+    int query(int code) override {
+        return code == vk::kReturn && clock_.nowMs() < untilMs_ ? kDownBit : 0;
+    }
+
+private:
+    Clock& clock_;
+    std::uint32_t untilMs_;
+};
+
+TEST_F(ProgramTest, TheWaitForEnterReadsTheGivenKeysAndSleepsUntilItIsUp) {
+    ReturnHeldUntil held(doubles.clock, 1250);
+    Program waiting(doubles.system, doubles.settings,
+                    ProgramDevices{doubles.loop, held, doubles.keyInput},
+                    OnlineParts{net, report, links}, frontEnd);
+    waiting.open("SOFTWARE\\zentivo\\Test");
+    EXPECT_EQ(doubles.clock.nowMs(), 1250u);
+    EXPECT_EQ(doubles.clock.sleepCount(), 25u);
+    EXPECT_EQ(doubles.clock.lastSleepMs(), 10u);
+}
+
+TEST_F(ProgramTest, AFrontEndWhoseDialogsCloseLaterGetsTheFreshPressGuard) {
+    using KeyEvent = FreshPressRule::KeyEvent;
+    Program& running = start();
+    scorePromptRequested = true;
+    running.runPass();
+    ASSERT_EQ(frontEnd.opened, std::vector<int>{135});
+    // Space was held through the end of the game: its repeats and release,
+    // and any press in the first half second, do nothing.
+    EXPECT_FALSE(running.dialogKeyPasses(KeyEvent::Press, vk::kSpace, true));
+    doubles.clock.advance(100);
+    EXPECT_FALSE(running.dialogKeyPasses(KeyEvent::Release, vk::kSpace, false));
+    EXPECT_FALSE(running.dialogKeyPasses(KeyEvent::Press, vk::kReturn, false));
+    doubles.clock.advance(400);
+    EXPECT_TRUE(running.dialogKeyPasses(KeyEvent::Press, vk::kReturn, false));
+    EXPECT_TRUE(running.dialogKeyPasses(KeyEvent::Release, vk::kReturn, false));
+    // The information box answers every key.
+    running.pressDialogButton(ScorePromptModel::kNoId);
+    infoBoxRequested = true;
+    running.runPass();
+    ASSERT_EQ(frontEnd.opened, (std::vector<int>{135, 129}));
+    EXPECT_TRUE(running.dialogKeyPasses(KeyEvent::Press, vk::kReturn, false));
+}
+
+TEST_F(ProgramTest, ThePassGoesOnWithTheNextDialogWhenOneClosesLater) {
+    Program& running = start();
+    bestScore.set(kCounterBias + 120);
+    scorePromptRequested = true;
+    infoBoxRequested = true;
+    running.runPass();
+    ASSERT_EQ(frontEnd.opened, std::vector<int>{135});
+    // The frame and the paused picture for the dialog; no pass runs while
+    // the dialog is open.
+    running.runPass();
+    EXPECT_EQ(frontEnd.presents, 2);
+    running.pressDialogButton(ScorePromptModel::kYesId);
+    EXPECT_EQ(frontEnd.closed, 1);
+    ASSERT_EQ(frontEnd.opened, (std::vector<int>{135, 131}));
+    running.pressDialogButton(RegistrationModel::kCancelId);
+    EXPECT_EQ(frontEnd.opened, (std::vector<int>{135, 131, 129}));
+    running.pressDialogButton(InfoBoxModel::kOkId);
+    EXPECT_EQ(frontEnd.closed, 3);
+    EXPECT_EQ(running.openDialog(), nullptr);
+    // The paused picture for each of the two later dialogs, then a frame.
+    running.runPass();
+    EXPECT_EQ(frontEnd.presents, 5);
+}
+
+TEST_F(ProgramTest, ARegistrationShowsTheCaptionsAndKeepsThePasswordOutOfTheRecord) {
+    server.setReply(testing::ServerReply::answer("3"));
+    Program& running = start();
+    bestScore.set(kCounterBias + 120);
+    registerRequested = true;
+    running.runPass();
+    ASSERT_EQ(frontEnd.opened, std::vector<int>{131});
+    DialogModel& dialog = *running.openDialog();
+    dialog.setField(RegistrationModel::kUserId, "anna@x.se");
+    dialog.setField(RegistrationModel::kPasswordId, "hemligt1-and-more-than-sixteen");
+    EXPECT_EQ(dialog.field(RegistrationModel::kPasswordId), "hemligt1-and-mor");
+    running.pressDialogButton(RegistrationModel::kOkId);
+    // A wrong password: the password page, the retry caption, the dialog
+    // stays with the password in its field for another try.
+    ASSERT_EQ(frontEnd.shown.size(), 2u);
+    EXPECT_EQ(frontEnd.shown[0], (std::pair<int, std::string>{1, "Skickar..."}));
+    EXPECT_EQ(frontEnd.shown[1].first, 1);
+    EXPECT_NE(frontEnd.shown[1].second, "OK");
+    EXPECT_EQ(running.openDialog(), &dialog);
+    EXPECT_EQ(report.password, "");
+    EXPECT_EQ(dialog.field(RegistrationModel::kPasswordId), "hemligt1-and-mor");
+    running.pressDialogButton(RegistrationModel::kCancelId);
+    EXPECT_EQ(running.openDialog(), nullptr);
+}
+
+TEST_F(ProgramTest, PlayTimeOfTwoCopiesBothCountAndSavingAgainAddsOnlyWhatCameSince) {
+    doubles.settings.open("SOFTWARE\\zentivo\\Test");
+    doubles.settings.writeInt("time", 500);
+    Settings otherSettings{doubles.registry};
+    PageLikeFrontEnd otherFrontEnd;
+    Program& first = start();
+    Program second(doubles.system, otherSettings, doubles.devices(),
+                   OnlineParts{net, report, links}, otherFrontEnd);
+    second.open("SOFTWARE\\zentivo\\Test");
+    second.takeGame(second.makeGame());
+    playTimeTotal = 3000;
+    first.savePlayTime();
+    EXPECT_EQ(doubles.settings.readInt("time"), 3500u);
+    second.savePlayTime();
+    EXPECT_EQ(doubles.settings.readInt("time"), 6500u);
+    // The page saves whenever its tab is hidden, and again when it goes.
+    first.savePlayTime();
+    EXPECT_EQ(doubles.settings.readInt("time"), 6500u);
+    playTimeTotal = 4200;
+    first.savePlayTime();
+    EXPECT_EQ(doubles.settings.readInt("time"), 7700u);
+}
+
+TEST_F(ProgramTest, TheCommandSwitchIsThePrograms) {
+    Program& running = start();
+    running.executeCommand(command::kPauseByHand);
+    EXPECT_TRUE(running.pausedByHand());
+    running.runPass();
+    EXPECT_TRUE(running.game()->paused());
+    running.executeCommand(command::kPauseByHand);
+    running.runPass();
+    EXPECT_FALSE(running.game()->paused());
+    running.executeCommand(command::kAutoPause);
+    EXPECT_FALSE(running.player().autoPause());
+    EXPECT_FALSE(frontEnd.checks.at(command::kAutoPause));
+    running.executeCommand(command::kGameRules);
+    running.runPass();
+    EXPECT_EQ(frontEnd.opened, std::vector<int>{129});
+    running.pressDialogButton(InfoBoxModel::kOkId);
+    running.executeCommand(command::kSendGame);
+    EXPECT_EQ(frontEnd.opened, (std::vector<int>{129, 380}));
+    running.pressDialogButton(SendGameModel::kCancelId);
+    running.executeCommand(command::kQuit);
+    EXPECT_TRUE(frontEnd.quitAsked);
+}
+
+}  // namespace
+}  // namespace quenby
