@@ -123,26 +123,35 @@ TEST_F(ProgramTest, TheWaitForEnterReadsTheGivenKeysAndSleepsUntilItIsUp) {
 }
 
 TEST_F(ProgramTest, AFrontEndWhoseDialogsCloseLaterGetsTheFreshPressGuard) {
-    using KeyEvent = FreshPressRule::KeyEvent;
+    using Move = FreshPressRule::Move;
     Program& running = start();
+    // Space is hammered through the end of the game.
+    EXPECT_TRUE(running.keyMove(vk::kSpace, Move::Press));
+    doubles.clock.advance(100);
     scorePromptRequested = true;
     running.runPass();
     ASSERT_EQ(frontEnd.opened, std::vector<int>{135});
-    // Space was held through the end of the game: its repeats and release,
-    // and any press in the first half second, do nothing.
-    EXPECT_FALSE(running.dialogKeyPasses(KeyEvent::Press, vk::kSpace, true));
+    EXPECT_FALSE(running.keyMove(vk::kSpace, Move::Repeat));
     doubles.clock.advance(100);
-    EXPECT_FALSE(running.dialogKeyPasses(KeyEvent::Release, vk::kSpace, false));
-    EXPECT_FALSE(running.dialogKeyPasses(KeyEvent::Press, vk::kReturn, false));
+    EXPECT_FALSE(running.keyMove(vk::kSpace, Move::Release));
+    doubles.clock.advance(100);
+    EXPECT_FALSE(running.keyMove(vk::kSpace, Move::Press));
+    EXPECT_FALSE(running.keyMove(vk::kSpace, Move::Release));
+    // A key that lay still answers at once, and then is the player's.
+    EXPECT_TRUE(running.keyMove(vk::kReturn, Move::Press));
+    EXPECT_TRUE(running.keyMove(vk::kReturn, Move::Release));
+    // Space, once it lay still for 400 ms.
+    doubles.clock.advance(399);
+    EXPECT_FALSE(running.keyMove(vk::kSpace, Move::Press));
+    EXPECT_FALSE(running.keyMove(vk::kSpace, Move::Release));
     doubles.clock.advance(400);
-    EXPECT_TRUE(running.dialogKeyPasses(KeyEvent::Press, vk::kReturn, false));
-    EXPECT_TRUE(running.dialogKeyPasses(KeyEvent::Release, vk::kReturn, false));
+    EXPECT_TRUE(running.keyMove(vk::kSpace, Move::Press));
     // The information box answers every key.
     running.pressDialogButton(ScorePromptModel::kNoId);
     infoBoxRequested = true;
     running.runPass();
     ASSERT_EQ(frontEnd.opened, (std::vector<int>{135, 129}));
-    EXPECT_TRUE(running.dialogKeyPasses(KeyEvent::Press, vk::kReturn, false));
+    EXPECT_TRUE(running.keyMove(vk::kSpace, Move::Repeat));
 }
 
 TEST_F(ProgramTest, ThePassGoesOnWithTheNextDialogWhenOneClosesLater) {

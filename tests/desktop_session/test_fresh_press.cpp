@@ -158,8 +158,8 @@ TEST_F(FreshPressTest, KeysHammeredThroughTheWholeGameOverNeverAnswerNorType) {
                          std::chrono::steady_clock::now() - started)
                          .count());
         QWidget* modal = QApplication::activeModalWidget();
-        auto* prompt = dynamic_cast<ScorePrompt*>(modal);
-        auto* registration = dynamic_cast<RegistrationDialog*>(modal);
+        auto* prompt = ModelDialog::ofResource(modal, ScorePromptModel::kResourceId);
+        auto* registration = ModelDialog::ofResource(modal, RegistrationModel::kResourceId);
         if (prompt && promptAt < 0) {
             promptAt = at;
             space.start("xdotool", {"keyup", "space", "key", "--repeat", "100", "--repeat-delay",
@@ -170,19 +170,22 @@ TEST_F(FreshPressTest, KeysHammeredThroughTheWholeGameOverNeverAnswerNorType) {
         if (registrationAt >= 0 && at >= registrationAt + 2000) stop(steering, steeringKeys);
         if (prompt && at >= promptAt + 3000 && spaceAt < 0) {
             promptOpenAfterHammering = true;
-            focusStayedOnYes = prompt->focusWidget() == static_cast<QWidget*>(prompt->yesButton());
+            focusStayedOnYes =
+                prompt->focusWidget() ==
+                static_cast<QWidget*>(prompt->controlAs<QPushButton>(ScorePromptModel::kYesId));
             if (at >= promptAt + 3600) {
                 QProcess::startDetached("xdotool", {"key", "space"});
                 spaceAt = at;
             }
         }
         if (registration && letterAt < 0 && at >= registrationAt + 2600) {
-            typedAfterHammering = registration->userField()->text();
+            typedAfterHammering =
+                registration->controlAs<QLineEdit>(RegistrationModel::kUserId)->text();
             QProcess::startDetached("xdotool", {"key", "x"});
             letterAt = at;
         }
         if (registration && letterAt >= 0 && at >= letterAt + 500) {
-            typedAfterRest = registration->userField()->text();
+            typedAfterRest = registration->controlAs<QLineEdit>(RegistrationModel::kUserId)->text();
             registration->reject();
         }
         if (at > 20000 && modal) static_cast<QDialog*>(modal)->reject();

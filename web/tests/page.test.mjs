@@ -272,8 +272,22 @@ test("two tabs both count their play time", async () => {
     await page.waitForFunction(() => window.quenbyReady === true);
     return page;
   };
-  const time = async (page) => Number((await page.evaluate(() => window.localStorage.getItem(
-    "zentivo/Quenby_Cruise_(Tarvo_Edition)/time")) || "dword:0").slice(6));
+  // The stored play time once it is above a value (a closing tab saves
+  // after close returns), or as it is after 5 s.
+  const timeAbove = async (page, value) => {
+    const read = (value) => {
+      const time = Number((window.localStorage.getItem(
+        "zentivo/Quenby_Cruise_(Tarvo_Edition)/time") || "dword:0").slice(6));
+      return time > value ? time : 0;
+    };
+    try {
+      await page.waitForFunction(read, value, { timeout: 5000 });
+    } catch {
+      // The assertions below say what is wrong.
+    }
+    return page.evaluate((value) => Number((window.localStorage.getItem(
+      "zentivo/Quenby_Cruise_(Tarvo_Edition)/time") || "dword:0").slice(6)), value);
+  };
   const drive = async (page, ms) => {
     await page.bringToFront();
     await page.keyboard.press("Space");
@@ -287,12 +301,12 @@ test("two tabs both count their play time", async () => {
   const second = await open();
   await drive(first, 6000);
   await first.close({ runBeforeUnload: true });
-  const afterFirst = await time(second);
+  const afterFirst = await timeAbove(second, 0);
   assert.ok(afterFirst > 0, "the first tab kept no play time");
   await drive(second, 2500);
   await second.close({ runBeforeUnload: true });
   const third = await open();
-  const total = await time(third);
+  const total = await timeAbove(third, afterFirst);
   assert.ok(total > afterFirst, `the second tab's time (${total}) replaced the first's (${afterFirst})`);
   await context.close();
 });
