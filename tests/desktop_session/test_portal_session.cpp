@@ -13,6 +13,7 @@
 #include <regex>
 
 #include "app/app_state.h"
+#include "desktop/model_dialog.h"
 #include "desktop/online_services.h"
 #include "desktop/registration_dialog.h"
 #include "desktop/score_board_dialog.h"
@@ -123,7 +124,8 @@ TEST_F(PortalSessionTest,
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         auto now = std::chrono::steady_clock::now();
         QWidget* modal = QApplication::activeModalWidget();
-        if (auto* prompt = dynamic_cast<ScorePrompt*>(modal); prompt && !prompted) {
+        if (auto* prompt = ModelDialog::ofResource(modal, ScorePromptModel::kResourceId);
+            prompt && !prompted) {
             if (steering.state() != QProcess::NotRunning) {
                 steering.kill();
                 steering.waitForFinished();
@@ -136,17 +138,17 @@ TEST_F(PortalSessionTest,
                 since = now;
             }
         }
-        if (auto* registration = dynamic_cast<RegistrationDialog*>(modal)) {
+        if (auto* registration = ModelDialog::ofResource(modal, RegistrationModel::kResourceId)) {
             if (!typed && now - since > 700ms) {
-                registration->userField()->clear();
-                registration->userField()->setFocus();
+                registration->controlAs<QLineEdit>(RegistrationModel::kUserId)->clear();
+                registration->controlAs<QLineEdit>(RegistrationModel::kUserId)->setFocus();
                 QProcess::execute("xdotool", {"type", "--delay", "120", kUser});
                 QProcess::execute("xdotool", {"key", "Tab"});
                 QProcess::execute("xdotool", {"type", "--delay", "120", kPassword});
                 typed = true;
                 since = std::chrono::steady_clock::now();
             } else if (typed && !sent && now - since > 600ms) {
-                sentUser = registration->userField()->text();
+                sentUser = registration->controlAs<QLineEdit>(RegistrationModel::kUserId)->text();
                 QProcess::startDetached("xdotool", {"key", "Return"});
                 sent = true;
                 since = now;
