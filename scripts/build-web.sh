@@ -18,7 +18,7 @@ out="$top/build-web"
 web_packages="emscripten nodejs chromium"
 command -v npm >/dev/null || web_packages+=" npm"
 QUENBY_EXTRA_PACKAGES="$web_packages ${QUENBY_EXTRA_PACKAGES:-}" \
-QUENBY_BUILD_TARGETS="quenby_pictures quenby_audio_assets quenby_ui_texts" \
+QUENBY_BUILD_TARGETS="quenby_pictures quenby_audio_assets quenby_ui_texts quenby_portal" \
   "$top/scripts/setup.sh" "$native_dir"
 
 # Debian's emscripten runs its optimiser on the machine's node, which finds
