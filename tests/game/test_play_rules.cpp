@@ -10,6 +10,7 @@
 
 #include "audio/music_player.h"
 #include "engine/sprite.h"
+#include "engine/tile_map.h"
 #include "game/car.h"
 #include "game/encounter.h"
 #include "game/play_rules.h"
@@ -300,6 +301,17 @@ TEST_F(PlayRulesTest, TheApproachSteersTheCarToTheLaneAt180) {
         EXPECT_EQ(game->car()->position().y, 180.0f) << "from " << y;
         EXPECT_EQ(game->lives(), 4);
     }
+}
+
+TEST_F(PlayRulesTest, LetGoTheCarRollsBackToSeventyPixelsIntoTheView) {
+    auto screenX = [&] { return int(carX() - game->trackMap()->position().x); };
+    keys.hold(vk::kRight);
+    tick(10);
+    keys.release(vk::kRight);
+    ASSERT_GT(screenX(), 90) << "pressed on 3 pixels a tick";
+    tick(40);
+    EXPECT_EQ(screenX(), 70);
+    EXPECT_EQ(game->lives(), 4);
 }
 
 TEST_F(PlayRulesTest, TheFourthLostLifeEndsTheGame) {
