@@ -101,6 +101,12 @@ constexpr int kAutoPause = 40166;
 constexpr int kSettingsUnsaved = 40167;
 // P and Pause: the game pauses by hand, or goes on.
 constexpr int kPauseByHand = 40168;
+// M: all sound off and on.
+constexpr int kMute = 40169;
+// Escape: the pause menu in the picture opens, or answers as Escape.
+constexpr int kPauseMenu = 40170;
+// The high-score table of this machine in the picture.
+constexpr int kLocalHighScores = 40171;
 }  // namespace command
 
 // The column of buttons beside the picture, top to bottom; the heights add

@@ -7,9 +7,15 @@
 #include <fstream>
 #include <system_error>
 
+#include "ui/translator.h"
+#include "ui/windows1252.h"
+
 namespace quenby {
 
 namespace {
+
+// The width of the name column, so that every line is as wide as the rest.
+constexpr std::size_t kShownNameLength = 14;
 
 std::vector<std::string_view> split(std::string_view line, char separator) {
     std::vector<std::string_view> fields;
@@ -173,6 +179,28 @@ bool saveHighScores(const std::filesystem::path& file, const HighScoreTable& tab
     if (!error) return true;
     std::filesystem::remove(temporary, error);
     return false;
+}
+
+std::vector<std::string> highScoreTableLines(const HighScoreTable& table, const Translator& texts) {
+    std::vector<std::string> lines{texts.translate("[hs_title]"), ""};
+    if (table.entries().empty()) {
+        lines.push_back(texts.translate("[hs_empty]"));
+        return lines;
+    }
+    lines.push_back(texts.translate("[hs_columns]"));
+    int rank = 0;
+    for (const HighScore& game : table.entries()) {
+        char row[48];
+        std::snprintf(row, sizeof row, "%2d. %8u %5d %s ", ++rank, unsigned(game.score), game.level,
+                      game.date.c_str());
+        // Names are typed in the game's own characters; one the code page
+        // cannot show is left out.
+        std::string name = utf8ToWindows1252(game.name).value_or("");
+        lines.push_back(
+            row + name.substr(0, kShownNameLength) +
+            std::string(kShownNameLength - std::min(name.size(), kShownNameLength), ' '));
+    }
+    return lines;
 }
 
 std::string todaysDate() {

@@ -9,6 +9,8 @@
 
 namespace quenby {
 
+class Translator;
+
 // One game in the table: its score, the level it reached, the day it was
 // played (YYYY-MM-DD) and the name the player gave.
 struct HighScore {
@@ -57,6 +59,10 @@ HighScoreTable loadHighScores(const std::filesystem::path& file);
 // had damaged lines is first kept beside it as FILE.damaged. False when the
 // table could not be written.
 bool saveHighScores(const std::filesystem::path& file, const HighScoreTable& table);
+
+// The table as lines in the game's font (Windows-1252): the title, the
+// columns, one line a game, or a line that says there are none.
+std::vector<std::string> highScoreTableLines(const HighScoreTable& table, const Translator& texts);
 
 // Today's local date as YYYY-MM-DD.
 std::string todaysDate();

@@ -8,6 +8,7 @@ namespace {
 
 constexpr int kPause = 0x13;
 constexpr int kF11 = vk::kF1 + 10;
+constexpr int kEscape = 0x1B;
 
 struct KeyName {
     std::string_view name;
@@ -39,7 +40,9 @@ KeyMap::KeyMap()
     : bindings_{{'W', vk::kUp}, {'A', vk::kLeft}, {'S', vk::kDown}, {'D', vk::kRight}},
       commandKeys_{{'P', command::kPauseByHand},
                    {kPause, command::kPauseByHand},
-                   {kF11, command::kFullScreen}} {}
+                   {kF11, command::kFullScreen},
+                   {'M', command::kMute},
+                   {kEscape, command::kPauseMenu}} {}
 
 const KeyMap& KeyMap::standard() {
     static const KeyMap map;

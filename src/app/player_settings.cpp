@@ -18,6 +18,7 @@ constexpr std::string_view kMusicOnName = "musicOn";
 constexpr std::string_view kEffectsOnName = "effectsOn";
 constexpr std::string_view kMusicVolumeName = "musicVolume";
 constexpr std::string_view kEffectsVolumeName = "effectsVolume";
+constexpr std::string_view kMutedName = "muted";
 
 bool isVolumeStep(int percent) {
     return std::find(kVolumeSteps.begin(), kVolumeSteps.end(), percent) != kVolumeSteps.end();
@@ -44,6 +45,7 @@ void PlayerSettings::load() {
     effectsOn_ = readChoice(kEffectsOnName, 0, 1, 1) == 1;
     musicVolume_ = readVolume(kMusicVolumeName);
     effectsVolume_ = readVolume(kEffectsVolumeName);
+    muted_ = readChoice(kMutedName, 0, 1, 0) == 1;
 }
 
 int PlayerSettings::readChoice(std::string_view name, int minimum, int maximum, int fallback) {
@@ -97,6 +99,11 @@ bool PlayerSettings::setEffectsVolume(int percent) {
     return settings_.writeInt(kEffectsVolumeName, std::uint32_t(percent));
 }
 
+bool PlayerSettings::setMuted(bool muted) {
+    muted_ = muted;
+    return settings_.writeInt(kMutedName, muted ? 1 : 0);
+}
+
 std::optional<PlayerCommand> applyPlayerCommand(PlayerSettings& player, int commandId) {
     using namespace command;
     const int steps = int(kVolumeSteps.size());
@@ -110,6 +117,9 @@ std::optional<PlayerCommand> applyPlayerCommand(PlayerSettings& player, int comm
         case kSoundOff:
             soundEffectsEnabled = commandId == kSoundOn;
             player.setEffectsOn(soundEffectsEnabled);
+            return PlayerCommand{};
+        case kMute:
+            player.setMuted(!player.muted());
             return PlayerCommand{};
         case kLanguageSwedish:
         case kLanguageEnglish:
@@ -137,6 +147,7 @@ std::vector<std::pair<int, bool>> playerMenuChecks(const PlayerSettings& player)
         {kMusicOff, !musicEnabled},
         {kSoundOn, soundEffectsEnabled},
         {kSoundOff, !soundEffectsEnabled},
+        {kMute, player.muted()},
         {kLanguageSwedish, player.language() == Language::Swedish},
         {kLanguageEnglish, player.language() == Language::English},
     };

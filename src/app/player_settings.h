@@ -33,6 +33,7 @@ inline constexpr std::array<int, 5> kVolumeSteps = {0, 25, 50, 75, 100};
 //   "effectsOn"      32-bit 0/1, default 1
 //   "musicVolume"    32-bit percent, one of kVolumeSteps, default 100
 //   "effectsVolume"  the same for the effects
+//   "muted"          32-bit 0/1, default 0: all sound off (M)
 class PlayerSettings {
 public:
     static constexpr int kMinZoom = ViewLayout::kMinZoom;
@@ -64,6 +65,8 @@ public:
     // changes); true when it was stored.
     bool setMusicVolume(int percent);
     bool setEffectsVolume(int percent);
+    bool muted() const { return muted_; }
+    bool setMuted(bool muted);
 
 private:
     // The stored value when it lies in minimum..maximum, else fallback.
@@ -79,6 +82,7 @@ private:
     bool effectsOn_ = true;
     int musicVolume_ = 100;
     int effectsVolume_ = 100;
+    bool muted_ = false;
 };
 
 // A command of the player's choices in the Inställningar menu (music and

@@ -5,6 +5,7 @@
 
 #include "app/app_state.h"
 #include "app/console.h"
+#include "app/high_scores.h"
 #include "app/settings.h"
 #include "app/settings_trouble.h"
 #include "engine/keyboard_controller.h"
@@ -114,7 +115,7 @@ void Program::open(std::string_view settingsKeyPath) {
     savedPlayTime_ = 0;
     system_.sound.setMusicVolume(player_.musicVolume());
     system_.sound.setEffectsVolume(player_.effectsVolume());
-    system_.sound.setSwitchedOff(!musicEnabled && !soundEffectsEnabled);
+    system_.sound.setSwitchedOff(player_.muted() || (!musicEnabled && !soundEffectsEnabled));
 }
 
 std::unique_ptr<Game> Program::makeGame() {
@@ -186,8 +187,10 @@ void Program::runPass() {
     if (inPass_ || dialog_ || !game_) return;
     inPass_ = true;
     frontEnd_.beginPass();
+    if (pauseMenu_.isOpen()) readPauseMenuKeys();
     updatePause();
     game_->runFrame();
+    drawOverPicture();
     frontEnd_.present();
     frontEnd_.afterPresent();
     runningCommand_ = true;
@@ -195,6 +198,7 @@ void Program::runPass() {
     runningCommand_ = false;
     keepSettingsSaved();
     raiseBestScore(*game_);
+    recordHighScore();
     continuePass();
 }
 
@@ -204,7 +208,7 @@ void Program::continuePass() {
     while (!dialog_) {
         std::unique_ptr<DialogModel> next = nextDialog();
         if (!next) {
-            if (devices_.keys.query(vk::kF1)) game_->newGame();
+            if (devices_.keys.query(vk::kF1)) requestNewGame();
             inPass_ = false;
             break;
         }
@@ -271,7 +275,128 @@ void Program::setPaused(bool paused) {
     if (!game_ || paused == game_->paused()) return;
     game_->setPaused(paused);
     system_.sound.setPaused(paused);
-    if (paused) game_->drawPausedPicture(system_.translator.translate("[txt_paused]"));
+    if (paused) drawPausedPicture();
+    if (!paused) {
+        pauseMenu_.close();
+        showingHighScores_ = false;
+    }
+}
+
+bool Program::duringGame() const {
+    return game_ && game_->currentWorld() == &game_->playWorld() && !game_->gameOver;
+}
+
+void Program::drawPausedPicture() {
+    Translator& texts = system_.translator;
+    if (pauseMenu_.isOpen()) {
+        game_->drawPausedPicture(pauseMenu_.lines(texts), pauseMenu_.markedLine());
+    } else if (showingHighScores_) {
+        game_->drawPausedPicture(highScoreLines());
+    } else {
+        game_->drawPausedPicture(std::vector<std::string>{texts.translate("[txt_paused]"), "",
+                                                          texts.translate("[pause_hint_p]")});
+    }
+    if (player_.muted()) game_->drawLabel(texts.translate("[txt_muted]"));
+}
+
+std::vector<std::string> Program::highScoreLines() const {
+    Translator& texts = system_.translator;
+    HighScoreTable table =
+        highScoreFile_.empty() ? HighScoreTable() : loadHighScores(highScoreFile_);
+    return highScoreTableLines(table, texts);
+}
+
+void Program::drawOverPicture() {
+    // After some time on the title screen the high-score table shows over
+    // it for a while, then the title again.
+    constexpr std::uint32_t kTitleAloneMs = 10000, kTableShownMs = 8000;
+    std::uint32_t now = devices_.loop.clock.nowMs();
+    bool onTitle = game_->currentWorld() == &game_->introWorld() && !game_->paused();
+    if (!onTitle) titleSinceMs_.reset();
+    if (onTitle && !titleSinceMs_) titleSinceMs_ = now;
+    if (onTitle && (now - *titleSinceMs_) % (kTitleAloneMs + kTableShownMs) >= kTitleAloneMs &&
+        !highScoreFile_.empty()) {
+        game_->drawPausedPicture(highScoreLines());
+    }
+    if (player_.muted() && !game_->paused()) {
+        game_->drawLabel(system_.translator.translate("[txt_muted]"));
+    }
+}
+
+void Program::recordHighScore() {
+    World* world = game_->currentWorld();
+    if (world == &game_->playWorld() && !game_->gameOver) highScoreRecorded_ = false;
+    if (world != &game_->adWorld() || !game_->gameOver || highScoreRecorded_) return;
+    highScoreRecorded_ = true;
+    if (highScoreFile_.empty() || game_->score() <= 0) return;
+    HighScoreTable table = loadHighScores(highScoreFile_);
+    // The name the player gave last; the level counts from 1.
+    std::optional<std::string_view> name = settings_.readString("highScoreName");
+    HighScore entry{std::uint32_t(game_->score()), game_->level() + 1, todaysDate(),
+                    windows1252ToUtf8(name.value_or(""))};
+    if (table.insert(entry)) saveHighScores(highScoreFile_, table);
+}
+
+void Program::openPauseMenu(PauseMenu::Question question) {
+    showingHighScores_ = false;
+    if (question == PauseMenu::Question::None) {
+        pauseMenu_.open();
+    } else {
+        pauseMenu_.ask(question);
+    }
+    // Presses made before the menu opened are not its answers.
+    for (int key : {vk::kUp, vk::kDown, vk::kReturn, vk::kSpace}) devices_.keys.query(key);
+    pausedByHand_ = true;
+    setPaused(true);
+    drawPausedPicture();
+}
+
+void Program::readPauseMenuKeys() {
+    for (int key : {vk::kUp, vk::kDown, vk::kReturn, vk::kSpace}) {
+        if (!(devices_.keys.query(key) & KeyState::kPressedBit)) continue;
+        answerPauseMenu(pauseMenu_.press(key, duringGame()));
+        if (!pauseMenu_.isOpen()) return;
+    }
+}
+
+void Program::answerPauseMenu(PauseMenu::Outcome outcome) {
+    switch (outcome) {
+        case PauseMenu::Outcome::None:
+            break;
+        case PauseMenu::Outcome::Resume:
+            pausedByHand_ = false;
+            return;
+        case PauseMenu::Outcome::NewGame:
+            pausedByHand_ = false;
+            setPaused(false);
+            game_->newGame();
+            return;
+        case PauseMenu::Outcome::OpenSettings:
+            frontEnd_.openSettingsMenu();
+            break;
+        case PauseMenu::Outcome::Quit:
+            savePlayTime();
+            frontEnd_.quit();
+            return;
+    }
+    if (game_->paused()) drawPausedPicture();
+}
+
+void Program::requestNewGame() {
+    if (duringGame()) {
+        openPauseMenu(PauseMenu::Question::NewGame);
+    } else {
+        game_->newGame();
+    }
+}
+
+void Program::requestQuit() {
+    if (duringGame()) {
+        openPauseMenu(PauseMenu::Question::Quit);
+        return;
+    }
+    savePlayTime();
+    frontEnd_.quit();
 }
 
 void Program::pauseForDialog() {
@@ -296,17 +421,33 @@ void Program::executeCommand(int commandId) {
     }
     switch (commandId) {
         case command::kNewGame:
-            game_->newGame();
+            requestNewGame();
+            break;
+        case command::kPauseMenu:
+            if (pauseMenu_.isOpen()) {
+                answerPauseMenu(pauseMenu_.press(0x1B, duringGame()));
+            } else if (showingHighScores_) {
+                pausedByHand_ = false;
+            } else {
+                openPauseMenu();
+            }
+            break;
+        case command::kLocalHighScores:
+            pauseMenu_.close();
+            showingHighScores_ = true;
+            pausedByHand_ = true;
+            setPaused(true);
+            drawPausedPicture();
             break;
         case command::kStartGame:
             requestGameStart(*game_);
             break;
         case command::kPauseByHand:
-            pausedByHand_ = !pausedByHand_;
+            // P goes on from the pause menu and the table too.
+            pausedByHand_ = !pausedByHand_ && !pauseMenu_.isOpen() && !showingHighScores_;
             break;
         case command::kQuit:
-            savePlayTime();
-            frontEnd_.quit();
+            requestQuit();
             break;
         case command::kRegister:
             if (game_->gameOver) registerRequested = true;
@@ -342,8 +483,10 @@ void Program::showLanguage(Language language) {
 void Program::showPlayerSettings() {
     system_.sound.setMusicVolume(player_.musicVolume());
     system_.sound.setEffectsVolume(player_.effectsVolume());
-    // With both off nothing can sound, so the audio device is closed.
-    system_.sound.setSwitchedOff(!musicEnabled && !soundEffectsEnabled);
+    // With both off, or everything muted, nothing can sound, so the audio
+    // device is closed.
+    system_.sound.setSwitchedOff(player_.muted() || (!musicEnabled && !soundEffectsEnabled));
+    if (game_ && game_->paused()) drawPausedPicture();
     for (const auto& [commandId, checked] : playerMenuChecks(player_)) {
         frontEnd_.setMenuChecked(commandId, checked);
     }

@@ -1,14 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/dialog_models.h"
 #include "app/fresh_press_rule.h"
 #include "app/key_map.h"
+#include "app/pause_menu.h"
 #include "app/player_settings.h"
 #include "engine/game_loop.h"
 
@@ -60,6 +63,8 @@ public:
     virtual void closeDialog() = 0;
     // "Avsluta": the loop ends.
     virtual void quit() = 0;
+    // The pause menu's Settings: the Inställningar menu opens.
+    virtual void openSettingsMenu() {}
 };
 
 // The online parts the program runs on: the network context, the score
@@ -124,6 +129,8 @@ public:
     // included) to the setting "time": what other copies of the program
     // add meanwhile is kept, and saving again adds only what came since.
     void savePlayTime();
+    // Where the high-score table is kept; none (the page): no table.
+    void setHighScoreFile(std::filesystem::path file) { highScoreFile_ = std::move(file); }
     // The time away is skipped (the page's tab shown again).
     void resume();
 
@@ -137,6 +144,9 @@ public:
     bool pausedByHand() const { return pausedByHand_; }
     void setPausedByHand(bool paused) { pausedByHand_ = paused; }
     void setPaused(bool paused);
+    const PauseMenu& pauseMenu() const { return pauseMenu_; }
+    // Whether a game is being played (the road, not the title or the end).
+    bool duringGame() const;
     // The player's choices as check marks and as the volumes.
     void showPlayerSettings();
     // A dialog is about to run: with the automatic pause the game pauses
@@ -152,6 +162,23 @@ private:
     std::unique_ptr<DialogModel> nextDialog();
     void open(std::unique_ptr<DialogModel> dialog);
     bool chooseSetting(int commandId);
+    // F1 and "Nytt spel": during a game the pause menu asks first.
+    void requestNewGame();
+    void requestQuit();
+    void openPauseMenu(PauseMenu::Question question = PauseMenu::Question::None);
+    void answerPauseMenu(PauseMenu::Outcome outcome);
+    // The arrows, Return and Space while the pause menu is open.
+    void readPauseMenuKeys();
+    // What the paused picture shows: the menu, the high scores, or the
+    // pause and how to go on.
+    void drawPausedPicture();
+    // The lines of the high-score table in the game's font.
+    std::vector<std::string> highScoreLines() const;
+    // After the frame: the table on the title screen after a while, the
+    // mute label.
+    void drawOverPicture();
+    // At the end of a game its score goes into the high-score table, once.
+    void recordHighScore();
     // Makes the settings writes that were kept, once a second, and tells
     // the player, once, when they could not be made.
     void keepSettingsSaved();
@@ -172,6 +199,13 @@ private:
     bool continuing_ = false;
     bool runningCommand_ = false;
     bool pausedByHand_ = false;
+    PauseMenu pauseMenu_;
+    std::filesystem::path highScoreFile_;
+    // The high-score table shown while paused (from the Spel menu).
+    bool showingHighScores_ = false;
+    bool highScoreRecorded_ = false;
+    // When the title screen was first seen in this stay on it.
+    std::optional<std::uint32_t> titleSinceMs_;
     // The play time added to "time" so far by this run.
     std::uint32_t savedPlayTime_ = 0;
     // The player was told that the settings could not be saved, or that

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLibraryInfo>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QTranslator>
 #include <QWindow>
@@ -14,6 +15,8 @@
 #include <optional>
 
 #include "app/app_state.h"
+#include "app/command_line.h"
+#include "app/high_scores.h"
 #include "app/settings.h"
 #include "desktop/fresh_press_guard.h"
 #include "desktop/model_dialog.h"
@@ -22,6 +25,7 @@
 #include "desktop/signal_watcher.h"
 #include "engine/world.h"
 #include "game/game.h"
+#include "platform/registry.h"
 #include "platform/resources.h"
 #include "platform/sdl/gamepads.h"
 #include "platform/sdl/sound_opener.h"
@@ -72,6 +76,9 @@ void Application::start() {
     // Decoded while start-up goes on (see the game below).
     std::future<QImage> icon = std::async([] { return iconPicture(kIconId); });
     program_.open(settingsKeyPath(kTitle));
+    // The high-score table lives beside the settings.
+    program_.setHighScoreFile(
+        highScoreFile(settingsFiles(defaultRegistryRoot()).settings.parent_path()));
 
     // The game loads its pictures, sounds and tunes on a thread of its own
     // while the window is made and the window's icon is decoded meanwhile;
@@ -132,6 +139,8 @@ void Application::beginPass() {
         // Start is Space on the title and the prompts, not while driving.
         gamepads_->setStartIsSpace(game()->currentWorld() != &game()->playWorld());
         gamepads_->pollAt(program_.clock().nowMs());
+        // While driving Start pauses and goes on.
+        if (gamepads_->takeStartPress()) postCommand(command::kPauseByHand);
     }
 }
 
@@ -260,6 +269,13 @@ bool Application::ask(const Question& question) {
 
 void Application::quit() {
     window_->requestQuit();
+}
+
+void Application::openSettingsMenu() {
+    // The menu bar's Inställningar, open as if clicked.
+    QMenuBar* bar = window_->menuBar();
+    if (!bar || bar->actions().size() <= kSettingsMenuIndex) return;
+    bar->setActiveAction(bar->actions().at(kSettingsMenuIndex));
 }
 
 void Application::shutdown() {

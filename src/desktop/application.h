@@ -86,6 +86,9 @@ private:
     void openDialog(DialogModel& dialog) override;
     void closeDialog() override;
     void quit() override;
+    void openSettingsMenu() override;
+    // Inställningar's place on the menu bar.
+    static constexpr int kSettingsMenuIndex = 3;
     void showControlText(int controlId, const std::string& text) override;
     bool ask(const Question& question) override;
 

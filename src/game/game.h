@@ -44,6 +44,9 @@ public:
     // menu's choice) between arrows in a colour of its own. Drawn again
     // over its own picture, it starts from the frame it first dimmed.
     void drawPausedPicture(const std::vector<std::string>& lines, int marked = -1);
+    // A short label in the game's font at the picture's top right corner
+    // ("Ljud av"), drawn again only once the picture was drawn anew.
+    void drawLabel(std::string_view text);
 
     // The program's score, read by the main loop.
     CounterDisplay& scoreCounter() { return *scoreCounter_; }
@@ -198,6 +201,7 @@ private:
     // after the paused picture was drawn.
     std::vector<std::uint32_t> pauseBackdrop_;
     SurfacePixels::Version afterPausedPicture_;
+    SurfacePixels::Version afterLabel_;
 
     std::array<SoundEffect, kSoundCount> soundEffects_;
     bool soundBufferFailed_ = false;

@@ -66,4 +66,22 @@ void Game::drawPausedPicture(const std::vector<std::string>& lines, int marked) 
     afterPausedPicture_ = picture.pixels.version();
 }
 
+void Game::drawLabel(std::string_view text) {
+    ScreenSurface& picture = devices.screen;
+    if (picture.pixels.version() == afterLabel_) return;
+    TextBox glyphs;
+    glyphs.setFont(&textFont_);
+    if (glyphs.glyphWidth() == 0) return;
+    bool onPausedPicture = picture.pixels.version() == afterPausedPicture_;
+    int width = int(text.size()) * glyphs.glyphWidth();
+    int x = picture.width() - width - kLineGap;
+    for (char c : text) {
+        if (c != ' ') picture.draw(*glyphs.font()->frame(glyphs.glyphOf(std::uint8_t(c))), x, 24);
+        x += glyphs.glyphWidth();
+    }
+    // The label belongs to the paused picture it was drawn on.
+    if (onPausedPicture) afterPausedPicture_ = picture.pixels.version();
+    afterLabel_ = picture.pixels.version();
+}
+
 }  // namespace quenby

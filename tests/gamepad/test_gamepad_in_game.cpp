@@ -65,7 +65,7 @@ protected:
     std::unique_ptr<Application> application_;
 };
 
-TEST_F(GamepadInGameTest, StartBeginsAGameAndWhileDrivingOnlyAThrows) {
+TEST_F(GamepadInGameTest, StartBeginsAGameAndWhileDrivingPausesAndGoesOnAndAThrows) {
     passes(3);
     ASSERT_EQ(game().currentWorld(), &game().introWorld());
     test::VirtualPad pad;  // plugged in while the game runs
@@ -86,10 +86,20 @@ TEST_F(GamepadInGameTest, StartBeginsAGameAndWhileDrivingOnlyAThrows) {
     ASSERT_EQ(game().currentWorld(), &game().playWorld());
     passes(3);
 
+    // While driving Start is no throw: it pauses, and again goes on.
+    // (The pass that reads the pad takes the command; the next pauses.)
     pad.button(SDL_CONTROLLER_BUTTON_START, true);
-    passes(1);
+    passes(2);
     EXPECT_EQ(keyboard_.fireHeld, 0);
+    EXPECT_TRUE(game().paused());
     pad.button(SDL_CONTROLLER_BUTTON_START, false);
+    passes(2);
+    EXPECT_TRUE(game().paused());
+    pad.button(SDL_CONTROLLER_BUTTON_START, true);
+    passes(2);
+    pad.button(SDL_CONTROLLER_BUTTON_START, false);
+    passes(1);
+    EXPECT_FALSE(game().paused());
     pad.button(SDL_CONTROLLER_BUTTON_A, true);
     passes(1);
     EXPECT_EQ(keyboard_.fireHeld, 1);

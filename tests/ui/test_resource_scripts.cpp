@@ -23,15 +23,18 @@ TEST(MenuResource, Menu128HasTheFourMenusAndTheBlankItem) {
     const char* titles[] = {"[mnu_game]", "[mnu_info]", "[mnu_inet]", "[mnu_settings]"};
     // Inställningar: music on, off, its volume; a line; effects on, off,
     // their volume; a line; the language; a line; full screen and the four
-    // zooms; a line; the automatic pause; the hidden line that says why the
-    // settings are not saved.
-    const std::size_t counts[] = {3, 3, 6, 18};
+    // zooms; a line; the automatic pause; the mute switch; the hidden line
+    // that says why the settings are not saved. Spel: new game, start,
+    // pause, the high scores, quit.
+    const std::size_t counts[] = {5, 3, 6, 19};
     for (int i = 0; i < 4; ++i) {
         EXPECT_TRUE(menu->items[i].popup);
         EXPECT_EQ(menu->items[i].text, titles[i]);
         EXPECT_EQ(menu->items[i].items.size(), counts[i]);
     }
     EXPECT_EQ(menu->items[0].items[1].id, 40028);
+    EXPECT_EQ(menu->items[0].items[2].text, "[mnu_game_pause]");
+    EXPECT_EQ(menu->items[0].items[3].text, "[mnu_game_highscores]");
     EXPECT_EQ(menu->items[2].items[4].id, 40039);
     EXPECT_EQ(menu->items[2].items[5].id, 40050);
     const std::vector<MenuItem>& settings = menu->items[3].items;
@@ -59,9 +62,11 @@ TEST(MenuResource, Menu128HasTheFourMenusAndTheBlankItem) {
     EXPECT_EQ(settings[14].id, 40165);
     EXPECT_TRUE(settings[15].separator);
     EXPECT_EQ(settings[16].text, "[mnu_settings_autopause]");
-    EXPECT_EQ(settings[17].id, 40167);
-    EXPECT_EQ(settings[17].text, "[settings_unsaved]");
-    EXPECT_FALSE(settings[17].enabled);
+    EXPECT_EQ(settings[17].id, 40169);
+    EXPECT_EQ(settings[17].text, "[mnu_settings_mute]");
+    EXPECT_EQ(settings[18].id, 40167);
+    EXPECT_EQ(settings[18].text, "[settings_unsaved]");
+    EXPECT_FALSE(settings[18].enabled);
     const MenuItem& blank = menu->items[4];
     EXPECT_EQ(blank.id, 65535);
     EXPECT_EQ(blank.text, " ");

@@ -157,7 +157,9 @@ const std::vector<std::string> kSettingsKeys = {"[mnu_settings_mus_volume]",
                                                 "[scores_failed]",
                                                 "[scores_empty]",
                                                 "[scores_own]",
-                                                "[scores_not_listed]"};
+                                                "[scores_not_listed]",
+                                                "[mnu_game_pause]",
+                                                "[pause_hint_p]"};
 
 std::vector<std::string> withSettingsKeys(std::vector<std::string> keys) {
     keys.insert(keys.end(), kSettingsKeys.begin(), kSettingsKeys.end());
@@ -214,8 +216,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Lookup{"strings_en", "[bgrp_send]", "Send the game\nto a friend"},
                       Lookup{"strings_en", "[game_over_score]", "Game Over. Your score: "},
                       Lookup{"strings_en", "[mnu_help_zentivo_head]", "[translation missing]"},
-                      Lookup{"strings_sv", "[mnu_settings_fullscreen]", "Helsk\xE4rm"},
-                      Lookup{"strings_en", "[mnu_settings_fullscreen]", "Full screen"},
+                      Lookup{"strings_sv", "[mnu_settings_fullscreen]", "Helsk\xE4rm (F11)"},
+                      Lookup{"strings_en", "[mnu_settings_fullscreen]", "Full screen (F11)"},
                       Lookup{"strings_sv", "[txt_paused]", "Pausat"},
                       Lookup{"strings_en", "[txt_paused]", "Paused"}),
     [](const ::testing::TestParamInfo<Lookup>& info) {

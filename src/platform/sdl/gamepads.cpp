@@ -96,6 +96,7 @@ void Gamepads::poll() {
                 std::uint16_t input = buttonInput(event.cbutton.button);
                 if (!pad || !input) break;
                 bool down = event.type == SDL_CONTROLLERBUTTONDOWN;
+                if (down && input == kButtonStart && !startIsSpace_) startPressed_ = true;
                 if (down && !(input == kButtonStart && !startIsSpace_)) {
                     pad->inputs |= input;
                 } else if (!down) {

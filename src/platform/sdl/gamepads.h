@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "app/key_map.h"
@@ -51,6 +52,9 @@ public:
     // Whether Start counts as Space; only a press made while it does
     // counts, and turning it off lets go of such a press.
     void setStartIsSpace(bool on);
+    // Whether Start was pressed while it was not Space (while driving: the
+    // pause), since the last call.
+    bool takeStartPress() { return std::exchange(startPressed_, false); }
 
     std::size_t connectedCount() const { return pads_.size(); }
 
@@ -71,6 +75,7 @@ private:
     KeyTable& keys_;
     std::vector<Pad> pads_;
     bool startIsSpace_ = true;
+    bool startPressed_ = false;
     bool looked_ = false;
     std::uint32_t lastPollMs_ = 0;
     // The keys the gamepads hold, as last given to the key table.

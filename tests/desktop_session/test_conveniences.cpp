@@ -1,0 +1,183 @@
+// The conveniences of the window under openbox, with real key presses:
+// Escape's pause menu in the picture, F1 asking first during a game, M
+// muting, and the high-score table from the Spel menu and after a game. The pictures of the pause
+// menu and the table in both languages are written for a look where QUENBY_SHOTS names a folder.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QImage>
+#include <cstdlib>
+#include <fstream>
+
+#include "app/app_state.h"
+#include "app/command_line.h"
+#include "app/high_scores.h"
+#include "desktop_fixture.h"
+#include "engine/guarded_counter.h"
+#include "game/game.h"
+#include "gfx/screen_surface.h"
+#include "platform/registry.h"
+#include "ui/qt/main_window.h"
+#include "ui/system.h"
+
+namespace quenby::testing {
+namespace {
+
+class ConveniencesTest : public DesktopFixture {
+protected:
+    Program& program() { return application_->program(); }
+    void startDriving() {
+        // The title screen takes its first keys once it has been shown.
+        passFor(500);
+        key("space");
+        ASSERT_TRUE(passUntil([&] { return game().currentWorld() == &game().playWorld(); }));
+        passFor(300);
+    }
+    // The picture as the window shows it, twice the size, when asked for.
+    void shoot(const std::string& name) {
+        const char* folder = std::getenv("QUENBY_SHOTS");
+        if (!folder) return;
+        const ScreenSurface& picture = screen();
+        QImage image(reinterpret_cast<const uchar*>(picture.pixels.data()), picture.width(),
+                     picture.height(), picture.width() * 4, QImage::Format_RGB32);
+        image.scaled(picture.width() * 2, picture.height() * 2)
+            .save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
+    }
+};
+
+TEST_F(ConveniencesTest, EscapeOpensThePauseMenuInThePictureAndItsKeysChoose) {
+    startDriving();
+    key("Escape");
+    ASSERT_TRUE(passUntil([&] { return game().paused(); }));
+    EXPECT_TRUE(program().pauseMenu().isOpen());
+    EXPECT_EQ(program().pauseMenu().markedLine(), 1);
+    // The picture under the menu is dimmed to half its brightness.
+    for (int y = 0; y < screen().height(); y += 7) {
+        std::uint32_t pixel = screen().pixels.get(3, y);
+        EXPECT_EQ(pixel & 0x00808080u, 0u) << std::hex << pixel << " at y " << std::dec << y;
+    }
+    shoot("conv-pause-menu-sv");
+    key("Down");
+    passUntil([&] { return program().pauseMenu().markedLine() == 2; });
+    EXPECT_EQ(program().pauseMenu().markedLine(), 2);
+    // New game during a game asks first; No is marked and goes back.
+    key("Return");
+    ASSERT_TRUE(passUntil(
+        [&] { return program().pauseMenu().question() == PauseMenu::Question::NewGame; }));
+    shoot("conv-pause-question-sv");
+    key("Return");
+    ASSERT_TRUE(
+        passUntil([&] { return program().pauseMenu().question() == PauseMenu::Question::None; }));
+    EXPECT_EQ(program().pauseMenu().markedLine(), 2);
+    EXPECT_EQ(game().currentWorld(), &game().playWorld());
+    // Up to Resume, and Return goes on.
+    key("Up");
+    key("Return");
+    ASSERT_TRUE(passUntil([&] { return !game().paused(); }));
+    EXPECT_FALSE(program().pauseMenu().isOpen());
+    EXPECT_EQ(game().currentWorld(), &game().playWorld());
+}
+
+TEST_F(ConveniencesTest, ThePauseMenuSpeaksEnglishToo) {
+    window().setPendingCommand(command::kLanguageEnglish);
+    passFor(200);
+    startDriving();
+    key("Escape");
+    ASSERT_TRUE(passUntil([&] { return game().paused(); }));
+    shoot("conv-pause-menu-en");
+    key("P");
+    ASSERT_TRUE(passUntil([&] { return !game().paused(); }));
+    EXPECT_FALSE(program().pauseMenu().isOpen());
+}
+
+TEST_F(ConveniencesTest, F1DuringAGameAsksFirstAndOnTheTitleStartsAtOnce) {
+    startDriving();
+    game().scoreCounter().set(kCounterBias + 40);
+    key("F1");
+    ASSERT_TRUE(passUntil(
+        [&] { return program().pauseMenu().question() == PauseMenu::Question::NewGame; }));
+    EXPECT_TRUE(game().paused());
+    // Escape: no new game, the game goes on as it was.
+    key("Escape");
+    ASSERT_TRUE(passUntil([&] { return !game().paused(); }));
+    EXPECT_EQ(game().score(), 40);
+    EXPECT_EQ(game().currentWorld(), &game().playWorld());
+    // Yes starts one.
+    key("F1");
+    ASSERT_TRUE(passUntil([&] { return program().pauseMenu().isOpen(); }));
+    key("Up");
+    key("Return");
+    ASSERT_TRUE(passUntil([&] { return game().currentWorld() == &game().introWorld(); }));
+    EXPECT_FALSE(game().paused());
+    EXPECT_EQ(game().score(), 0);
+}
+
+TEST_F(ConveniencesTest, QuitDuringAGameAsksFirst) {
+    startDriving();
+    window().setPendingCommand(command::kQuit);
+    ASSERT_TRUE(
+        passUntil([&] { return program().pauseMenu().question() == PauseMenu::Question::Quit; }));
+    EXPECT_FALSE(window().quitRequested());
+    key("Escape");
+    ASSERT_TRUE(passUntil([&] { return !game().paused(); }));
+    EXPECT_FALSE(window().quitRequested());
+}
+
+TEST_F(ConveniencesTest, MMutesAndUnmutesAllSoundWithItsMarkInTheMenu) {
+    passFor(300);
+    key("m");
+    ASSERT_TRUE(passUntil([&] { return program().player().muted(); }));
+    EXPECT_TRUE(theSystem().sound.switchedOff());
+    QAction* item = window().menuAction(command::kMute);
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->isChecked());
+    EXPECT_EQ(settings_.readInt("muted"), 1u);
+    key("m");
+    ASSERT_TRUE(passUntil([&] { return !program().player().muted(); }));
+    EXPECT_FALSE(item->isChecked());
+    EXPECT_FALSE(theSystem().sound.switchedOff());
+}
+
+TEST_F(ConveniencesTest, TheHighScoreTableOpensFromTheSpelMenuInBothLanguages) {
+    std::filesystem::path file =
+        highScoreFile(settingsFiles(defaultRegistryRoot()).settings.parent_path());
+    HighScoreTable table;
+    table.insert({12450, 4, "2027-01-02", "Åsa"});
+    table.insert({8800, 3, "2027-01-03", "tarvo"});
+    table.insert({310, 1, "2027-01-04", ""});
+    ASSERT_TRUE(saveHighScores(file, table));
+    for (int language : {command::kLanguageSwedish, command::kLanguageEnglish}) {
+        window().setPendingCommand(language);
+        passFor(100);
+        clickMenuItem(0, command::kLocalHighScores);
+        ASSERT_TRUE(passUntil([&] { return game().paused(); }));
+        shoot(language == command::kLanguageSwedish ? "conv-high-scores-sv"
+                                                    : "conv-high-scores-en");
+        key("Escape");
+        ASSERT_TRUE(passUntil([&] { return !game().paused(); }));
+    }
+    std::filesystem::remove(file);
+}
+
+TEST_F(ConveniencesTest, AGameThatEndsGoesIntoTheHighScoreTable) {
+    std::filesystem::path file =
+        highScoreFile(settingsFiles(defaultRegistryRoot()).settings.parent_path());
+    std::filesystem::remove(file);
+    startDriving();
+    // Below the best score, so that no registration prompt asks.
+    bestScore.set(kCounterBias + 100000);
+    game().scoreCounter().set(kCounterBias + 777);
+    game().livesCounter().set(kCounterBias + 0);
+    ASSERT_TRUE(passUntil([&] { return game().currentWorld() == &game().adWorld(); }));
+    passFor(200);
+    bestScore.set(kCounterBias);
+    HighScoreTable stored = loadHighScores(file);
+    ASSERT_EQ(stored.entries().size(), 1u);
+    EXPECT_EQ(stored.entries()[0].score, 777u);
+    EXPECT_EQ(stored.entries()[0].level, 1);
+    EXPECT_EQ(stored.entries()[0].date, todaysDate());
+    std::filesystem::remove(file);
+}
+
+}  // namespace
+}  // namespace quenby::testing
