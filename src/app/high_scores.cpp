@@ -16,6 +16,8 @@ namespace {
 
 // The width of the name column, so that every line is as wide as the rest.
 constexpr std::size_t kShownNameLength = 14;
+// A row: rank, score, level and date (30 characters), then the name.
+constexpr std::size_t kRowLength = 30 + kShownNameLength;
 
 std::vector<std::string_view> split(std::string_view line, char separator) {
     std::vector<std::string_view> fields;
@@ -187,7 +189,10 @@ std::vector<std::string> highScoreTableLines(const HighScoreTable& table, const 
         lines.push_back(texts.translate("[hs_empty]"));
         return lines;
     }
-    lines.push_back(texts.translate("[hs_columns]"));
+    // The column heads as wide as the rows, so that both centre alike.
+    std::string columns = texts.translate("[hs_columns]");
+    columns.resize(std::max(columns.size(), kRowLength), ' ');
+    lines.push_back(columns);
     int rank = 0;
     for (const HighScore& game : table.entries()) {
         char row[48];

@@ -6,7 +6,10 @@
 #include <sstream>
 
 #include "app/high_scores.h"
+#include "platform/embedded_resources.h"
+#include "platform/resources.h"
 #include "support/temp_folder.h"
+#include "ui/translator.h"
 
 namespace quenby {
 namespace {
@@ -122,6 +125,23 @@ TEST(HighScoreFile, AFolderOrAMissingFolderInItsPlaceGivesAnEmptyTable) {
     EXPECT_TRUE(loadHighScores(file).entries().empty());
     EXPECT_FALSE(saveHighScores(file, HighScoreTable()));
     EXPECT_TRUE(std::filesystem::is_directory(file));
+}
+
+TEST(HighScoreLines, AreTheTitleTheColumnsAndOneRowAGameAllAsWideAsEachOther) {
+    auto bytes = embeddedResources().find(ResourceType::RawData, "strings_en");
+    ASSERT_TRUE(bytes);
+    Translator texts;
+    texts.loadTable(std::string(bytes->begin(), bytes->end()));
+    EXPECT_EQ(highScoreTableLines(HighScoreTable(), texts),
+              (std::vector<std::string>{"High scores on this machine", "", "No games yet"}));
+    HighScoreTable table;
+    table.insert({12450, 4, "2027-01-02", "\xC3\x85sa"});  // Åsa in UTF-8
+    table.insert({310, 1, "2027-01-04", ""});
+    std::vector<std::string> lines = highScoreTableLines(table, texts);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[2], "       Score Level Date       Name          ");
+    EXPECT_EQ(lines[3], " 1.    12450     4 2027-01-02 \xC5sa           ");  // Windows-1252
+    EXPECT_EQ(lines[4], " 2.      310     1 2027-01-04               ");
 }
 
 }  // namespace
