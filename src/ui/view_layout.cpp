@@ -14,12 +14,17 @@ ViewLayout ViewLayout::windowed(int clientWidth, int clientHeight, int zoom) {
     return {0, 0, std::clamp(zoom, kMinZoom, kMaxZoom), clientWidth, clientHeight};
 }
 
-ViewLayout ViewLayout::fullScreen(int widgetWidth, int widgetHeight) {
-    int scale =
-        std::max(1, std::min(widgetWidth / kFullScreenWidth, widgetHeight / kFullScreenHeight));
-    return {(widgetWidth - kFullScreenWidth * scale) / 2,
-            (widgetHeight - kFullScreenHeight * scale) / 2, scale, kFullScreenWidth,
-            kFullScreenHeight};
+int ViewLayout::fittingScale(int windowWidth, int windowHeight, int contentWidth,
+                             int contentHeight) {
+    if (contentWidth <= 0 || contentHeight <= 0) return 1;
+    return std::max(1, std::min(windowWidth / contentWidth, windowHeight / contentHeight));
+}
+
+ViewLayout ViewLayout::fullScreen(int widgetWidth, int widgetHeight, int scale) {
+    scale = std::max(1, scale);
+    int width = std::max(0, widgetWidth) / scale, height = std::max(0, widgetHeight) / scale;
+    return {(widgetWidth - width * scale) / 2, (widgetHeight - height * scale) / 2, scale, width,
+            height};
 }
 
 int ViewLayout::toVirtualX(int widgetX) const {

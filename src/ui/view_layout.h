@@ -2,14 +2,10 @@
 
 namespace quenby {
 
-// Where the client area of the windowed layout (or of a 640 × 480 display
-// in full screen) lands in the toolkit's widget: an origin and a whole
-// scale factor. Positions in the layout are "virtual" pixels.
+// Where the client area of the windowed layout (or the whole screen in full
+// screen) lands in the toolkit's widget: an origin and a whole scale factor.
+// Positions in the layout are "virtual" pixels.
 struct ViewLayout {
-    // The client area of a 646 × 486 frame on a 640 × 480 display, once the
-    // caption, the menu bar and the borders are taken off.
-    static constexpr int kFullScreenWidth = 640;
-    static constexpr int kFullScreenHeight = 442;
     // The whole-number zooms of the windowed picture.
     static constexpr int kMinZoom = 1;
     static constexpr int kMaxZoom = 4;
@@ -22,9 +18,12 @@ struct ViewLayout {
 
     // The client area at the zoom (1 is 1:1) at the widget's top-left corner.
     static ViewLayout windowed(int clientWidth, int clientHeight, int zoom = 1);
-    // The 640 × 442 area scaled by the largest whole factor that fits the
-    // widget (at least 1) and centred in it.
-    static ViewLayout fullScreen(int widgetWidth, int widgetHeight);
+    // The largest whole factor (at least 1) by which content of that size
+    // fits in a window of that size.
+    static int fittingScale(int windowWidth, int windowHeight, int contentWidth, int contentHeight);
+    // The widget at the scale: its virtual area is as many whole virtual
+    // pixels as it holds, centred in it.
+    static ViewLayout fullScreen(int widgetWidth, int widgetHeight, int scale);
 
     // Virtual pixel under a widget pixel (rounding toward minus infinity).
     int toVirtualX(int widgetX) const;

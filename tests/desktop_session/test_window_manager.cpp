@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMenuBar>
 #include <QPixmap>
 #include <QRegion>
 #include <QScreen>
@@ -73,8 +74,13 @@ TEST_F(WindowManagerTest, F11AndTheMenuItemToggleTheManagersFullScreenState) {
     key("F11");
     EXPECT_TRUE(fullScreenShown());
     EXPECT_TRUE(window().menuAction(command::kFullScreen)->isChecked());
-    // The 640 × 442 area at the largest whole factor, centred on black.
-    EXPECT_EQ(window().viewLayout().scale, 2);
+    // The picture, the buttons and the menu bar at the largest whole factor
+    // that fits 1920 × 1080 (3: 1656 × 957), centred on black: the client
+    // area of 1920 × 1023 holds 640 × 341 virtual pixels.
+    EXPECT_EQ(window().viewLayout().scale, 3);
+    EXPECT_EQ(window().menuBar()->height(), 57);
+    EXPECT_EQ(window().imageX(), 44);
+    EXPECT_EQ(window().imageY(), 20);
     key("F11");
     EXPECT_TRUE(windowedShown(kWindowAtOne * 2));
     EXPECT_FALSE(window().menuAction(command::kFullScreen)->isChecked());
@@ -95,7 +101,7 @@ TEST_F(WindowManagerTest, TheManagersOwnActionAndTheMaximiseBoxGiveFullScreen) {
     }));
     tool({"wmctrl", "-i", "-r", windowId(), "-b", "add,fullscreen"});
     EXPECT_TRUE(fullScreenShown());
-    EXPECT_EQ(window().viewLayout().scale, 2);
+    EXPECT_EQ(window().viewLayout().scale, 3);
     tool({"wmctrl", "-i", "-r", windowId(), "-b", "remove,fullscreen"});
     EXPECT_TRUE(windowedShown(kWindowAtOne * 2));
 
@@ -200,7 +206,7 @@ void expectShownIsOurs(MainWindow& window, const ScreenSurface& frame, int scale
 
 // A frame of many colours, and its picture read back from the X server
 // against our own scaler's output for it, bit for bit, where the server
-// scales it: windowed at zoom 1 to 3 and in full screen (2 here). The
+// scales it: windowed at zoom 1 to 3 and in full screen (3 here). The
 // widget's own grab() gives the same picture.
 TEST_F(WindowManagerTest, TheServerScaledPictureIsOurScalersPictureBitForBit) {
     ScreenSurface& frame = theSystem().screen;
@@ -219,7 +225,7 @@ TEST_F(WindowManagerTest, TheServerScaledPictureIsOurScalersPictureBitForBit) {
     }
     key("F11");
     ASSERT_TRUE(fullScreenShown());
-    shownIsOurs(2);
+    shownIsOurs(3);
 }
 
 // A present sends the server only the rows from the first to the last that

@@ -215,13 +215,16 @@ TEST_F(MainWindowTest, FullScreenCentresAndMapsTheMouseBack) {
     pump();
     ASSERT_TRUE(window_->fullScreenActive());
     const ViewLayout& layout = window_->viewLayout();
-    EXPECT_EQ(window_->imageX(), 44);
-    EXPECT_EQ(window_->imageY(), 71);
+    // The offscreen screen is 800 × 800: scale 1, the client area 800 × 780
+    // below the menu bar, the picture and the buttons centred in it.
+    EXPECT_EQ(layout.scale, 1);
+    EXPECT_EQ(window_->imageX(), 124);
+    EXPECT_EQ(window_->imageY(), 240);
     QPushButton* first = button(0);
-    EXPECT_EQ(first->geometry().topLeft(), QPoint(layout.toWidgetX(466), layout.toWidgetY(73)));
+    EXPECT_EQ(first->geometry().topLeft(), QPoint(layout.toWidgetX(546), layout.toWidgetY(242)));
     EXPECT_EQ(first->width(), 130 * layout.scale);
 
-    QPoint onPicture(layout.toWidgetX(44 + 10), layout.toWidgetY(71 + 20));
+    QPoint onPicture(layout.toWidgetX(124 + 10), layout.toWidgetY(240 + 20));
     QTest::mouseMove(window_->clientArea(), onPicture);
     QMouseEvent move(QEvent::MouseMove, QPointF(onPicture), QPointF(onPicture), Qt::NoButton,
                      Qt::NoButton, Qt::NoModifier);

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMenuBar>
 #include <QPixmap>
 #include <QScreen>
@@ -242,9 +243,18 @@ void MainWindow::raiseToFront() {
 void MainWindow::placePicture() {
     if (!view_) return;
     bool full = fullScreen_.active();
-    bool moved =
-        place_.update(full, view_->size(), QSize(clientWidth_, clientHeight_), zoom_.zoom(),
-                      buttonBar_.barWidth(), QSize(screen_.width(), screen_.height()));
+    int scale = zoom_.zoom();
+    if (full) {
+        // The largest whole scale at which the picture, the buttons and the
+        // menu bar fit on the screen; the menu bar takes it too.
+        QSize content = sizeAtZoomOne();
+        scale = ViewLayout::fittingScale(width(), height(), content.width(), content.height());
+        // A taller bar leaves the client area less room: at once, so the
+        // picture is placed in the room it really has.
+        if (menuBar_.scale(scale) && layout()) layout()->activate();
+    }
+    bool moved = place_.update(full, view_->size(), QSize(clientWidth_, clientHeight_), scale,
+                               buttonBar_.barWidth(), QSize(screen_.width(), screen_.height()));
     // In full screen the layout's origin may have moved even when the
     // offsets did not.
     if (moved || full) buttonBar_.moveAll(place_.imageX, place_.imageY);

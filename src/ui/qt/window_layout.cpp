@@ -13,7 +13,7 @@ QRect PicturePlace::pictureRect() const {
 
 bool PicturePlace::update(bool fullScreen, QSize widget, QSize client, int zoom, int barWidth,
                           QSize picture) {
-    layout = fullScreen ? ViewLayout::fullScreen(widget.width(), widget.height())
+    layout = fullScreen ? ViewLayout::fullScreen(widget.width(), widget.height(), zoom)
                         : ViewLayout::windowed(client.width(), client.height(), zoom);
     pictureWidth = picture.width();
     pictureHeight = picture.height();

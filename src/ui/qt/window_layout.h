@@ -23,8 +23,9 @@ struct PicturePlace {
     // The picture's rectangle in the widget.
     QRect pictureRect() const;
     // The layout for the client area: the windowed one at the zoom, or the
-    // full-screen one for a widget of that size, with the picture centred
-    // beside the button column. True when the offsets or the scale changed.
+    // full-screen one for a widget of that size at the zoom (the full-screen
+    // scale), with the picture centred beside the button column. True when
+    // the offsets or the scale changed.
     bool update(bool fullScreen, QSize widget, QSize client, int zoom, int barWidth, QSize picture);
 };
 

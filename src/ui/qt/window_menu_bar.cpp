@@ -125,8 +125,9 @@ void WindowMenuBar::redraw() {
     bar_->update();
 }
 
-void WindowMenuBar::scale(int scale) {
-    if (!bar_) return;
+bool WindowMenuBar::scale(int scale) {
+    if (!bar_ || scale == scale_) return false;
+    scale_ = scale;
     QFont font = fontAtOne_;
     if (font.pixelSize() > 0) {
         font.setPixelSize(font.pixelSize() * scale);
@@ -136,6 +137,7 @@ void WindowMenuBar::scale(int scale) {
     bar_->setFont(font);
     for (QMenu* popup : popups_) popup->setFont(font);
     bar_->setFixedHeight(heightAtOne_ * scale);
+    return true;
 }
 
 }  // namespace quenby

@@ -36,8 +36,9 @@ public:
     void setNote(int commandId, std::string_view text);
     // The items' texts again, after the translator changed them.
     void redraw();
-    // The bar's and its menus' font and height at a scale of the zoom-1 size.
-    void scale(int scale);
+    // The bar's and its menus' font and height at a scale of the zoom-1
+    // size; false when they had that scale already.
+    bool scale(int scale);
     int heightAtOne() const { return heightAtOne_; }
 
 private:
@@ -52,6 +53,7 @@ private:
     QMenuBar* bar_ = nullptr;
     std::function<void(int)> onCommand_;
     int heightAtOne_ = 0;
+    int scale_ = 0;
     QFont fontAtOne_;
     // The check marks the menu's actions show, by command.
     std::vector<std::pair<int, bool>> shownChecks_;
