@@ -2,6 +2,7 @@
 
 #include <time.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QLibraryInfo>
@@ -205,6 +206,10 @@ void Application::refreshMenuChecks() {
     window_->setMenuChecked(command::kFullScreen, window_->wantFullScreen());
     for (int zoom = PlayerSettings::kMinZoom; zoom <= PlayerSettings::kMaxZoom; ++zoom) {
         window_->setMenuChecked(command::kZoom1x + zoom - 1, window_->zoom() == zoom);
+        // Only the zooms whose window fits the screen are offered.
+        if (QAction* item = window_->menuAction(command::kZoom1x + zoom - 1)) {
+            item->setEnabled(window_->zoomFits(zoom));
+        }
     }
     window_->setMenuChecked(command::kAutoPause, program_.player().autoPause());
 }

@@ -507,3 +507,26 @@ INSTANTIATE_TEST_SUITE_P(Menus, OpenMenuPictureTest, ::testing::ValuesIn(kOpenMe
 
 }  // namespace
 }  // namespace quenby::testing
+
+namespace quenby::testing {
+namespace {
+
+// On 1920 x 1080 the 4x window (2208 x 1276) does not fit, the 3x one
+// (1656 x 957 and the frame) does: 4x is not offered, and asked for anyway
+// (a zoom stored on a larger screen) the window takes 3x.
+TEST_F(WindowManagerTest, OnlyTheZoomsWhoseWindowFitsTheScreenAreOfferedAndApplied) {
+    passFor(200);
+    for (int zoom = 1; zoom <= 3; ++zoom) {
+        EXPECT_TRUE(window().menuAction(command::kZoom1x + zoom - 1)->isEnabled()) << zoom;
+    }
+    EXPECT_FALSE(window().menuAction(command::kZoom1x + 3)->isEnabled());
+    window().setZoom(4);
+    EXPECT_EQ(window().zoom(), 3);
+    EXPECT_TRUE(windowedShown(kWindowAtOne * 3));
+    QRect frame = window().frameGeometry();
+    EXPECT_LE(frame.bottom(), 1079);
+    EXPECT_LE(frame.right(), 1919);
+}
+
+}  // namespace
+}  // namespace quenby::testing

@@ -73,6 +73,7 @@ void FullScreenSwitch::leave() {
         window_.setGeometry(QRect(*windowedPlace_, window_.size()));
     }
     coveredOurselves_ = false;
+    layout_.keepOnScreen();
 }
 
 void FullScreenSwitch::followWindowState(Qt::WindowStates before, Qt::WindowStates now) {

@@ -22,6 +22,9 @@ public:
     virtual void placePicture() = 0;
     // The window's size at its zoom.
     virtual QSize windowedSize() const = 0;
+    // Moves the windowed window, frame and all, onto its screen's available
+    // area where its size would reach past it.
+    virtual void keepOnScreen() = 0;
 };
 
 // Full screen as the window manager's full-screen state: the user's request

@@ -115,7 +115,17 @@ int MainWindow::fittingZoom() const {
     return WindowZoom::fittingZoom(display->availableGeometry().size(), sizeAtZoomOne());
 }
 
+bool MainWindow::zoomFits(int zoom) const {
+    if (zoom <= ViewLayout::kMinZoom) return true;
+    QScreen* display = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!display) return true;
+    QSize frame = frameGeometry().size() - geometry().size();
+    return WindowZoom::fits(sizeAtZoomOne() * zoom + frame, display->availableGeometry().size());
+}
+
 void MainWindow::setZoom(int factor) {
+    // Only a zoom whose window fits the screen: the largest that does.
+    while (created_ && factor > ViewLayout::kMinZoom && !zoomFits(factor)) --factor;
     zoom_.set(factor, created_);
     if (!created_ || fullScreen_.active()) return;
     applyWindowedSize();
@@ -126,6 +136,20 @@ void MainWindow::applyWindowedSize() {
     sizeAskedAt_ = std::chrono::steady_clock::now();
     zoom_.applyWindowedSize(*this, sizeAtZoomOne());
     placePicture();
+    if (created_ && !fullScreen_.active()) keepOnScreen();
+}
+
+void MainWindow::keepOnScreen() {
+    QScreen* display = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!display) return;
+    QRect area = display->availableGeometry();
+    QRect frame = frameGeometry();
+    // The frame at the size the window now asks for.
+    QSize margins = frame.size() - geometry().size();
+    QRect wanted(frame.topLeft(), windowedSize() + margins);
+    int x = std::max(area.left(), std::min(wanted.left(), area.right() + 1 - wanted.width()));
+    int y = std::max(area.top(), std::min(wanted.top(), area.bottom() + 1 - wanted.height()));
+    if (QPoint(x, y) != frame.topLeft()) move(x, y);
 }
 
 int MainWindow::takeZoomFromSize() {

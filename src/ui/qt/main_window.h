@@ -84,6 +84,9 @@ public:
     }
     // The window's size (menu bar and client area) at zoom 1.
     QSize sizeAtZoomOne() const;
+    // The window at this zoom, with the manager's frame around it, fits in
+    // the available area of its screen (zoom 1 always does).
+    bool zoomFits(int zoom) const;
     // The zoom the window took after the window manager gave it another
     // size (a drag of its border), 0 when none since the last call.
     int takeZoomFromSize();
@@ -146,6 +149,7 @@ private:
     void liftSizeLimits() override;
     void placePicture() override;
     QSize windowedSize() const override { return sizeAtZoomOne() * zoom_.zoom(); }
+    void keepOnScreen() override;
     // A size the window manager gave the windowed window, once it has
     // stood still: the zoom that fits it, and exactly that zoom's size.
     void followManagersSize();

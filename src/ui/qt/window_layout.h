@@ -43,6 +43,10 @@ public:
     // The largest zoom whose window fits in half of the available area of
     // the screen.
     static int fittingZoom(QSize available, QSize windowAtOne);
+    // A window of that size fits in the available area.
+    static bool fits(QSize window, QSize available) {
+        return window.width() <= available.width() && window.height() <= available.height();
+    }
     // The zoom of a window size: the largest whole step of windowAtOne that
     // fits in it, at least 1 and at most 4.
     static int zoomForSize(QSize size, QSize windowAtOne);
