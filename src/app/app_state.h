@@ -107,6 +107,8 @@ constexpr int kMute = 40169;
 constexpr int kPauseMenu = 40170;
 // The high-score table of this machine in the picture.
 constexpr int kLocalHighScores = 40171;
+// Inställningar › Tangenter: the player's keys, in the picture.
+constexpr int kKeys = 40172;
 }  // namespace command
 
 // The column of buttons beside the picture, top to bottom; the heights add

@@ -36,13 +36,23 @@ constexpr KeyName kNamedKeys[] = {
 
 }  // namespace
 
-KeyMap::KeyMap()
-    : bindings_{{'W', vk::kUp}, {'A', vk::kLeft}, {'S', vk::kDown}, {'D', vk::kRight}},
-      commandKeys_{{'P', command::kPauseByHand},
-                   {kPause, command::kPauseByHand},
-                   {kF11, command::kFullScreen},
-                   {'M', command::kMute},
-                   {kEscape, command::kPauseMenu}} {}
+KeyMap::KeyMap() {
+    applyChoices(KeyChoices());
+}
+
+void KeyMap::applyChoices(const KeyChoices& choices) {
+    using Action = KeyChoices::Action;
+    bindings_ = {{choices.key(Action::Up), vk::kUp},
+                 {choices.key(Action::Left), vk::kLeft},
+                 {choices.key(Action::Down), vk::kDown},
+                 {choices.key(Action::Right), vk::kRight}};
+    if (choices.key(Action::Throw) != vk::kSpace) bind(choices.key(Action::Throw), vk::kSpace);
+    commandKeys_ = {{choices.key(Action::Pause), command::kPauseByHand},
+                    {kPause, command::kPauseByHand},
+                    {kF11, command::kFullScreen},
+                    {choices.key(Action::Mute), command::kMute},
+                    {kEscape, command::kPauseMenu}};
+}
 
 const KeyMap& KeyMap::standard() {
     static const KeyMap map;
@@ -51,6 +61,13 @@ const KeyMap& KeyMap::standard() {
 
 int KeyMap::keyEvent(KeyTable& keys, int rawKey, bool down, bool autoRepeat) const {
     if (autoRepeat || !rawKey) return 0;
+    if (capture_ && down) {
+        // Moved out first: the capture may set the next one.
+        auto capture = std::move(capture_);
+        capture_ = nullptr;
+        capture(rawKey);
+        return 0;
+    }
     for (const CommandKey& key : commandKeys_) {
         if (key.rawKey == rawKey) return down ? key.commandId : 0;
     }

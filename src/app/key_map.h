@@ -2,10 +2,12 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/key_choices.h"
 #include "platform/key_state.h"
 
 namespace quenby {
@@ -33,6 +35,13 @@ public:
     // screen.
     KeyMap();
     static const KeyMap& standard();
+    // The map with the player's keys for steering, throwing, pausing and
+    // muting in place of the standard W A S D, Space, P and M.
+    void applyChoices(const KeyChoices& choices);
+    // While set, the next raw key press goes to capture alone (the key
+    // dialog asks for a key), and nothing else sees it.
+    void setCapture(std::function<void(int rawKey)> capture) { capture_ = std::move(capture); }
+    bool capturing() const { return bool(capture_); }
 
     const std::vector<Binding>& bindings() const { return bindings_; }
     const std::vector<CommandKey>& commandKeys() const { return commandKeys_; }
@@ -44,6 +53,7 @@ public:
     int keyEvent(KeyTable& keys, int rawKey, bool down, bool autoRepeat = false) const;
 
 private:
+    mutable std::function<void(int)> capture_;
     std::vector<Binding> bindings_;
     std::vector<CommandKey> commandKeys_;
 };

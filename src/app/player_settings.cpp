@@ -46,6 +46,13 @@ void PlayerSettings::load() {
     musicVolume_ = readVolume(kMusicVolumeName);
     effectsVolume_ = readVolume(kEffectsVolumeName);
     muted_ = readChoice(kMutedName, 0, 1, 0) == 1;
+    auto keys = settings_.readString(KeyChoices::kSettingName);
+    keys_ = KeyChoices::parse(keys.value_or(""));
+}
+
+bool PlayerSettings::setKeys(const KeyChoices& keys) {
+    keys_ = keys;
+    return settings_.writeString(KeyChoices::kSettingName, keys.format());
 }
 
 int PlayerSettings::readChoice(std::string_view name, int minimum, int maximum, int fallback) {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/key_choices.h"
 #include "ui/view_layout.h"
 
 namespace quenby {
@@ -34,6 +35,7 @@ inline constexpr std::array<int, 5> kVolumeSteps = {0, 25, 50, 75, 100};
 //   "musicVolume"    32-bit percent, one of kVolumeSteps, default 100
 //   "effectsVolume"  the same for the effects
 //   "muted"          32-bit 0/1, default 0: all sound off (M)
+//   "keys"           string, the player's keys (KeyChoices' text)
 class PlayerSettings {
 public:
     static constexpr int kMinZoom = ViewLayout::kMinZoom;
@@ -67,6 +69,8 @@ public:
     bool setEffectsVolume(int percent);
     bool muted() const { return muted_; }
     bool setMuted(bool muted);
+    const KeyChoices& keys() const { return keys_; }
+    bool setKeys(const KeyChoices& keys);
 
 private:
     // The stored value when it lies in minimum..maximum, else fallback.
@@ -83,6 +87,7 @@ private:
     int musicVolume_ = 100;
     int effectsVolume_ = 100;
     bool muted_ = false;
+    KeyChoices keys_;
 };
 
 // A command of the player's choices in the Inställningar menu (music and

@@ -93,6 +93,7 @@ void Program::open(std::string_view settingsKeyPath) {
 
     settings_.open(settingsKeyPath);
     player_.load();
+    keyMap_.applyChoices(player_.keys());
     if (auto chosen = languageFromEnvironment()) player_.setLanguage(*chosen);
     musicEnabled = player_.musicOn();
     soundEffectsEnabled = player_.effectsOn();
@@ -188,6 +189,7 @@ void Program::runPass() {
     inPass_ = true;
     frontEnd_.beginPass();
     if (pauseMenu_.isOpen()) readPauseMenuKeys();
+    if (keysPageOpen_) readKeysPageKeys();
     updatePause();
     game_->runFrame();
     drawOverPicture();
@@ -279,6 +281,8 @@ void Program::setPaused(bool paused) {
     if (!paused) {
         pauseMenu_.close();
         showingHighScores_ = false;
+        keysPageOpen_ = false;
+        keyMap_.setCapture(nullptr);
     }
 }
 
@@ -288,7 +292,9 @@ bool Program::duringGame() const {
 
 void Program::drawPausedPicture() {
     Translator& texts = system_.translator;
-    if (pauseMenu_.isOpen()) {
+    if (keysPageOpen_) {
+        game_->drawPausedPicture(keysPageLines(), keysMarked_ + 2);
+    } else if (pauseMenu_.isOpen()) {
         game_->drawPausedPicture(pauseMenu_.lines(texts), pauseMenu_.markedLine());
     } else if (showingHighScores_) {
         game_->drawPausedPicture(highScoreLines());
@@ -335,6 +341,100 @@ void Program::recordHighScore() {
     HighScore entry{std::uint32_t(game_->score()), game_->level() + 1, todaysDate(),
                     windows1252ToUtf8(name.value_or(""))};
     if (table.insert(entry)) saveHighScores(highScoreFile_, table);
+}
+
+void Program::openKeysPage() {
+    pauseMenu_.close();
+    showingHighScores_ = false;
+    keysPageOpen_ = true;
+    keysMarked_ = 0;
+    keysMessage_.clear();
+    for (int key : {vk::kUp, vk::kDown, vk::kReturn, vk::kSpace}) devices_.keys.query(key);
+    pausedByHand_ = true;
+    setPaused(true);
+    drawPausedPicture();
+}
+
+void Program::readKeysPageKeys() {
+    constexpr int kLines = KeyChoices::kActionCount + 1;  // and the standard keys
+    for (int key : {vk::kUp, vk::kDown, vk::kReturn, vk::kSpace}) {
+        if (keyMap_.capturing() || !(devices_.keys.query(key) & KeyState::kPressedBit)) continue;
+        if (key == vk::kUp || key == vk::kDown) {
+            keysMarked_ = (keysMarked_ + (key == vk::kUp ? kLines - 1 : 1)) % kLines;
+            keysMessage_.clear();
+        } else if (keysMarked_ == KeyChoices::kActionCount) {
+            player_.setKeys(KeyChoices());
+            keyMap_.applyChoices(player_.keys());
+            keysMessage_.clear();
+        } else {
+            keysMessage_ =
+                system_.translator.translate("[keys_press]") +
+                system_.translator.translate(KeyChoices::labelKey(KeyChoices::Action(keysMarked_)));
+            keyMap_.setCapture([this](int rawKey) { chooseKey(rawKey); });
+        }
+        drawPausedPicture();
+    }
+}
+
+void Program::chooseKey(int rawKey) {
+    Translator& texts = system_.translator;
+    KeyChoices keys = player_.keys();
+    KeyChoices::Answer answer = keys.choose(KeyChoices::Action(keysMarked_), rawKey);
+    switch (answer.refusal) {
+        case KeyChoices::Refusal::None:
+            player_.setKeys(keys);
+            keyMap_.applyChoices(keys);
+            keysMessage_.clear();
+            break;
+        case KeyChoices::Refusal::Taken:
+            keysMessage_ = texts.translate("[keys_taken]") +
+                           texts.translate(KeyChoices::labelKey(answer.holder));
+            break;
+        case KeyChoices::Refusal::Fixed:
+        case KeyChoices::Refusal::NotAKey:
+            keysMessage_ = texts.translate("[keys_fixed]");
+            break;
+    }
+    // The key chosen must not reach the game or the page's own keys.
+    devices_.keys.query(rawKey);
+    if (game_->paused()) drawPausedPicture();
+}
+
+std::string Program::keyName(int key) const {
+    if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9')) return std::string(1, char(key));
+    if (key == vk::kSpace) return system_.translator.translate("[key_space]");
+    if (key > vk::kF1 && key <= vk::kF1 + 23) return "F" + std::to_string(key - vk::kF1 + 1);
+    switch (key) {
+        case 0x08:
+            return "Backspace";
+        case 0x09:
+            return "Tab";
+        case 0x10:
+            return "Shift";
+        case 0x11:
+            return "Ctrl";
+        case 0x12:
+            return "Alt";
+        default:
+            return "#" + std::to_string(key);
+    }
+}
+
+std::vector<std::string> Program::keysPageLines() const {
+    Translator& texts = system_.translator;
+    std::vector<std::string> lines{texts.translate("[keys_head]"), ""};
+    for (int i = 0; i < KeyChoices::kActionCount; ++i) {
+        auto action = KeyChoices::Action(i);
+        std::string line = texts.translate(KeyChoices::labelKey(action)) + ": " +
+                           keyName(player_.keys().key(action));
+        line.resize(std::max<std::size_t>(line.size(), 28), ' ');
+        lines.push_back(line);
+    }
+    lines.push_back(texts.translate("[keys_standard]"));
+    lines.push_back("");
+    lines.push_back(keysMessage_);
+    lines.push_back(texts.translate("[pause_hint]"));
+    return lines;
 }
 
 void Program::openPauseMenu(PauseMenu::Question question) {
@@ -423,8 +523,13 @@ void Program::executeCommand(int commandId) {
         case command::kNewGame:
             requestNewGame();
             break;
+        case command::kKeys:
+            openKeysPage();
+            break;
         case command::kPauseMenu:
-            if (pauseMenu_.isOpen()) {
+            if (keysPageOpen_) {
+                pausedByHand_ = false;
+            } else if (pauseMenu_.isOpen()) {
                 answerPauseMenu(pauseMenu_.press(0x1B, duringGame()));
             } else if (showingHighScores_) {
                 pausedByHand_ = false;
@@ -444,7 +549,8 @@ void Program::executeCommand(int commandId) {
             break;
         case command::kPauseByHand:
             // P goes on from the pause menu and the table too.
-            pausedByHand_ = !pausedByHand_ && !pauseMenu_.isOpen() && !showingHighScores_;
+            pausedByHand_ =
+                !pausedByHand_ && !pauseMenu_.isOpen() && !showingHighScores_ && !keysPageOpen_;
             break;
         case command::kQuit:
             requestQuit();

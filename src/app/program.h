@@ -145,6 +145,9 @@ public:
     void setPausedByHand(bool paused) { pausedByHand_ = paused; }
     void setPaused(bool paused);
     const PauseMenu& pauseMenu() const { return pauseMenu_; }
+    bool keysPageOpen() const { return keysPageOpen_; }
+    int keysPageMarked() const { return keysMarked_; }
+    const std::string& keysPageMessage() const { return keysMessage_; }
     // Whether a game is being played (the road, not the title or the end).
     bool duringGame() const;
     // The player's choices as check marks and as the volumes.
@@ -179,6 +182,12 @@ private:
     void drawOverPicture();
     // At the end of a game its score goes into the high-score table, once.
     void recordHighScore();
+    void openKeysPage();
+    void readKeysPageKeys();
+    std::vector<std::string> keysPageLines() const;
+    // The key the player pressed for the marked action.
+    void chooseKey(int rawKey);
+    std::string keyName(int key) const;
     // Makes the settings writes that were kept, once a second, and tells
     // the player, once, when they could not be made.
     void keepSettingsSaved();
@@ -204,6 +213,11 @@ private:
     // The high-score table shown while paused (from the Spel menu).
     bool showingHighScores_ = false;
     bool highScoreRecorded_ = false;
+    // The page of the player's keys in the picture: open, the marked line
+    // (the actions, then the standard keys), what the last choice said.
+    bool keysPageOpen_ = false;
+    int keysMarked_ = 0;
+    std::string keysMessage_;
     // When the title screen was first seen in this stay on it.
     std::optional<std::uint32_t> titleSinceMs_;
     // The play time added to "time" so far by this run.

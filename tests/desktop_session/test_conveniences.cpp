@@ -12,6 +12,8 @@
 #include "app/app_state.h"
 #include "app/command_line.h"
 #include "app/high_scores.h"
+#include "app/key_choices.h"
+#include "app/key_map.h"
 #include "desktop_fixture.h"
 #include "engine/guarded_counter.h"
 #include "game/game.h"
@@ -177,6 +179,51 @@ TEST_F(ConveniencesTest, AGameThatEndsGoesIntoTheHighScoreTable) {
     EXPECT_EQ(stored.entries()[0].level, 1);
     EXPECT_EQ(stored.entries()[0].date, todaysDate());
     std::filesystem::remove(file);
+}
+
+TEST_F(ConveniencesTest, TheKeysPageSetsAKeyRemembersItAndRefusesOneThatIsTaken) {
+    passFor(300);
+    window().setPendingCommand(command::kKeys);
+    ASSERT_TRUE(passUntil([&] { return program().keysPageOpen() && game().paused(); }));
+    shoot("conv-keys-sv");
+    // Steer up: Return, then the new key.
+    key("Return");
+    passFor(100);
+    key("i");
+    ASSERT_TRUE(
+        passUntil([&] { return program().player().keys().key(KeyChoices::Action::Up) == 'I'; }));
+    EXPECT_EQ(program().keysPageMessage(), "");
+    // Throw (four lines down) cannot take P, the pause's key.
+    for (int i = 0; i < 4; ++i) key("Down");
+    ASSERT_TRUE(passUntil([&] { return program().keysPageMarked() == 4; }));
+    key("Return");
+    passFor(100);
+    key("p");
+    ASSERT_TRUE(passUntil([&] { return !program().keysPageMessage().empty(); }));
+    EXPECT_EQ(program().keysPageMessage(), "Den tangenten anv\xE4nds redan av: Paus");
+    EXPECT_EQ(program().player().keys().key(KeyChoices::Action::Throw), 0x20);
+    EXPECT_TRUE(game().paused());
+    shoot("conv-keys-refused-sv");
+    key("Escape");
+    ASSERT_TRUE(passUntil([&] { return !game().paused(); }));
+    EXPECT_FALSE(program().keysPageOpen());
+    auto stored = settings_.readString("keys");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(std::string(*stored), "up=73 down=83 left=65 right=68 throw=32 pause=80 mute=77");
+    // I now steers as the up arrow, and W no longer does.
+    bool iSteers = false, wSteers = false;
+    for (const KeyMap::Binding& binding : program().keyMap().bindings()) {
+        iSteers = iSteers || (binding.rawKey == 'I' && binding.gameKey == vk::kUp);
+        wSteers = wSteers || binding.rawKey == 'W';
+    }
+    EXPECT_TRUE(iSteers);
+    EXPECT_FALSE(wSteers);
+
+    window().setPendingCommand(command::kLanguageEnglish);
+    passFor(100);
+    window().setPendingCommand(command::kKeys);
+    ASSERT_TRUE(passUntil([&] { return program().keysPageOpen() && game().paused(); }));
+    shoot("conv-keys-en");
 }
 
 }  // namespace

@@ -23,10 +23,10 @@ TEST(MenuResource, Menu128HasTheFourMenusAndTheBlankItem) {
     const char* titles[] = {"[mnu_game]", "[mnu_info]", "[mnu_inet]", "[mnu_settings]"};
     // Inställningar: music on, off, its volume; a line; effects on, off,
     // their volume; a line; the language; a line; full screen and the four
-    // zooms; a line; the automatic pause; the mute switch; the hidden line
+    // zooms; a line; the automatic pause; the mute switch; the keys; the hidden line
     // that says why the settings are not saved. Spel: new game, start,
     // pause, the high scores, quit.
-    const std::size_t counts[] = {5, 3, 6, 19};
+    const std::size_t counts[] = {5, 3, 6, 20};
     for (int i = 0; i < 4; ++i) {
         EXPECT_TRUE(menu->items[i].popup);
         EXPECT_EQ(menu->items[i].text, titles[i]);
@@ -64,9 +64,11 @@ TEST(MenuResource, Menu128HasTheFourMenusAndTheBlankItem) {
     EXPECT_EQ(settings[16].text, "[mnu_settings_autopause]");
     EXPECT_EQ(settings[17].id, 40169);
     EXPECT_EQ(settings[17].text, "[mnu_settings_mute]");
-    EXPECT_EQ(settings[18].id, 40167);
-    EXPECT_EQ(settings[18].text, "[settings_unsaved]");
-    EXPECT_FALSE(settings[18].enabled);
+    EXPECT_EQ(settings[18].id, 40172);
+    EXPECT_EQ(settings[18].text, "[mnu_settings_keys]");
+    EXPECT_EQ(settings[19].id, 40167);
+    EXPECT_EQ(settings[19].text, "[settings_unsaved]");
+    EXPECT_FALSE(settings[19].enabled);
     const MenuItem& blank = menu->items[4];
     EXPECT_EQ(blank.id, 65535);
     EXPECT_EQ(blank.text, " ");
