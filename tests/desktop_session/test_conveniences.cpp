@@ -194,8 +194,11 @@ TEST_F(ConveniencesTest, TheKeysPageSetsAKeyRemembersItAndRefusesOneThatIsTaken)
         passUntil([&] { return program().player().keys().key(KeyChoices::Action::Up) == 'I'; }));
     EXPECT_EQ(program().keysPageMessage(), "");
     // Throw (four lines down) cannot take P, the pause's key.
-    for (int i = 0; i < 4; ++i) key("Down");
-    ASSERT_TRUE(passUntil([&] { return program().keysPageMarked() == 4; }));
+    // (One press a pass: the next once the page has moved.)
+    for (int line = 1; line <= 4; ++line) {
+        key("Down");
+        ASSERT_TRUE(passUntil([&] { return program().keysPageMarked() == line; }));
+    }
     key("Return");
     passFor(100);
     key("p");
