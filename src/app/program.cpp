@@ -6,6 +6,7 @@
 #include "app/app_state.h"
 #include "app/console.h"
 #include "app/high_scores.h"
+#include "app/replay_store.h"
 #include "app/settings.h"
 #include "app/settings_trouble.h"
 #include "engine/keyboard_controller.h"
@@ -40,6 +41,8 @@ public:
     void openBonusPage() override { links_.openRedirectPage(RedirectButton::Bonus); }
     bool musicEnabled() override { return quenby::musicEnabled; }
     bool soundEffectsEnabled() override { return quenby::soundEffectsEnabled; }
+    // The game is kept as the last (and maybe the best) in the data folder.
+    void gameRecorded(const Replay& replay) override { keepReplay(replayFolder(), replay); }
 
 private:
     FrontEnd& frontEnd_;

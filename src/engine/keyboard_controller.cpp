@@ -38,12 +38,33 @@ void KeyboardController::remove(int code) {
     recentKeys_.back() = 0;
 }
 
+// The polled bits of the four direction keys, in Direction order.
+constexpr std::array<std::uint8_t, KeyboardController::kDirectionCount> kDirectionBits = {
+    polled::kRight, polled::kDown, polled::kLeft, polled::kUp};
+
+std::uint8_t KeyboardController::readKeys() {
+    if (!foreground_) return polled::kBackground;
+    std::uint8_t keys = 0;
+    for (int key = 0; key < kDirectionCount; ++key) {
+        if (keys_.query(kDirectionCodes[key]) != 0) keys |= kDirectionBits[key];
+    }
+    if (keys_.query(vk::kSpace) != 0) keys |= polled::kSpace;
+    if (keys_.query(vk::kReturn) != 0) keys |= polled::kReturn;
+    return keys;
+}
+
 void KeyboardController::poll() {
-    if (!foreground_) return;
+    std::uint8_t keys = readKeys();
+    if (tap_) keys = tap_->onPoll(keys);
+    apply(keys);
+}
+
+void KeyboardController::apply(std::uint8_t keys) {
+    if ((keys & polled::kBackground) != 0) return;
     std::array<int, kDirectionCount> now{};
-    for (int key = 0; key < kDirectionCount; ++key) now[key] = keys_.query(kDirectionCodes[key]);
-    int space = keys_.query(vk::kSpace);
-    int enter = keys_.query(vk::kReturn);
+    for (int key = 0; key < kDirectionCount; ++key) now[key] = (keys & kDirectionBits[key]) != 0;
+    int space = (keys & polled::kSpace) != 0;
+    int enter = (keys & polled::kReturn) != 0;
     if (holdOffPolls > 0) {
         --holdOffPolls;
         return;

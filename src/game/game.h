@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "engine/sprite.h"
 #include "engine/world.h"
 #include "game/game_constants.h"
+#include "game/replay_recorder.h"
 #include "game/sprite_assets.h"
 #include "gfx/image_list.h"
 
@@ -89,8 +91,29 @@ public:
     };
     static TrackMemory& trackMemory();
 
-    // Reseeds the random generator (tests and the runner replay a game).
-    void seedRandom(std::uint32_t seed) { random_.seed(seed); }
+    // Reseeds the random generator, and the next game starts from this
+    // seed (tests and the runner replay a game); without one a game draws
+    // its seed from the clock.
+    void seedRandom(std::uint32_t seed) {
+        random_.seed(seed);
+        nextSeed_ = seed;
+    }
+    // The seed the current (or last) game started from.
+    std::uint32_t gameSeed() const { return gameSeed_; }
+
+    // Back to the title, from where the next tick starts the replay's game
+    // played by its recorded keys; nothing is recorded of it.
+    void watchReplay(Replay replay);
+    // The replay being watched, or null.
+    const ReplayPlayback* playback() const { return playback_.get(); }
+    // A game is being watched or recorded.
+    bool watching() const { return playback_ != nullptr; }
+    bool recording() const { return recording_; }
+    // Ends the recording of the game in progress where it is, as the end of
+    // a game does; its replay becomes the last one.
+    void finishRecording();
+    // The replay of the last game played by the player's keys.
+    const std::optional<Replay>& lastReplay() const { return lastReplay_; }
 
     bool isOnScreen(const Actor& actor) const;
     bool isLeftBehind(const Actor& actor) const;
@@ -119,6 +142,11 @@ private:
     // The current tune plays while the music is on and stops when it is
     // off, on every screen.
     void followMusicSwitch();
+    void stepWorld();
+    void beginGame();
+    void followReplay();
+    ReplayStart startState() const;
+    void restoreStartState(const ReplayStart& start);
     void titleStep();
     void playTick();
     void levelEndStep();
@@ -158,6 +186,12 @@ private:
 
     GameHost& host_;
     std::mt19937 random_;
+    std::optional<std::uint32_t> nextSeed_;
+    std::uint32_t gameSeed_ = 0;
+    ReplayRecorder recorder_;
+    bool recording_ = false;
+    std::unique_ptr<ReplayPlayback> playback_;
+    std::optional<Replay> lastReplay_;
 
     int lifeFaceOffset_ = 0;
     int adIndex_ = 0;

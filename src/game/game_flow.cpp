@@ -30,6 +30,11 @@ constexpr int kParadeOffsets[rules::kParadeGirls] = {0, 100, -16, 116, -32, 132,
 }  // namespace
 
 void Game::onTick() {
+    stepWorld();
+    followReplay();
+}
+
+void Game::stepWorld() {
     soundDevice().muted = !host_.soundEffectsEnabled();
     playTimerRunning = currentWorld() == &playWorld_;
     if (currentWorld() && currentWorld()->frozen()) return;
@@ -70,6 +75,7 @@ void Game::titleStep() {
     } else if (startRequested) {
         startRequested = false;
         gameOver = false;
+        beginGame();
         buildLevel();
         setWorld(&playWorld_);
         return;
@@ -208,7 +214,69 @@ void Game::startGameOver() {
     gameOver = true;
 }
 
+ReplayStart Game::startState() const {
+    const TrackMemory& memory = trackMemory();
+    return {memory.lastEncounterColumn, memory.lastTeacherColumn,
+            memory.lastBystanderColumn, memory.lastFixedObstacleColumn,
+            memory.obstacleFromTop,     idleShakeUp,
+            std::uint8_t(adIndex_ % 3), std::uint8_t(lifeFaceOffset_ % 4)};
+}
+
+void Game::restoreStartState(const ReplayStart& start) {
+    trackMemory() = {start.lastEncounterColumn, start.lastTeacherColumn, start.lastBystanderColumn,
+                     start.lastFixedObstacleColumn, start.obstacleFromTop};
+    idleShakeUp = start.idleShakeUp;
+    adIndex_ = start.adIndex;
+    lifeFaceOffset_ = start.lifeFaceOffset;
+    for (int i = 0; i < 4; ++i)
+        lifeIcons_[i]->setImage(frameOf(sprites_[SpriteLife], (lifeFaceOffset_ + i) % 4));
+}
+
+// Each game draws its own seed, and is recorded from here; a watched one
+// starts where its recording did.
+void Game::beginGame() {
+    if (playback_) {
+        restoreStartState(playback_->replay().start);
+        gameSeed_ = playback_->replay().seed;
+        playback_->start();
+    } else {
+        gameSeed_ = nextSeed_.value_or(devices.clock.nowMs());
+        recorder_.begin(gameSeed_, startState());
+        devices.keyboard.setTap(&recorder_);
+        recording_ = true;
+    }
+    nextSeed_.reset();
+    random_.seed(gameSeed_);
+}
+
+// The recorded game ends with game over, after the tick's last rule.
+void Game::followReplay() {
+    if (recording_ && gameOver) finishRecording();
+}
+
+void Game::finishRecording() {
+    if (!recording_) return;
+    devices.keyboard.setTap(nullptr);
+    recording_ = false;
+    if (std::optional<Replay> replay = recorder_.finish(score())) {
+        replay->gameOver = gameOver;
+        lastReplay_ = std::move(replay);
+        host_.gameRecorded(*lastReplay_);
+    }
+}
+
+void Game::watchReplay(Replay replay) {
+    newGame();
+    playback_ = std::make_unique<ReplayPlayback>(std::move(replay));
+    devices.keyboard.setTap(playback_.get());
+    startRequested = true;
+}
+
 void Game::newGame() {
+    // A game left before its end is not kept; a watched one ends here.
+    if (recording_ || playback_) devices.keyboard.setTap(nullptr);
+    recording_ = false;
+    playback_.reset();
     // The tune of the level being left ends with it.
     if (currentTune_) currentTune_->stop();
     resetForNewGame();

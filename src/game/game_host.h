@@ -5,6 +5,8 @@
 
 namespace quenby {
 
+struct Replay;
+
 // What the game needs from the program around it: the main window's
 // pending command, the translated texts, the "bonus" setting, the bonus web
 // page and the two sound switches of the menu. The desktop program provides
@@ -24,6 +26,8 @@ public:
     virtual void openBonusPage() = 0;
     virtual bool musicEnabled() = 0;
     virtual bool soundEffectsEnabled() = 0;
+    // A game played by the player's keys has ended; its replay.
+    virtual void gameRecorded(const Replay&) {}
 };
 
 }  // namespace quenby

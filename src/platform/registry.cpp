@@ -433,12 +433,21 @@ std::unique_ptr<RegistryKey> FileRegistry::createKey(std::string_view path) {
     return std::make_unique<FileKey>(std::move(file), lockPatience_);
 }
 
+RegistryWrite replaceFileWhole(const std::filesystem::path& file,
+                               std::span<const std::uint8_t> bytes) {
+    return replaceFile(file, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+}
+
 std::filesystem::path defaultRegistryRoot() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config && std::filesystem::path(config).is_absolute()) return config;
+    return xdgFolder("XDG_CONFIG_HOME", ".config");
+}
+
+std::filesystem::path xdgFolder(const char* variable, const std::filesystem::path& inHome) {
+    const char* set = std::getenv(variable);
+    if (set && std::filesystem::path(set).is_absolute()) return set;
     const char* home = std::getenv("HOME");
     if (home && std::filesystem::path(home).is_absolute()) {
-        return std::filesystem::path(home) / ".config";
+        return std::filesystem::path(home) / inHome;
     }
     long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(size > 0 ? std::size_t(size) : 16384);
@@ -446,7 +455,7 @@ std::filesystem::path defaultRegistryRoot() {
     passwd* found = nullptr;
     if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
         found->pw_dir && std::filesystem::path(found->pw_dir).is_absolute()) {
-        return std::filesystem::path(found->pw_dir) / ".config";
+        return std::filesystem::path(found->pw_dir) / inHome;
     }
     return {};
 }

@@ -119,6 +119,14 @@ private:
 // is an absolute path, else .config in $HOME when that is absolute, else in
 // the home folder of the user's password entry; empty when there is none.
 std::filesystem::path defaultRegistryRoot();
+// The same rule for any XDG base folder: the variable when it is an
+// absolute path, else inHome (such as .local/share) in the home folder.
+std::filesystem::path xdgFolder(const char* variable, const std::filesystem::path& inHome);
+
+// Writes a whole file as the keys are written: beside it, synced, then
+// renamed over it, so that a failed write leaves the old file as it was.
+RegistryWrite replaceFileWhole(const std::filesystem::path& file,
+                               std::span<const std::uint8_t> bytes);
 
 // The program's registry, rooted at defaultRegistryRoot() as it was at the
 // first call.

@@ -15,11 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "game/replay_file.h"
 #include "gfx/data_stream.h"
 #include "gfx/image_list.h"
 #include "gfx/indexed_image.h"
 #include "gfx/palette.h"
+#include "harness/replay_check.h"
 #include "platform/embedded_resources.h"
+#include "platform/registry.h"
 #include "runner/contact_sheet.h"
 #include "runner/play_session.h"
 #include "runner/png_output.h"
@@ -65,6 +68,8 @@ struct Options {
     bool play = false;
     PlayOptions game;
     std::string scriptFile;
+    std::string recordFile;  // --record: the replay of the game played
+    std::string replayFile;  // --replay: a replay to play headless
 };
 
 void usage() {
@@ -74,13 +79,17 @@ void usage() {
         "                     [--sheet OUT.png] [--frame MEMBER:INDEX]... [--out PREFIX]\n"
         "       quenby_runner --play [--seed N] [--levels N] [--ticks N] [--script FILE]\n"
         "                     [--every N] [--at TICK]... [--out PREFIX] [--realtime] [--quiet]\n"
-        "                     [--screenshots FOLDER]\n"
+        "                     [--screenshots FOLDER] [--record FILE]\n"
+        "       quenby_runner --replay FILE\n"
         "Without --play: loads the archive (default: the program's own) and writes a\n"
         "contact sheet of every frame, or the chosen frames as PREFIX-MEMBER-INDEX.png.\n"
         "With --play: plays the game (autopilot unless a script of \"TICK down|up|tap KEY\"\n"
         "lines is given) until N level ends or game over, printing each event, and\n"
         "writes every Nth tick or the chosen ticks as PREFIX-TICK.png; --screenshots writes\n"
-        "title.png, play.png and school.png into FOLDER, at twice the size.\n");
+        "title.png, play.png and school.png into FOLDER, at twice the size; --record\n"
+        "writes the replay of the game played to FILE.\n"
+        "With --replay: plays the replay headless and prints its score and ticks; exits 1\n"
+        "when they differ from the ones its file records.\n");
 }
 
 bool parse(int argc, char** argv, Options& options) {
@@ -115,6 +124,10 @@ bool parse(int argc, char** argv, Options& options) {
             options.game.frameAt.push_back(std::uint32_t(std::strtoul(v, nullptr, 10)));
         } else if (arg == "--screenshots" && (v = value())) {
             options.game.screenshotFolder = v;
+        } else if (arg == "--record" && (v = value())) {
+            options.recordFile = v;
+        } else if (arg == "--replay" && (v = value())) {
+            options.replayFile = v;
         } else if (arg == "--realtime") {
             options.game.realTime = true;
         } else if (arg == "--quiet") {
@@ -129,7 +142,51 @@ bool parse(int argc, char** argv, Options& options) {
         }
     }
     options.game.outPrefix = options.outPrefix;
-    return options.play || !options.sheet.empty() || !options.frames.empty();
+    if (!options.recordFile.empty() && !options.play) return false;
+    return options.play || !options.replayFile.empty() || !options.sheet.empty() ||
+           !options.frames.empty();
+}
+
+// Ends the game's recording where the session stopped and writes it.
+bool recordGame(Game& game, const std::string& file) {
+    game.finishRecording();
+    if (!game.lastReplay()) {
+        std::fprintf(stderr, "quenby_runner: no game was played to record\n");
+        return false;
+    }
+    if (!replaceFileWhole(file, writeReplay(*game.lastReplay()))) {
+        std::fprintf(stderr, "quenby_runner: cannot write %s\n", file.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Plays the replay headless: 0 when it ends as its header says, 1 when
+// not, 2 when the file is refused.
+int replay(const std::string& file) {
+    DataStream bytes;
+    auto refusal = bytes.readFile(file, std::uint32_t(replay_limits::kMaxFileBytes));
+    if (refusal != DataStream::FileRefusal::None) {
+        std::fprintf(stderr, "quenby_runner: %s %s\n", file.c_str(),
+                     refusalText(refusal, std::uint32_t(replay_limits::kMaxFileBytes)).c_str());
+        return 2;
+    }
+    ReplayRead read = readReplay({bytes.data(), bytes.size()});
+    if (!read.replay) {
+        std::fprintf(stderr, "quenby_runner: %s %s\n", file.c_str(),
+                     replayRefusalText(read.refusal));
+        return 2;
+    }
+    const Replay& r = *read.replay;
+    ReplayOutcome outcome = playReplayHeadless(r);
+    std::printf("score %d, %u ticks%s, frame %016llx (recorded: score %d, %u ticks%s, game %s)\n",
+                outcome.score, outcome.ticks, outcome.gameOver ? ", game over" : "",
+                static_cast<unsigned long long>(outcome.frameHash), r.finalScore, r.ticks,
+                r.gameOver ? ", game over" : "", r.gameVersion.c_str());
+    if (outcome.matches(r)) return 0;
+    std::fprintf(stderr, "quenby_runner: %s does not end as recorded%s\n", file.c_str(),
+                 outcome.timedOut ? " (out of time)" : "");
+    return 1;
 }
 
 int play(Options& options) {
@@ -155,6 +212,7 @@ int play(Options& options) {
     }
     PlaySession session(options.game);
     PlaySummary s = session.run();
+    if (!options.recordFile.empty() && !recordGame(session.game(), options.recordFile)) return 1;
     std::printf(
         "%u ticks: %d levels built, %d won, %d failed, %d crashes, %d girls charmed, "
         "score %d%s, %d frames written\n",
@@ -275,6 +333,7 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     setModuleResources(&embeddedResources());
     if (options.play) return play(options);
+    if (!options.replayFile.empty()) return replay(options.replayFile);
     if (!loadArchive(options)) return 1;
 
     std::vector<std::string> members = archiveMembers(resourceArchive());
