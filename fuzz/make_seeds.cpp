@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "game/replay_file.h"
 #include "gfx/data_stream.h"
 #include "net/score_report.h"
 #include "platform/embedded_resources.h"
@@ -377,6 +378,26 @@ void soundfontSeeds() {
     installedSoundfontSeeds();
 }
 
+// Replays written by the game's own writer: a short one, one with many
+// changes and big steps between them, and one that was stopped, not ended.
+void replaySeeds() {
+    Replay r;
+    r.gameVersion = "0.1.0";
+    r.seed = 42;
+    r.finalScore = 130;
+    r.ticks = 400;
+    r.gameOver = true;
+    r.start = {5, 9, 12, 20, true, true, 1, 2, 7, {0, 1, 51}};
+    r.changes = {{0, 0x10}, {1, 0}, {90, 0x01}, {91, 0x05}, {399, 0x40}};
+    write("replay", "short.qcr", writeReplay(r));
+    r.ticks = 200000;
+    r.gameOver = false;
+    r.changes.clear();
+    for (std::uint32_t t = 0; t < 200000; t += 997)
+        r.changes.push_back({t, std::uint8_t(r.changes.size() % 2 == 0 ? 0x12 : 0x08)});
+    write("replay", "long.qcr", writeReplay(r));
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: quenby_fuzz_seeds OUTPUT_FOLDER\n");
@@ -388,5 +409,6 @@ int main(int argc, char** argv) {
     registrySeeds();
     textSeeds();
     soundfontSeeds();
+    replaySeeds();
     return failed ? 1 : 0;
 }

@@ -63,6 +63,12 @@ public:
     void freeze(int ticks);
     bool frozen() const { return frozen_; }
     int freezeTicks() const { return freezeTicks_; }
+    // Sets the count-down as it was: frozen or not, with ticks to go (a
+    // world's state as a replayed game found it).
+    void setFreeze(bool frozen, int ticks) {
+        frozen_ = frozen;
+        freezeTicks_ = frozen && ticks > 0 ? ticks : 0;
+    }
 
     // One tick: count-down, pending in, dead out, move and animate, the
     // collision pass, think.

@@ -1,5 +1,6 @@
 // The screens of the game and how one leads to the next: title, play,
 // the two level ends, the interlude and game over.
+#include <algorithm>
 #include <string>
 
 #include "engine/keyboard_controller.h"
@@ -214,12 +215,31 @@ void Game::startGameOver() {
     gameOver = true;
 }
 
+namespace {
+
+// A world's freeze as a replay keeps it: 0 not frozen, else 1 + ticks to go.
+std::uint8_t freezeOf(const World& world) {
+    return world.frozen() ? std::uint8_t(1 + std::clamp(world.freezeTicks(), 0, 254)) : 0;
+}
+
+void setFreezeOf(World& world, std::uint8_t freeze) { world.setFreeze(freeze != 0, freeze - 1); }
+
+}  // namespace
+
 ReplayStart Game::startState() const {
     const TrackMemory& memory = trackMemory();
-    return {memory.lastEncounterColumn, memory.lastTeacherColumn,
-            memory.lastBystanderColumn, memory.lastFixedObstacleColumn,
-            memory.obstacleFromTop,     idleShakeUp,
-            std::uint8_t(adIndex_ % 3), std::uint8_t(lifeFaceOffset_ % 4)};
+    ReplayStart start;
+    start.lastEncounterColumn = memory.lastEncounterColumn;
+    start.lastTeacherColumn = memory.lastTeacherColumn;
+    start.lastBystanderColumn = memory.lastBystanderColumn;
+    start.lastFixedObstacleColumn = memory.lastFixedObstacleColumn;
+    start.obstacleFromTop = memory.obstacleFromTop;
+    start.idleShakeUp = idleShakeUp;
+    start.adIndex = std::uint8_t(adIndex_ % 3);
+    start.lifeFaceOffset = std::uint8_t(lifeFaceOffset_ % 4);
+    start.blinkCounter = std::uint8_t(std::clamp(blinkCounter_, 0, 15));
+    start.freezes = {freezeOf(introWorld_), freezeOf(playWorld_), freezeOf(adWorld_)};
+    return start;
 }
 
 void Game::restoreStartState(const ReplayStart& start) {
@@ -228,6 +248,10 @@ void Game::restoreStartState(const ReplayStart& start) {
     idleShakeUp = start.idleShakeUp;
     adIndex_ = start.adIndex;
     lifeFaceOffset_ = start.lifeFaceOffset;
+    blinkCounter_ = start.blinkCounter;
+    setFreezeOf(introWorld_, start.freezes[0]);
+    setFreezeOf(playWorld_, start.freezes[1]);
+    setFreezeOf(adWorld_, start.freezes[2]);
     for (int i = 0; i < 4; ++i)
         lifeIcons_[i]->setImage(frameOf(sprites_[SpriteLife], (lifeFaceOffset_ + i) % 4));
 }

@@ -107,17 +107,21 @@ ReplayRead refuse(ReplayRefusal why) {
 
 bool readStart(Cursor& in, Replay& replay) {
     ReplayStart& start = replay.start;
-    std::uint8_t flags = 0, reserved = 0;
+    std::uint8_t flags = 0;
     if (!in.i32(start.lastEncounterColumn) || !in.i32(start.lastTeacherColumn) ||
         !in.i32(start.lastBystanderColumn) || !in.i32(start.lastFixedObstacleColumn) ||
         !in.u8(flags) || !in.u8(start.adIndex) || !in.u8(start.lifeFaceOffset) ||
-        !in.u8(reserved)) {
+        !in.u8(start.blinkCounter)) {
         return false;
+    }
+    for (std::uint8_t& freeze : start.freezes) {
+        if (!in.u8(freeze)) return false;
     }
     start.obstacleFromTop = (flags & 1) != 0;
     start.idleShakeUp = (flags & 2) != 0;
     replay.gameOver = (flags & 4) != 0;
-    return (flags & ~7) == 0 && reserved == 0 && start.adIndex < 3 && start.lifeFaceOffset < 4;
+    return (flags & ~7) == 0 && start.adIndex < 3 && start.lifeFaceOffset < 4 &&
+           start.blinkCounter < 16;
 }
 
 // The changes in order, each after the one before and inside the game,
@@ -171,7 +175,8 @@ std::vector<std::uint8_t> writeReplay(const Replay& replay) {
                                (replay.gameOver ? 4 : 0)));
     out.push_back(s.adIndex);
     out.push_back(s.lifeFaceOffset);
-    out.push_back(0);
+    out.push_back(s.blinkCounter);
+    out.insert(out.end(), s.freezes.begin(), s.freezes.end());
     putU32(out, std::uint32_t(replay.changes.size()));
     std::size_t checksumAt = out.size();
     putU32(out, 0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -20,8 +21,9 @@ struct InputChange {
 };
 
 // What a game started from besides its seed: the program-wide state that
-// outlives games (the track's spacing memories and toggle, the idle shake)
-// and the interlude and life icons chosen when the program started.
+// outlives games (the track's spacing memories and toggle, the idle shake),
+// the interlude and life icons chosen when the program started, the prompt's
+// blink and each world's freeze (a world never updated yet starts frozen).
 struct ReplayStart {
     std::int32_t lastEncounterColumn = 0;
     std::int32_t lastTeacherColumn = 0;
@@ -31,6 +33,10 @@ struct ReplayStart {
     bool idleShakeUp = false;
     std::uint8_t adIndex = 0;
     std::uint8_t lifeFaceOffset = 0;
+    std::uint8_t blinkCounter = 0;
+    // Per world (title, play, interlude): 0 when it is not frozen, else 1 +
+    // the ticks its freeze has to go.
+    std::array<std::uint8_t, 3> freezes{};
 
     bool operator==(const ReplayStart&) const = default;
 };
@@ -58,7 +64,7 @@ constexpr std::uint16_t kFormatVersion = 1;
 constexpr std::uint32_t kMaxTicks = 25u * 60 * 60 * 3;
 constexpr std::uint32_t kMaxChanges = kMaxTicks;
 constexpr std::size_t kMaxVersionBytes = 32;
-constexpr std::size_t kHeaderBytes = 4 + 2 + 1 + kMaxVersionBytes + 4 + 4 + 4 + 16 + 4 + 4 + 4;
+constexpr std::size_t kHeaderBytes = 4 + 2 + 1 + kMaxVersionBytes + 4 + 4 + 4 + 16 + 7 + 4 + 4;
 // Each change takes at most five bytes of tick step and one of keys.
 constexpr std::size_t kMaxFileBytes = kHeaderBytes + std::size_t(kMaxChanges) * 6;
 }  // namespace replay_limits

@@ -19,7 +19,8 @@ std::uint64_t screenHash() {
     return hash;
 }
 
-ReplayOutcome playReplayHeadless(const Replay& replay, HeadlessOptions options, double maxSeconds) {
+ReplayOutcome playReplayHeadless(const Replay& replay, HeadlessOptions options, double maxSeconds,
+                                 const std::function<void(Game&)>& eachTick) {
     auto started = std::chrono::steady_clock::now();
     HeadlessGame headless(options);
     Game& game = headless.game();
@@ -29,6 +30,7 @@ ReplayOutcome playReplayHeadless(const Replay& replay, HeadlessOptions options, 
     const ReplayPlayback* playback = game.playback();
     while (playback && !playback->exhausted()) {
         headless.tick();
+        if (eachTick && playback->tick() > 0) eachTick(game);
         if (playback->tick() > 0 && game.gameOver) {
             outcome.gameOver = true;
             break;

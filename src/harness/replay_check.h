@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "game/replay_file.h"
 #include "harness/headless_game.h"
@@ -27,8 +28,10 @@ std::uint64_t screenHash();
 
 // Plays the replay's game in a fresh headless game, from its start until
 // game over or the end of its recorded ticks, whichever is first; stops
-// early, timed out, after maxSeconds of wall time.
+// early, timed out, after maxSeconds of wall time. eachTick, when given,
+// sees the game after every tick of the replay's game.
 ReplayOutcome playReplayHeadless(const Replay& replay, HeadlessOptions options = {},
-                                 double maxSeconds = 60);
+                                 double maxSeconds = 60,
+                                 const std::function<void(Game&)>& eachTick = {});
 
 }  // namespace quenby

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "game/replay_file.h"
 #include "runner/play_session.h"
 #include "support/temp_folder.h"
 #include "writers/ani_writer.h"
@@ -280,6 +281,39 @@ INSTANTIATE_TEST_SUITE_P(
                 "quenby_runner: test.zip: members not read, since only stored ones are (zip -0 "
                 "stores): b.ani (compressed)\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A steered game of four crashes to game over, recorded by the runner.
+constexpr const char* kCrashingScript = "5 tap space\n200 down up\n260 up up\n400 down down\n500 up down\n";
+
+TEST_F(RunnerProgramTest, ARecordedGameReplaysToItsScoreAndTicksAndAChangedOneExitsOne) {
+    std::string script = kCrashingScript;
+    write("keys.txt", std::vector<std::uint8_t>(script.begin(), script.end()));
+    RunnerRun played =
+        run("--play --seed 3 --levels 9 --ticks 20000 --quiet --script keys.txt --record game.qcr");
+    ASSERT_EQ(played.status, 0) << played.errors;
+    RunnerRun replayed = run("--replay game.qcr");
+    EXPECT_EQ(replayed.status, 0) << replayed.errors;
+    EXPECT_EQ(replayed.output.substr(0, 32), "score 10, 1793 ticks, game over,");
+
+    std::ifstream in(folder.path() / "game.qcr", std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
+    std::optional<Replay> replay = readReplay(bytes).replay;
+    ASSERT_TRUE(replay);
+    replay->finalScore = 20;
+    write("changed.qcr", writeReplay(*replay));
+    RunnerRun changed = run("--replay changed.qcr");
+    EXPECT_EQ(changed.status, 1);
+    EXPECT_EQ(changed.errors, "quenby_runner: changed.qcr does not end as recorded\n");
+}
+
+TEST_F(RunnerProgramTest, ADamagedReplayIsRefusedWithItsReason) {
+    write("bad.qcr", {'Q', 'C', 'R', 'P', 1, 0, 0});
+    RunnerRun result = run("--replay bad.qcr");
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.errors, "quenby_runner: bad.qcr is too short to be a replay\n");
+    EXPECT_EQ(result.output, "");
+}
 
 }  // namespace
 }  // namespace quenby
