@@ -222,7 +222,9 @@ std::uint8_t freezeOf(const World& world) {
     return world.frozen() ? std::uint8_t(1 + std::clamp(world.freezeTicks(), 0, 254)) : 0;
 }
 
-void setFreezeOf(World& world, std::uint8_t freeze) { world.setFreeze(freeze != 0, freeze - 1); }
+void setFreezeOf(World& world, std::uint8_t freeze) {
+    world.setFreeze(freeze != 0, freeze - 1);
+}
 
 }  // namespace
 

@@ -68,7 +68,8 @@ public:
         v = std::int32_t(u);
         return true;
     }
-    // At most five bytes, and no value above 32 bits.
+    // At most five bytes, no value above 32 bits, and in its shortest form:
+    // one value has one way to be written.
     bool varint(std::uint32_t& v) {
         std::uint64_t value = 0;
         for (int shift = 0; shift < 35; shift += 7) {
@@ -76,7 +77,7 @@ public:
             if (!u8(byte)) return false;
             value |= std::uint64_t(byte & 0x7F) << shift;
             if ((byte & 0x80) == 0) {
-                if (value > UINT32_MAX) return false;
+                if (value > UINT32_MAX || (byte == 0 && shift > 0)) return false;
                 v = std::uint32_t(value);
                 return true;
             }
@@ -134,7 +135,11 @@ ReplayRefusal readChanges(Cursor& in, std::uint32_t count, Replay& replay) {
     for (std::uint32_t i = 0; i < count; ++i) {
         std::uint32_t step = 0;
         std::uint8_t next = 0;
-        if (!in.varint(step) || !in.u8(next)) return ReplayRefusal::LengthMismatch;
+        // A step cut off by the end is missing bytes; one not in its
+        // shortest form, or over 32 bits, is a bad change.
+        if (!in.varint(step))
+            return in.atEnd() ? ReplayRefusal::LengthMismatch : ReplayRefusal::BadChange;
+        if (!in.u8(next)) return ReplayRefusal::LengthMismatch;
         if (i > 0 && step == 0) return ReplayRefusal::BadChange;
         if (std::uint64_t(tick) + step >= replay.ticks) return ReplayRefusal::BadChange;
         if ((next & ~kKnownKeys) != 0 || next == keys) return ReplayRefusal::BadChange;

@@ -106,8 +106,8 @@ TEST_F(ReplayStore, ADamagedFileIsSaidInOneLineAndTheBestItHeldIsReplaced) {
     writeText(ReplaySlot::Best, "QCRP\x01\x00 not a replay");
     EXPECT_FALSE(kept(ReplaySlot::Best));
     std::string file = replayFile(folder.path(), ReplaySlot::Best).string();
-    EXPECT_EQ(errors.text(),
-              "quenby-cruise: the replay " + file + " is too short to be a replay; it is left out\n");
+    EXPECT_EQ(errors.text(), "quenby-cruise: the replay " + file +
+                                 " is too short to be a replay; it is left out\n");
     EXPECT_TRUE(keepReplay(folder.path(), game(5), errors.stream()));
     EXPECT_EQ(kept(ReplaySlot::Best), game(5));
 }

@@ -23,8 +23,11 @@ Replay sampleReplay() {
     r.ticks = 1000;
     r.gameOver = true;
     r.start = {12, 30, 7, 44, true, false, 2, 3, 9, {0, 1, 51}};
-    r.changes = {{0, polled::kSpace}, {3, 0}, {200, polled::kRight},
-                 {201, polled::kRight | polled::kUp}, {999, 0}};
+    r.changes = {{0, polled::kSpace},
+                 {3, 0},
+                 {200, polled::kRight},
+                 {201, polled::kRight | polled::kUp},
+                 {999, 0}};
     return r;
 }
 
@@ -60,7 +63,9 @@ struct RefusalCase {
     ReplayRefusal refusal;
 };
 
-void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ReplayRefusals : public ::testing::TestWithParam<RefusalCase> {};
 
@@ -80,29 +85,40 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RefusalCase{"Empty", {}, [](Bytes& b) { b.clear(); }, ReplayRefusal::TooShort},
         RefusalCase{"HeaderCut", {}, [](Bytes& b) { b.resize(30); }, ReplayRefusal::TooShort},
-        RefusalCase{"LongerThanAnyReplay", {}, [](Bytes& b) { b.resize(1620083); },
-                    ReplayRefusal::TooLong},
+        RefusalCase{
+            "LongerThanAnyReplay", {}, [](Bytes& b) { b.resize(1620083); }, ReplayRefusal::TooLong},
         RefusalCase{"OtherMagic", {}, [](Bytes& b) { b[0] = 'X'; }, ReplayRefusal::NotAReplay},
-        RefusalCase{"NextFormat", {}, [](Bytes& b) { b[kFormatAt] = 2; },
-                    ReplayRefusal::UnknownFormat},
+        RefusalCase{
+            "NextFormat", {}, [](Bytes& b) { b[kFormatAt] = 2; }, ReplayRefusal::UnknownFormat},
         RefusalCase{"NoTicks", [](Replay& r) { r.ticks = 0; }, {}, ReplayRefusal::BadHeader},
-        RefusalCase{"MoreThanThreeHours", [](Replay& r) { r.ticks = 270001; }, {},
+        RefusalCase{"MoreThanThreeHours",
+                    [](Replay& r) { r.ticks = 270001; },
+                    {},
                     ReplayRefusal::BadHeader},
         RefusalCase{"MoreChangesThanTicks",
                     [](Replay& r) {
                         r.ticks = 4;
                         r.changes = {{0, 1}, {1, 2}, {2, 1}, {3, 2}, {3, 1}};
                     },
-                    {}, ReplayRefusal::BadHeader},
-        RefusalCase{"NegativeScore", [](Replay& r) { r.finalScore = -1; }, {},
+                    {},
                     ReplayRefusal::BadHeader},
-        RefusalCase{"VersionWithALineBreak", [](Replay& r) { r.gameVersion = "0.1\n"; }, {},
+        RefusalCase{
+            "NegativeScore", [](Replay& r) { r.finalScore = -1; }, {}, ReplayRefusal::BadHeader},
+        RefusalCase{"VersionWithALineBreak",
+                    [](Replay& r) { r.gameVersion = "0.1\n"; },
+                    {},
                     ReplayRefusal::BadHeader},
-        RefusalCase{"StartFlagsUnknown", {}, [](Bytes& b) { b[kFlagsAt] |= 0x80; },
+        RefusalCase{"StartFlagsUnknown",
+                    {},
+                    [](Bytes& b) { b[kFlagsAt] |= 0x80; },
                     ReplayRefusal::BadHeader},
-        RefusalCase{"AdIndexOutOfRange", [](Replay& r) { r.start.adIndex = 3; }, {},
+        RefusalCase{"AdIndexOutOfRange",
+                    [](Replay& r) { r.start.adIndex = 3; },
+                    {},
                     ReplayRefusal::BadHeader},
-        RefusalCase{"BlinkOutOfRange", [](Replay& r) { r.start.blinkCounter = 16; }, {},
+        RefusalCase{"BlinkOutOfRange",
+                    [](Replay& r) { r.start.blinkCounter = 16; },
+                    {},
                     ReplayRefusal::BadHeader},
         RefusalCase{"CountTheBytesCannotHold", [](Replay& r) { r.ticks = 200000; },
                     [](Bytes& b) {
@@ -110,23 +126,46 @@ INSTANTIATE_TEST_SUITE_P(
                         b[kCountAt + 1] = 0x27;  // 10000 changes in 12 bytes
                     },
                     ReplayRefusal::LengthMismatch},
-        RefusalCase{"ChangeAtTheLastTickPlusOne", [](Replay& r) { r.changes.back().tick = 1000; },
-                    {}, ReplayRefusal::BadChange},
-        RefusalCase{"TwoChangesInOneTick", [](Replay& r) { r.changes[2].tick = 3; }, {},
+        RefusalCase{"ChangeAtTheLastTickPlusOne",
+                    [](Replay& r) { r.changes.back().tick = 1000; },
+                    {},
                     ReplayRefusal::BadChange},
-        RefusalCase{"UnknownKeyBit", [](Replay& r) { r.changes[2].keys = 0x80; }, {},
+        RefusalCase{"TwoChangesInOneTick",
+                    [](Replay& r) { r.changes[2].tick = 3; },
+                    {},
                     ReplayRefusal::BadChange},
-        RefusalCase{"ChangeToTheSameKeys", [](Replay& r) { r.changes[1].keys = polled::kSpace; },
-                    {}, ReplayRefusal::BadChange},
-        RefusalCase{"FirstChangeToNoKeys", [](Replay& r) { r.changes[0].keys = 0; }, {},
+        RefusalCase{"UnknownKeyBit",
+                    [](Replay& r) { r.changes[2].keys = 0x80; },
+                    {},
                     ReplayRefusal::BadChange},
-        RefusalCase{"AByteLeftOver", {}, [](Bytes& b) { b.push_back(0); },
-                    ReplayRefusal::LengthMismatch},
-        RefusalCase{"LastByteMissing", {}, [](Bytes& b) { b.pop_back(); },
-                    ReplayRefusal::LengthMismatch},
-        RefusalCase{"ScoreChanged", {}, [](Bytes& b) { b[kScoreAt] ^= 0x40; },
+        RefusalCase{"ChangeToTheSameKeys",
+                    [](Replay& r) { r.changes[1].keys = polled::kSpace; },
+                    {},
+                    ReplayRefusal::BadChange},
+        RefusalCase{"FirstChangeToNoKeys",
+                    [](Replay& r) { r.changes[0].keys = 0; },
+                    {},
+                    ReplayRefusal::BadChange},
+        RefusalCase{"StepInALongerFormThanItNeeds",
+                    [](Replay& r) {
+                        r.changes = {{0, 1}};
+                    },
+                    [](Bytes& b) {
+                        b[b.size() - 2] = 0x80;  // step 0 as two bytes
+                        b.insert(b.end() - 1, 0x00);
+                    },
+                    ReplayRefusal::BadChange},
+        RefusalCase{
+            "AByteLeftOver", {}, [](Bytes& b) { b.push_back(0); }, ReplayRefusal::LengthMismatch},
+        RefusalCase{
+            "LastByteMissing", {}, [](Bytes& b) { b.pop_back(); }, ReplayRefusal::LengthMismatch},
+        RefusalCase{"ScoreChanged",
+                    {},
+                    [](Bytes& b) { b[kScoreAt] ^= 0x40; },
                     ReplayRefusal::ChecksumMismatch},
-        RefusalCase{"KeyChanged", {}, [](Bytes& b) { b[kThirdKeysAt] = polled::kLeft; },
+        RefusalCase{"KeyChanged",
+                    {},
+                    [](Bytes& b) { b[kThirdKeysAt] = polled::kLeft; },
                     ReplayRefusal::ChecksumMismatch}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -161,8 +200,8 @@ TEST(ReplayPlayback, AnswersNoKeysBeforeItsStartThenTheRecordedOnesWhateverIsHel
     playback.start();
     std::vector<std::uint8_t> answers;
     for (int i = 0; i < 5; ++i) answers.push_back(playback.onPoll(polled::kLeft));
-    EXPECT_EQ(answers, (std::vector<std::uint8_t>{polled::kSpace, polled::kSpace, polled::kSpace,
-                                                  0, 0}));
+    EXPECT_EQ(answers,
+              (std::vector<std::uint8_t>{polled::kSpace, polled::kSpace, polled::kSpace, 0, 0}));
     for (int i = 5; i < 201; ++i) playback.onPoll(0);
     EXPECT_EQ(playback.onPoll(0), polled::kRight | polled::kUp);
     EXPECT_FALSE(playback.exhausted());

@@ -33,7 +33,9 @@ struct CorpusGame {
     std::uint64_t frameHash;
 };
 
-void PrintTo(const CorpusGame& g, std::ostream* os) { *os << g.file; }
+void PrintTo(const CorpusGame& g, std::ostream* os) {
+    *os << g.file;
+}
 
 class ReplayCorpus : public ::testing::TestWithParam<CorpusGame> {};
 
@@ -59,13 +61,12 @@ const CorpusGame kCorpus[] = {
     {"fire_hammered.qcr", 93, 2995, true, 0x1aec6449fdf450f2},
 };
 
-INSTANTIATE_TEST_SUITE_P(Games, ReplayCorpus, ::testing::ValuesIn(kCorpus),
-                         [](const auto& info) {
-                             std::string name = info.param.file;
-                             name = name.substr(0, name.find('.'));
-                             std::erase(name, '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Games, ReplayCorpus, ::testing::ValuesIn(kCorpus), [](const auto& info) {
+    std::string name = info.param.file;
+    name = name.substr(0, name.find('.'));
+    std::erase(name, '_');
+    return name;
+});
 
 // What the corpus shows of the game, seen tick by tick.
 struct Coverage {

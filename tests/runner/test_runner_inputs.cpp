@@ -283,7 +283,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // A steered game of four crashes to game over, recorded by the runner.
-constexpr const char* kCrashingScript = "5 tap space\n200 down up\n260 up up\n400 down down\n500 up down\n";
+constexpr const char* kCrashingScript =
+    "5 tap space\n200 down up\n260 up up\n400 down down\n500 up down\n";
 
 TEST_F(RunnerProgramTest, ARecordedGameReplaysToItsScoreAndTicksAndAChangedOneExitsOne) {
     std::string script = kCrashingScript;
