@@ -2,11 +2,15 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <thread>
+
 namespace quenby::portal {
 
 namespace {
 
 constexpr int kBusyTimeoutMs = 10000;
+constexpr int kRetryMs = 10;
 
 SqlResult failure(sqlite3* db, int code) {
     SqlResult result;
@@ -42,7 +46,15 @@ std::unique_ptr<Database> SqliteDatabase::open(const std::string& path, std::str
     auto database = std::make_unique<SqliteDatabase>(db);
     for (std::string_view setting :
          {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA foreign_keys=ON"}) {
+        // Switching a new file to WAL while another process does the same
+        // answers "locked" at once, without the busy handler: try again.
         SqlResult result = database->execute(setting);
+        for (int waited = 0; !result.ok && waited < kBusyTimeoutMs; waited += kRetryMs) {
+            int code = sqlite3_errcode(db);
+            if (code != SQLITE_BUSY && code != SQLITE_LOCKED) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(kRetryMs));
+            result = database->execute(setting);
+        }
         if (!result.ok) {
             error = "cannot set up " + path + ": " + result.error;
             return nullptr;
