@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -33,6 +35,30 @@ std::filesystem::path serverBinaries() {
     return best;
 }
 
+// Clusters whose test program died without stopping them (killed at a
+// timeout): their owner's process id is gone. Stopped and removed, so
+// servers do not pile up on the machine.
+void removeAbandonedClusters() {
+    std::error_code error;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::temp_directory_path(), error)) {
+        if (!entry.path().filename().string().starts_with("quenby-pg-")) continue;
+        std::ifstream owner(entry.path() / "owner.pid");
+        pid_t pid = 0;
+        if (!(owner >> pid) || pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+        std::ifstream server(entry.path() / "data" / "postmaster.pid");
+        pid_t postmaster = 0;
+        if (server >> postmaster && postmaster > 0) {
+            // Only the cluster's own server, not a process that took its id.
+            std::ifstream command("/proc/" + std::to_string(postmaster) + "/cmdline");
+            std::string name;
+            std::getline(command, name, '\0');
+            if (name.find("postgres") != std::string::npos) ::kill(postmaster, SIGQUIT);
+        }
+        std::filesystem::remove_all(entry.path(), error);
+    }
+}
+
 bool validName(const std::string& name) {
     return !name.empty() && name.size() < 60 && std::all_of(name.begin(), name.end(), [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
@@ -53,6 +79,8 @@ PostgresCluster::PostgresCluster() {
         return;
     }
     folder_ = pattern;
+    removeAbandonedClusters();
+    std::ofstream(folder_ / "owner.pid") << ::getpid() << "\n";
     if (::geteuid() == 0) {
         const passwd* user = ::getpwnam(kUnprivileged);
         if (user == nullptr || ::chown(folder_.c_str(), user->pw_uid, user->pw_gid) != 0) {
