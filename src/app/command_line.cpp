@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/player_settings.h"
 #include "app/program_info.h"
 #include "app/settings.h"
 #include "net/computer_id.h"
@@ -69,6 +70,15 @@ std::vector<Entry> variables() {
         {"XDG_CONFIG_HOME", "folder of the settings (default ~/.config)"},
         {"XDG_RUNTIME_DIR", "absolute folder of the one-copy lock, login page"},
     };
+}
+
+// The player's choices, as the settings file keeps them.
+std::vector<Entry> playerChoices() {
+    std::vector<Entry> entries;
+    for (const ChoiceSpec& spec : kPlayerChoices) {
+        entries.push_back({std::string(spec.name), std::string(spec.help)});
+    }
+    return entries;
 }
 
 constexpr std::string_view kArgumentsNote = "Any other argument is ignored.";
@@ -139,6 +149,8 @@ std::string usageText(const SettingsFiles& files) {
     appendTable(out, keys());
     out += "\nEnvironment:\n";
     appendTable(out, variables());
+    out += "\nThe player's choices in the settings file:\n";
+    appendTable(out, playerChoices());
     out += "\nSettings are kept in:\n  " + files.settings.string() + "\n  " +
            files.computerId.string() + "\n" + std::string(kFilesNote) + "\n";
     return out;
@@ -163,6 +175,8 @@ std::string manualPage(std::string_view date) {
     appendManTable(out, keys());
     out += ".SH ENVIRONMENT\n";
     appendManTable(out, variables());
+    out += ".SH SETTINGS\nThe player's choices, as named values of the settings file:\n";
+    appendManTable(out, playerChoices());
     SettingsFiles files = settingsFiles("$XDG_CONFIG_HOME");
     out += ".SH FILES\n.TP\n.I " + roff(files.settings.string()) +
            "\nthe player's settings\n.TP\n.I " + roff(files.computerId.string()) +

@@ -4,24 +4,33 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/app_state.h"
 #include "app/settings.h"
 
 namespace quenby {
 
 namespace {
 
-constexpr std::string_view kZoomName = "zoom";
-constexpr std::string_view kAutoPauseName = "autoPause";
-constexpr std::string_view kLanguageName = "language";
-constexpr std::string_view kMusicOnName = "musicOn";
-constexpr std::string_view kEffectsOnName = "effectsOn";
-constexpr std::string_view kMusicVolumeName = "musicVolume";
-constexpr std::string_view kEffectsVolumeName = "effectsVolume";
-constexpr std::string_view kMutedName = "muted";
-
 bool isVolumeStep(int percent) {
     return std::find(kVolumeSteps.begin(), kVolumeSteps.end(), percent) != kVolumeSteps.end();
+}
+
+bool allowed(const ChoiceSpec& spec, int value) {
+    if (value < spec.minimum || value > spec.maximum) return false;
+    return spec.type != ChoiceType::Volume || isVolumeStep(value);
+}
+
+// How many menu items the choice has from its first command on.
+int itemCount(const ChoiceSpec& spec) {
+    switch (spec.type) {
+        case ChoiceType::Number:
+            return spec.maximum - spec.minimum + 1;
+        case ChoiceType::Volume:
+            return int(kVolumeSteps.size());
+        case ChoiceType::OnOff:
+        case ChoiceType::Language:
+            return 1;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -36,16 +45,50 @@ std::optional<Language> languageFromCode(std::string_view code) {
     return std::nullopt;
 }
 
+const ChoiceSpec& choiceSpec(Choice choice) {
+    return kPlayerChoices[std::size_t(choice)];
+}
+
+std::optional<ChoiceCommand> choiceOfCommand(int commandId) {
+    for (const ChoiceSpec& spec : kPlayerChoices) {
+        if (spec.offCommand && commandId == spec.offCommand) {
+            return ChoiceCommand{spec.choice, spec.type == ChoiceType::Language ? 1 : 0};
+        }
+        const int index = commandId - spec.command;
+        if (index < 0 || index >= itemCount(spec)) continue;
+        switch (spec.type) {
+            case ChoiceType::Number:
+                return ChoiceCommand{spec.choice, spec.minimum + index};
+            case ChoiceType::Volume:
+                return ChoiceCommand{spec.choice, kVolumeSteps[std::size_t(index)]};
+            case ChoiceType::OnOff:
+                return ChoiceCommand{spec.choice, spec.offCommand ? 1 : -1};
+            case ChoiceType::Language:
+                return ChoiceCommand{spec.choice, 0};
+        }
+    }
+    return std::nullopt;
+}
+
+PlayerSettings::PlayerSettings(Settings& settings) : settings_(settings) {
+    for (const ChoiceSpec& spec : kPlayerChoices) values_[std::size_t(spec.choice)] = spec.fallback;
+}
+
 void PlayerSettings::load() {
-    zoom_ = readChoice(kZoomName, kMinZoom, kMaxZoom, kZoomUnset);
-    autoPause_ = readChoice(kAutoPauseName, 0, 1, 1) == 1;
-    auto code = settings_.readString(kLanguageName);
-    language_ = code ? languageFromCode(*code).value_or(Language::Swedish) : Language::Swedish;
-    musicOn_ = readChoice(kMusicOnName, 0, 1, 1) == 1;
-    effectsOn_ = readChoice(kEffectsOnName, 0, 1, 1) == 1;
-    musicVolume_ = readVolume(kMusicVolumeName);
-    effectsVolume_ = readVolume(kEffectsVolumeName);
-    muted_ = readChoice(kMutedName, 0, 1, 0) == 1;
+    for (const ChoiceSpec& spec : kPlayerChoices) {
+        int& value = values_[std::size_t(spec.choice)];
+        value = spec.fallback;
+        if (spec.type == ChoiceType::Language) {
+            auto code = settings_.readString(spec.name);
+            auto language = code ? languageFromCode(*code) : std::nullopt;
+            if (language) value = *language == Language::English ? 1 : 0;
+            continue;
+        }
+        std::optional<std::uint32_t> stored = settings_.readStoredInt(spec.name);
+        if (stored && *stored <= std::uint32_t(spec.maximum) && allowed(spec, int(*stored))) {
+            value = int(*stored);
+        }
+    }
     auto keys = settings_.readString(KeyChoices::kSettingName);
     keys_ = KeyChoices::parse(keys.value_or(""));
 }
@@ -55,113 +98,53 @@ bool PlayerSettings::setKeys(const KeyChoices& keys) {
     return settings_.writeString(KeyChoices::kSettingName, keys.format());
 }
 
-int PlayerSettings::readChoice(std::string_view name, int minimum, int maximum, int fallback) {
-    std::optional<std::uint32_t> stored = settings_.readStoredInt(name);
-    if (!stored || *stored < std::uint32_t(minimum) || *stored > std::uint32_t(maximum)) {
-        return fallback;
+bool PlayerSettings::set(Choice choice, int value) {
+    const ChoiceSpec& spec = choiceSpec(choice);
+    if (!allowed(spec, value)) return false;
+    values_[std::size_t(choice)] = value;
+    if (spec.type == ChoiceType::Language) {
+        return settings_.writeString(spec.name,
+                                     languageCode(value ? Language::English : Language::Swedish));
     }
-    return int(*stored);
-}
-
-int PlayerSettings::readVolume(std::string_view name) {
-    int percent = readChoice(name, 0, 100, 100);
-    return isVolumeStep(percent) ? percent : 100;
-}
-
-bool PlayerSettings::setZoom(int factor) {
-    if (factor < kMinZoom || factor > kMaxZoom) return false;
-    zoom_ = factor;
-    return settings_.writeInt(kZoomName, std::uint32_t(factor));
-}
-
-bool PlayerSettings::setAutoPause(bool on) {
-    autoPause_ = on;
-    return settings_.writeInt(kAutoPauseName, on ? 1 : 0);
-}
-
-bool PlayerSettings::setLanguage(Language language) {
-    language_ = language;
-    return settings_.writeString(kLanguageName, languageCode(language));
-}
-
-bool PlayerSettings::setMusicOn(bool on) {
-    musicOn_ = on;
-    return settings_.writeInt(kMusicOnName, on ? 1 : 0);
-}
-
-bool PlayerSettings::setEffectsOn(bool on) {
-    effectsOn_ = on;
-    return settings_.writeInt(kEffectsOnName, on ? 1 : 0);
-}
-
-bool PlayerSettings::setMusicVolume(int percent) {
-    if (!isVolumeStep(percent)) return false;
-    musicVolume_ = percent;
-    return settings_.writeInt(kMusicVolumeName, std::uint32_t(percent));
-}
-
-bool PlayerSettings::setEffectsVolume(int percent) {
-    if (!isVolumeStep(percent)) return false;
-    effectsVolume_ = percent;
-    return settings_.writeInt(kEffectsVolumeName, std::uint32_t(percent));
-}
-
-bool PlayerSettings::setMuted(bool muted) {
-    muted_ = muted;
-    return settings_.writeInt(kMutedName, muted ? 1 : 0);
+    return settings_.writeInt(spec.name, std::uint32_t(value));
 }
 
 std::optional<PlayerCommand> applyPlayerCommand(PlayerSettings& player, int commandId) {
-    using namespace command;
-    const int steps = int(kVolumeSteps.size());
-    switch (commandId) {
-        case kMusicOn:
-        case kMusicOff:
-            musicEnabled = commandId == kMusicOn;
-            player.setMusicOn(musicEnabled);
-            return PlayerCommand{};
-        case kSoundOn:
-        case kSoundOff:
-            soundEffectsEnabled = commandId == kSoundOn;
-            player.setEffectsOn(soundEffectsEnabled);
-            return PlayerCommand{};
-        case kMute:
-            player.setMuted(!player.muted());
-            return PlayerCommand{};
-        case kLanguageSwedish:
-        case kLanguageEnglish:
-            player.setLanguage(commandId == kLanguageEnglish ? Language::English
-                                                             : Language::Swedish);
-            return PlayerCommand{true};
-        default:
-            break;
-    }
-    if (commandId >= kMusicVolumeFirst && commandId < kMusicVolumeFirst + steps) {
-        player.setMusicVolume(kVolumeSteps[std::size_t(commandId - kMusicVolumeFirst)]);
-        return PlayerCommand{};
-    }
-    if (commandId >= kEffectsVolumeFirst && commandId < kEffectsVolumeFirst + steps) {
-        player.setEffectsVolume(kVolumeSteps[std::size_t(commandId - kEffectsVolumeFirst)]);
-        return PlayerCommand{};
-    }
-    return std::nullopt;
+    auto chosen = choiceOfCommand(commandId);
+    if (!chosen || chosen->choice == Choice::Zoom) return std::nullopt;
+    int value = chosen->value;
+    if (value < 0) value = player.value(chosen->choice) ? 0 : 1;
+    player.set(chosen->choice, value);
+    if (chosen->choice == Choice::MusicOn) musicEnabled = value == 1;
+    if (chosen->choice == Choice::EffectsOn) soundEffectsEnabled = value == 1;
+    return PlayerCommand{chosen->choice == Choice::Language};
 }
 
 std::vector<std::pair<int, bool>> playerMenuChecks(const PlayerSettings& player) {
-    using namespace command;
-    std::vector<std::pair<int, bool>> checks = {
-        {kMusicOn, musicEnabled},
-        {kMusicOff, !musicEnabled},
-        {kSoundOn, soundEffectsEnabled},
-        {kSoundOff, !soundEffectsEnabled},
-        {kMute, player.muted()},
-        {kLanguageSwedish, player.language() == Language::Swedish},
-        {kLanguageEnglish, player.language() == Language::English},
-    };
-    for (std::size_t i = 0; i < kVolumeSteps.size(); ++i) {
-        checks.emplace_back(kMusicVolumeFirst + int(i), kVolumeSteps[i] == player.musicVolume());
-        checks.emplace_back(kEffectsVolumeFirst + int(i),
-                            kVolumeSteps[i] == player.effectsVolume());
+    std::vector<std::pair<int, bool>> checks;
+    for (const ChoiceSpec& spec : kPlayerChoices) {
+        if (spec.choice == Choice::Zoom) continue;
+        int value = player.value(spec.choice);
+        // The sound switches show what plays now.
+        if (spec.choice == Choice::MusicOn) value = musicEnabled ? 1 : 0;
+        if (spec.choice == Choice::EffectsOn) value = soundEffectsEnabled ? 1 : 0;
+        switch (spec.type) {
+            case ChoiceType::OnOff:
+            case ChoiceType::Language: {
+                const bool first = spec.type == ChoiceType::OnOff ? value == 1 : value == 0;
+                checks.emplace_back(spec.command, first);
+                if (spec.offCommand) checks.emplace_back(spec.offCommand, !first);
+                break;
+            }
+            case ChoiceType::Number:
+            case ChoiceType::Volume:
+                for (int i = 0; i < itemCount(spec); ++i) {
+                    const int item = spec.type == ChoiceType::Volume ? kVolumeSteps[std::size_t(i)]
+                                                                     : spec.minimum + i;
+                    checks.emplace_back(spec.command + i, item == value);
+                }
+                break;
+        }
     }
     return checks;
 }

@@ -571,10 +571,6 @@ void Program::executeCommand(int commandId) {
 }
 
 bool Program::chooseSetting(int commandId) {
-    if (commandId == command::kAutoPause) {
-        player_.setAutoPause(!player_.autoPause());
-        return true;
-    }
     auto chosen = applyPlayerCommand(player_, commandId);
     if (!chosen) return false;
     if (chosen->languageChanged) showLanguage(player_.language());
@@ -599,7 +595,6 @@ void Program::showPlayerSettings() {
     for (const auto& [commandId, checked] : playerMenuChecks(player_)) {
         frontEnd_.setMenuChecked(commandId, checked);
     }
-    frontEnd_.setMenuChecked(command::kAutoPause, player_.autoPause());
 }
 
 void Program::showInfo(std::string_view headKey, std::string_view bodyKey) {

@@ -181,8 +181,8 @@ bool Application::frontEndCommand(int commandId) {
         runHighScores();
         return true;
     }
-    if (commandId >= command::kZoom1x && commandId < command::kZoom1x + PlayerSettings::kMaxZoom) {
-        program_.player().setZoom(commandId - command::kZoom1x + 1);
+    if (auto chosen = choiceOfCommand(commandId); chosen && chosen->choice == Choice::Zoom) {
+        program_.player().setZoom(chosen->value);
         window_->setZoom(program_.player().zoom());
         refreshMenuChecks();
         return true;
@@ -211,7 +211,6 @@ void Application::refreshMenuChecks() {
             item->setEnabled(window_->zoomFits(zoom));
         }
     }
-    window_->setMenuChecked(command::kAutoPause, program_.player().autoPause());
 }
 
 void Application::setMenuChecked(int commandId, bool checked) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -215,6 +216,75 @@ TEST(LanguageFromEnvironment, TakesEnOrSvAndIgnoresTheRest) {
         EXPECT_EQ(languageFromEnvironment(), c.expected) << (c.value ? c.value : "unset");
     }
     ::unsetenv("QUENBY_LANG");
+}
+
+}  // namespace
+}  // namespace quenby
+
+namespace quenby {
+namespace {
+
+// Each menu item of the player's choices, by its resource id, and what it
+// chooses (-1: the check mark toggles).
+struct MenuChoice {
+    const char* name;
+    int commandId;
+    Choice choice;
+    int value;
+};
+
+class ChoiceCommands : public ::testing::TestWithParam<MenuChoice> {};
+
+TEST_P(ChoiceCommands, TheMenuItemChoosesItsValue) {
+    auto chosen = choiceOfCommand(GetParam().commandId);
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->choice, GetParam().choice);
+    EXPECT_EQ(chosen->value, GetParam().value);
+}
+
+INSTANTIATE_TEST_SUITE_P(Items, ChoiceCommands,
+                         ::testing::Values(MenuChoice{"Zoom1", 40162, Choice::Zoom, 1},
+                                           MenuChoice{"Zoom4", 40165, Choice::Zoom, 4},
+                                           MenuChoice{"AutoPause", 40166, Choice::AutoPause, -1},
+                                           MenuChoice{"Swedish", 40101, Choice::Language, 0},
+                                           MenuChoice{"English", 40102, Choice::Language, 1},
+                                           MenuChoice{"MusicOn", 40032, Choice::MusicOn, 1},
+                                           MenuChoice{"MusicOff", 40033, Choice::MusicOn, 0},
+                                           MenuChoice{"EffectsOn", 40034, Choice::EffectsOn, 1},
+                                           MenuChoice{"EffectsOff", 40035, Choice::EffectsOn, 0},
+                                           MenuChoice{"MusicSilent", 40110, Choice::MusicVolume, 0},
+                                           MenuChoice{"MusicHalf", 40112, Choice::MusicVolume, 50},
+                                           MenuChoice{"EffectsFull", 40124, Choice::EffectsVolume,
+                                                      100}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ChoiceCommands, OtherCommandsChooseNothing) {
+    for (int commandId : {40001, 40031, 40100, 40103, 40115, 40125, 40161, 40167, 40168}) {
+        EXPECT_FALSE(choiceOfCommand(commandId)) << commandId;
+    }
+}
+
+TEST(PlayerMenuChecks, TheAutomaticPauseAndTheChoicesShowTheirValuesButTheZoom) {
+    MemoryRegistry registry;
+    Settings settings(registry);
+    ASSERT_TRUE(settings.open(kKey));
+    PlayerSettings player(settings);
+    player.load();
+    std::map<int, bool> checks;
+    for (const auto& [commandId, checked] : playerMenuChecks(player)) checks[commandId] = checked;
+    EXPECT_TRUE(checks.at(40166));
+    EXPECT_TRUE(checks.at(40101));
+    EXPECT_FALSE(checks.at(40102));
+    EXPECT_TRUE(checks.at(40114));
+    EXPECT_FALSE(checks.at(40110));
+    EXPECT_EQ(checks.count(40162), 0u);
+    ASSERT_TRUE(applyPlayerCommand(player, 40166));
+    EXPECT_FALSE(player.autoPause());
+    EXPECT_EQ(settings.readStoredInt("autoPause"), 0u);
+    ASSERT_TRUE(applyPlayerCommand(player, 40166));
+    EXPECT_TRUE(player.autoPause());
+    // The zoom is the window's to follow.
+    EXPECT_FALSE(applyPlayerCommand(player, 40163));
 }
 
 }  // namespace

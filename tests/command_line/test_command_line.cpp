@@ -111,6 +111,17 @@ TEST(Usage, NamesTheKeysAndTheFilesItIsGiven) {
     EXPECT_EQ(usage.rfind("Usage: quenby-cruise [--help | --version]\n", 0), 0u);
 }
 
+TEST(Usage, NamesThePlayersChoicesAsTheSettingsFileKeepsThem) {
+    std::string usage = usageText(settingsFiles("/home/player/.config"));
+    std::string page = manualPage("2026-03-04");
+    for (const char* name : {"zoom", "autoPause", "language", "musicOn", "effectsOn", "musicVolume",
+                             "effectsVolume"}) {
+        EXPECT_NE(usage.find(std::string("\n  ") + name + "  "), std::string::npos) << name;
+        EXPECT_NE(page.find(std::string("\n.B ") + name + "\n"), std::string::npos) << name;
+    }
+    EXPECT_NE(usage.find("0, 25, 50, 75 or 100 percent (default 100)"), std::string::npos);
+}
+
 // The first column of the usage's tables (options, keys, variables).
 std::set<std::string> usageItems(const std::string& usage) {
     std::set<std::string> items;
