@@ -109,6 +109,9 @@ constexpr int kPauseMenu = 40170;
 constexpr int kLocalHighScores = 40171;
 // Inställningar › Tangenter: the player's keys, in the picture.
 constexpr int kKeys = 40172;
+// Spel: the best and the last game of this machine played again.
+constexpr int kWatchBest = 40173;
+constexpr int kWatchLast = 40174;
 }  // namespace command
 
 // The column of buttons beside the picture, top to bottom; the heights add

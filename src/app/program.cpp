@@ -194,6 +194,7 @@ void Program::runPass() {
     if (pauseMenu_.isOpen()) readPauseMenuKeys();
     if (keysPageOpen_) readKeysPageKeys();
     updatePause();
+    followWatching();
     game_->runFrame();
     drawOverPicture();
     frontEnd_.present();
@@ -313,6 +314,40 @@ std::vector<std::string> Program::highScoreLines() const {
     HighScoreTable table =
         highScoreFile_.empty() ? HighScoreTable() : loadHighScores(highScoreFile_);
     return highScoreTableLines(table, texts);
+}
+
+void Program::watch(bool best, std::string_view labelKey) {
+    std::filesystem::path folder = replayFolder();
+    if (folder.empty()) return;
+    std::optional<Replay> replay =
+        loadReplay(replayFile(folder, best ? ReplaySlot::Best : ReplaySlot::Last));
+    if (replay)
+        game_->watchReplay(std::move(*replay), system_.translator.translate(labelKey), true);
+}
+
+void Program::followWatching() {
+    constexpr std::uint32_t kDemoAfterMs = 20000;
+    constexpr int kFastForwardKey = 'F';
+    const KeyTable& keys = devices_.keyInput;
+    std::uint32_t now = devices_.loop.clock.nowMs();
+    bool pressed = keys.presses() != seenPresses_;
+    seenPresses_ = keys.presses();
+    if (game_->watching()) {
+        if (!pressed) return;
+        lastInputMs_ = now;
+        if (keys.lastPressed() == kFastForwardKey) {
+            game_->setWatchSpeed(game_->watchSpeed() == 1 ? 4 : 1);
+        } else {
+            game_->stopWatching();
+        }
+        return;
+    }
+    bool onTitle = game_->currentWorld() == &game_->introWorld() && game_->gameOver &&
+                   !game_->paused() && !dialog_;
+    if (pressed || !onTitle) lastInputMs_ = now;
+    if (now - lastInputMs_ < kDemoAfterMs) return;
+    lastInputMs_ = now;
+    watch(true, "[txt_demo]");
 }
 
 void Program::drawOverPicture() {
@@ -529,8 +564,14 @@ void Program::executeCommand(int commandId) {
         case command::kKeys:
             openKeysPage();
             break;
+        case command::kWatchBest:
+        case command::kWatchLast:
+            watch(commandId == command::kWatchBest, "[txt_replay]");
+            break;
         case command::kPauseMenu:
-            if (keysPageOpen_) {
+            if (game_->watching()) {
+                game_->stopWatching();
+            } else if (keysPageOpen_) {
                 pausedByHand_ = false;
             } else if (pauseMenu_.isOpen()) {
                 answerPauseMenu(pauseMenu_.press(0x1B, duringGame()));

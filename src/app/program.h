@@ -180,6 +180,13 @@ private:
     // After the frame: the table on the title screen after a while, the
     // mute label.
     void drawOverPicture();
+    // Plays the kept replay (best or last) in the picture with the label of
+    // the key; nothing when none is kept.
+    void watch(bool best, std::string_view labelKey);
+    // While a replay plays, F plays it four times as fast (or back) and any
+    // other key ends it; after 20 s on the title screen without input the
+    // best game plays as a demonstration.
+    void followWatching();
     // At the end of a game its score goes into the high-score table, once.
     void recordHighScore();
     void openKeysPage();
@@ -220,6 +227,10 @@ private:
     std::string keysMessage_;
     // When the title screen was first seen in this stay on it.
     std::optional<std::uint32_t> titleSinceMs_;
+    // Replays: a key seen by the last pass, and when the player last did
+    // anything on the title screen.
+    std::uint32_t seenPresses_ = 0;
+    std::uint32_t lastInputMs_ = 0;
     // The play time added to "time" so far by this run.
     std::uint32_t savedPlayTime_ = 0;
     // The player was told that the settings could not be saved, or that

@@ -102,8 +102,17 @@ public:
     std::uint32_t gameSeed() const { return gameSeed_; }
 
     // Back to the title, from where the next tick starts the replay's game
-    // played by its recorded keys; nothing is recorded of it.
-    void watchReplay(Replay replay);
+    // played by its recorded keys; nothing is recorded of it, and no play
+    // time counted. A label, when given, stands in the corner in the game's
+    // font while it plays; toTitleAtEnd goes back to the title once the
+    // replay has ended (else its end stays on screen).
+    void watchReplay(Replay replay, std::string_view label = {}, bool toTitleAtEnd = false);
+    // Ends the replay being watched: back to the title, where each key
+    // held now counts only once it has been let go.
+    void stopWatching();
+    // The replay plays this many times as fast (1 to 8).
+    void setWatchSpeed(int times);
+    int watchSpeed() const { return watchSpeed_; }
     // The replay being watched, or null.
     const ReplayPlayback* playback() const { return playback_.get(); }
     // A game is being watched or recorded.
@@ -143,6 +152,7 @@ private:
     // off, on every screen.
     void followMusicSwitch();
     void stepWorld();
+    void showWatchLabel(std::string_view label);
     void beginGame();
     void followReplay();
     ReplayStart startState() const;
@@ -191,6 +201,10 @@ private:
     ReplayRecorder recorder_;
     bool recording_ = false;
     std::unique_ptr<ReplayPlayback> playback_;
+    bool watchToTitle_ = false;
+    int watchSpeed_ = 1;
+    std::array<TextBox*, 2> watchLabels_{};  // in the play world and the interlude
+    std::unique_ptr<InputTap> heldKeys_;
     std::optional<Replay> lastReplay_;
 
     int lifeFaceOffset_ = 0;

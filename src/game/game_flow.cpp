@@ -37,7 +37,7 @@ void Game::onTick() {
 
 void Game::stepWorld() {
     soundDevice().muted = !host_.soundEffectsEnabled();
-    playTimerRunning = currentWorld() == &playWorld_;
+    playTimerRunning = currentWorld() == &playWorld_ && !playback_;
     if (currentWorld() && currentWorld()->frozen()) return;
     startAllowed = false;
     if (currentWorld() == &introWorld_) {
@@ -278,6 +278,10 @@ void Game::beginGame() {
 // The recorded game ends with game over, after the tick's last rule.
 void Game::followReplay() {
     if (recording_ && gameOver) finishRecording();
+    if (playback_ && watchToTitle_ && playback_->tick() > 0 &&
+        (gameOver || playback_->exhausted())) {
+        newGame();
+    }
 }
 
 void Game::finishRecording() {
@@ -291,18 +295,71 @@ void Game::finishRecording() {
     }
 }
 
-void Game::watchReplay(Replay replay) {
+void Game::watchReplay(Replay replay, std::string_view label, bool toTitleAtEnd) {
     newGame();
     playback_ = std::make_unique<ReplayPlayback>(std::move(replay));
+    watchToTitle_ = toTitleAtEnd;
     devices.keyboard.setTap(playback_.get());
     startRequested = true;
+    showWatchLabel(label);
+}
+
+void Game::showWatchLabel(std::string_view label) {
+    if (label.empty()) return;
+    World* worlds[2] = {&playWorld_, &adWorld_};
+    for (int i = 0; i < 2; ++i) {
+        if (!watchLabels_[i]) {
+            watchLabels_[i] = &worlds[i]->createKept<TextBox>();
+            watchLabels_[i]->setFont(&textFont_);
+        }
+        TextBox& box = *watchLabels_[i];
+        box.clear();
+        box.setColour(0xFFFFFFFF);
+        box.setPosition(float(kScreenWidth - 8 - 8 * int(label.size())), 6, -2000);
+        box.write(std::string(label).c_str());
+        box.visible = true;
+    }
+}
+
+namespace {
+
+// Holds back, after a replay was ended by a key, each key that was down
+// then until it has been let go, so that the key does not also start a game.
+class HeldKeys : public InputTap {
+public:
+    std::uint8_t onPoll(std::uint8_t live) override {
+        held_ &= live;
+        return std::uint8_t(live & ~held_);
+    }
+
+private:
+    std::uint8_t held_ = polled::kAll & ~polled::kBackground;
+};
+
+}  // namespace
+
+void Game::stopWatching() {
+    if (!playback_) return;
+    newGame();
+    heldKeys_ = std::make_unique<HeldKeys>();
+    devices.keyboard.setTap(heldKeys_.get());
+}
+
+void Game::setWatchSpeed(int times) {
+    watchSpeed_ = std::clamp(times, 1, 8);
+    setTickLength(kDefaultTickMs / std::uint32_t(watchSpeed_));
 }
 
 void Game::newGame() {
     // A game left before its end is not kept; a watched one ends here.
-    if (recording_ || playback_) devices.keyboard.setTap(nullptr);
+    if (recording_ || playback_ || heldKeys_) devices.keyboard.setTap(nullptr);
     recording_ = false;
     playback_.reset();
+    heldKeys_.reset();
+    if (watchSpeed_ != 1) setWatchSpeed(1);
+    for (TextBox* label : watchLabels_) {
+        if (label) label->visible = false;
+    }
     // The tune of the level being left ends with it.
     if (currentTune_) currentTune_->stop();
     resetForNewGame();

@@ -11,7 +11,11 @@ int KeyTable::query(int code) {
 
 void KeyTable::press(int code, KeySource source) {
     if (!isKeyCode(code)) return;
-    if (holders_[code] == 0) pressed_[code] = true;
+    if (holders_[code] == 0) {
+        pressed_[code] = true;
+        ++presses_;
+        lastPressed_ = code;
+    }
     holders_[code] |= std::uint8_t(source);
 }
 

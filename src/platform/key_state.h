@@ -52,8 +52,14 @@ public:
     void releaseKeyboard();
     // Every key up, whatever holds it.
     void releaseAll();
+    // How many keys went down so far, and the last one, whatever reads the
+    // keys: a press seen without taking it from the game.
+    std::uint32_t presses() const { return presses_; }
+    int lastPressed() const { return lastPressed_; }
 
 private:
+    std::uint32_t presses_ = 0;
+    int lastPressed_ = 0;
     std::array<std::uint8_t, kKeyCount> holders_{};  // KeySource bits
     std::array<bool, kKeyCount> pressed_{};
 };

@@ -174,5 +174,66 @@ TEST(Replays, AReplayWhoseHeaderWasChangedDoesNotMatch) {
     }
 }
 
+// The keys polled in the next tick, read through the game's controller as
+// the game reads them.
+bool spaceStarts(HeadlessGame& headless) {
+    for (int t = 0; t < 30; ++t) {
+        headless.tick();
+        if (headless.game().recording()) return true;
+    }
+    return false;
+}
+
+TEST(WatchingAReplay, ShowsItsLabelCountsNoPlayTimeAndGoesBackToTheTitleAtItsEnd) {
+    std::optional<Replay> replay = corpusReplay("steered_into_game_over.qcr");
+    ASSERT_TRUE(replay);
+    HeadlessGame headless;
+    Game& game = headless.game();
+    headless.tick();
+    std::uint32_t playedBefore = playTimeTotal;
+    game.watchReplay(*replay, "REPLAY", true);
+    headless.tick(5);
+    ASSERT_TRUE(game.watching());
+    EXPECT_EQ(game.currentWorld(), &game.playWorld());
+    std::uint64_t withLabel = screenHash();
+    int ticks = 0;
+    while (game.watching() && ticks < 3000) {
+        headless.tick();
+        ++ticks;
+    }
+    EXPECT_FALSE(game.watching());
+    EXPECT_EQ(ticks, 1789);  // the replay's 1793 ticks, four of them played above
+    EXPECT_EQ(playTimeTotal, playedBefore);
+    EXPECT_FALSE(game.lastReplay());  // nothing of it was recorded
+    headless.tick(60);                // the frozen end of the game, then the title
+    EXPECT_EQ(game.currentWorld(), &game.introWorld());
+    EXPECT_EQ(game.score(), 0);
+
+    // The same replay watched without a label draws other pictures.
+    game.watchReplay(*replay);
+    headless.tick(5);
+    EXPECT_NE(screenHash(), withLabel);
+}
+
+TEST(WatchingAReplay, AKeyThatEndsItStartsNoGameUntilItIsLetGoAndPressedAgain) {
+    std::optional<Replay> replay = corpusReplay("fire_hammered.qcr");
+    ASSERT_TRUE(replay);
+    HeadlessGame headless;
+    Game& game = headless.game();
+    headless.tick();
+    game.watchReplay(*replay, "DEMO", true);
+    headless.tick(100);
+    game.setWatchSpeed(4);
+    EXPECT_EQ(game.tickLengthMs(), 10u);
+    headless.keys.hold(vk::kSpace);
+    game.stopWatching();
+    EXPECT_EQ(game.tickLengthMs(), 40u);
+    EXPECT_FALSE(spaceStarts(headless));
+    headless.keys.release(vk::kSpace);
+    headless.tick(3);
+    headless.keys.hold(vk::kSpace);
+    EXPECT_TRUE(spaceStarts(headless));
+}
+
 }  // namespace
 }  // namespace quenby

@@ -25,8 +25,8 @@ TEST(MenuResource, Menu128HasTheFourMenusAndTheBlankItem) {
     // their volume; a line; the language; a line; full screen and the four
     // zooms; a line; the automatic pause; the mute switch; the keys; the hidden line
     // that says why the settings are not saved. Spel: new game, start,
-    // pause, the high scores, quit.
-    const std::size_t counts[] = {5, 3, 6, 20};
+    // pause, the high scores, the best and the last game watched, quit.
+    const std::size_t counts[] = {7, 3, 6, 20};
     for (int i = 0; i < 4; ++i) {
         EXPECT_TRUE(menu->items[i].popup);
         EXPECT_EQ(menu->items[i].text, titles[i]);
@@ -35,6 +35,8 @@ TEST(MenuResource, Menu128HasTheFourMenusAndTheBlankItem) {
     EXPECT_EQ(menu->items[0].items[1].id, 40028);
     EXPECT_EQ(menu->items[0].items[2].text, "[mnu_game_pause]");
     EXPECT_EQ(menu->items[0].items[3].text, "[mnu_game_highscores]");
+    EXPECT_EQ(menu->items[0].items[4].id, 40173);
+    EXPECT_EQ(menu->items[0].items[5].text, "[mnu_game_watch_last]");
     EXPECT_EQ(menu->items[2].items[4].id, 40039);
     EXPECT_EQ(menu->items[2].items[5].id, 40050);
     const std::vector<MenuItem>& settings = menu->items[3].items;

@@ -159,7 +159,11 @@ const std::vector<std::string> kSettingsKeys = {"[mnu_settings_mus_volume]",
                                                 "[scores_own]",
                                                 "[scores_not_listed]",
                                                 "[mnu_game_pause]",
-                                                "[pause_hint_p]"};
+                                                "[pause_hint_p]",
+                                                "[mnu_game_watch_best]",
+                                                "[mnu_game_watch_last]",
+                                                "[txt_replay]",
+                                                "[txt_demo]"};
 
 std::vector<std::string> withSettingsKeys(std::vector<std::string> keys) {
     keys.insert(keys.end(), kSettingsKeys.begin(), kSettingsKeys.end());
