@@ -19,6 +19,7 @@
 #include "app/command_line.h"
 #include "app/high_scores.h"
 #include "app/settings.h"
+#include "desktop/close_box.h"
 #include "desktop/fresh_press_guard.h"
 #include "desktop/model_dialog.h"
 #include "desktop/online_services.h"
@@ -107,6 +108,7 @@ void Application::start() {
         bar.addButton(button.captionKey, button.commandId, button.height);
     }
     window_->create();
+    closeBox_ = std::make_unique<CloseBox>(*window_, [this] { postCommand(command::kQuit); });
     mainWindowCommands = window_.get();
     // After attachTo, so that SDL's audio start-up is over.
     gamepads_ = Gamepads::open(program_.keyInput());
@@ -290,6 +292,7 @@ void Application::shutdown() {
     program_.close();
     if (runningApplication == this) runningApplication = nullptr;
     mainWindowCommands = nullptr;
+    closeBox_.reset();
     window_.reset();
     pressGuard_.reset();
     soundOpening_ = nullptr;

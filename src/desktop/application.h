@@ -13,6 +13,7 @@ class QTranslator;
 
 namespace quenby {
 
+class CloseBox;
 class FreshPressGuard;
 class Game;
 class Gamepads;
@@ -107,6 +108,8 @@ private:
     // Which keys the dialogs may take as the player's answer.
     std::unique_ptr<FreshPressGuard> pressGuard_;
     std::unique_ptr<MainWindow> window_;
+    // The window manager's close goes to the program's quit question.
+    std::unique_ptr<CloseBox> closeBox_;
     ModelDialog* dialog_ = nullptr;
     std::unique_ptr<SignalWatcher> signals_;
     // Null when SDL's game controller interface cannot start.

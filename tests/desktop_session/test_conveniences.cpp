@@ -125,6 +125,35 @@ TEST_F(ConveniencesTest, QuitDuringAGameAsksFirst) {
     EXPECT_FALSE(window().quitRequested());
 }
 
+TEST_F(ConveniencesTest, TheCloseBoxDuringAGameAsksFirstAndOnTheTitleClosesAtOnce) {
+    startDriving();
+    // The window manager's close, as the title bar's close box gives it.
+    tool({"wmctrl", "-i", "-c", windowId()});
+    ASSERT_TRUE(
+        passUntil([&] { return program().pauseMenu().question() == PauseMenu::Question::Quit; }));
+    passFor(200);
+    EXPECT_FALSE(window().quitRequested());
+    EXPECT_TRUE(window().isVisible());
+    // No is marked: the game goes on.
+    key("Return");
+    ASSERT_TRUE(passUntil([&] { return !game().paused(); }));
+    EXPECT_FALSE(window().quitRequested());
+    EXPECT_EQ(game().currentWorld(), &game().playWorld());
+    // Yes ends the program.
+    tool({"wmctrl", "-i", "-c", windowId()});
+    ASSERT_TRUE(passUntil([&] { return program().pauseMenu().isOpen(); }));
+    key("Up");
+    key("Return");
+    EXPECT_TRUE(passUntil([&] { return window().quitRequested(); }));
+}
+
+TEST_F(ConveniencesTest, TheCloseBoxOnTheTitleClosesAtOnce) {
+    passFor(300);
+    tool({"wmctrl", "-i", "-c", windowId()});
+    EXPECT_TRUE(passUntil([&] { return window().quitRequested(); }));
+    EXPECT_FALSE(program().pauseMenu().isOpen());
+}
+
 TEST_F(ConveniencesTest, MMutesAndUnmutesAllSoundWithItsMarkInTheMenu) {
     passFor(300);
     key("m");
