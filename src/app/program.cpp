@@ -404,6 +404,7 @@ void Program::readKeysPageKeys() {
             player_.setKeys(KeyChoices());
             keyMap_.applyChoices(player_.keys());
             keysMessage_.clear();
+            showLanguage(player_.language());
         } else {
             keysMessage_ =
                 system_.translator.translate("[keys_press]") +
@@ -423,6 +424,7 @@ void Program::chooseKey(int rawKey) {
             player_.setKeys(keys);
             keyMap_.applyChoices(keys);
             keysMessage_.clear();
+            showLanguage(player_.language());
             break;
         case KeyChoices::Refusal::Taken:
             keysMessage_ = texts.translate("[keys_taken]") +
@@ -620,7 +622,13 @@ bool Program::chooseSetting(int commandId) {
 }
 
 void Program::showLanguage(Language language) {
-    system_.translator.loadTable(stringTable(language));
+    Translator& texts = system_.translator;
+    texts.loadTable(stringTable(language));
+    // The texts that name the pause and mute keys ("Pausa (P)") name the
+    // player's; a key's name may come from the table ("Mellanslag").
+    texts.setFillIns({{"{pause}", keyName(player_.keys().key(KeyChoices::Action::Pause))},
+                      {"{mute}", keyName(player_.keys().key(KeyChoices::Action::Mute))}});
+    texts.loadTable(stringTable(language));
     // The menu shows the table's texts again.
     shownSettingsTrouble_.reset();
     frontEnd_.languageShown(language);

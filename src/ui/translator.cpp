@@ -68,9 +68,21 @@ void Translator::parse(std::string_view table) {
         std::size_t textEnd = next == std::string_view::npos ? table.size() : next;
         // Over-long fields are cut to the lengths a record may have.
         keys_.emplace_back(table.substr(keyBegin, std::min(keyEnd - keyBegin, kMaxKeyLength)));
-        texts_.emplace_back(table.substr(textBegin, std::min(textEnd - textBegin, kMaxTextLength)));
+        texts_.push_back(
+            fillIn(table.substr(textBegin, std::min(textEnd - textBegin, kMaxTextLength))));
         at = next;
     }
+}
+
+std::string Translator::fillIn(std::string_view text) const {
+    std::string filled(text);
+    for (const auto& [name, value] : fillIns_) {
+        for (std::size_t at = filled.find(name); at != std::string::npos;
+             at = filled.find(name, at + value.size())) {
+            filled.replace(at, name.size(), value);
+        }
+    }
+    return filled.substr(0, kMaxTextLength);
 }
 
 void Translator::translateMenu() {

@@ -48,6 +48,11 @@ public:
     // destroyed).
     void detach();
 
+    // Names a text may hold in braces ("{pause}") and what stands there
+    // instead (the keys the player chose); they take effect with the next
+    // loadTable.
+    using FillIn = std::pair<std::string, std::string>;
+    void setFillIns(std::vector<FillIn> fillIns) { fillIns_ = std::move(fillIns); }
     void loadTable(std::string_view table);
     // The text of the first record with exactly this key, else kMissing. It
     // stays valid until the next loadTable.
@@ -58,6 +63,7 @@ public:
 private:
     void reset();
     void parse(std::string_view table);
+    std::string fillIn(std::string_view text) const;
     void translateMenu();
     void translateButtons();
     void restoreMenu();
@@ -70,6 +76,7 @@ private:
     bool shuttingDown_ = false;
     std::vector<std::string> keys_;
     std::vector<std::string> texts_;
+    std::vector<FillIn> fillIns_;
     std::vector<std::string> savedMenuTexts_;
     std::vector<std::pair<Button*, std::string>> savedCaptions_;
 };

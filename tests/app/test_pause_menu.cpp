@@ -128,6 +128,7 @@ TEST(PauseMenu, ItsLinesComeFromTheStringTablesOfBothLanguages) {
     for (const Language& language : languages) {
         SCOPED_TRACE(language.table);
         Translator texts;
+        texts.setFillIns({{"{pause}", "P"}});
         texts.loadTable(table(language.table));
         PauseMenu menu;
         menu.open();

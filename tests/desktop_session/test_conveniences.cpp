@@ -258,5 +258,51 @@ TEST_F(ConveniencesTest, TheKeysPageSetsAKeyRemembersItAndRefusesOneThatIsTaken)
     shoot("conv-keys-en");
 }
 
+TEST_F(ConveniencesTest, TheMenuAndThePauseHintNameThePauseAndMuteKeysChosen) {
+    EXPECT_TRUE(window().menuAction(command::kPauseByHand)->text().endsWith("(P)"));
+    EXPECT_TRUE(window().menuAction(command::kMute)->text().endsWith("(M)"));
+    passFor(300);
+    window().setPendingCommand(command::kKeys);
+    ASSERT_TRUE(passUntil([&] { return program().keysPageOpen() && game().paused(); }));
+    // Pause is the sixth line, mute the seventh.
+    for (int line = 1; line <= 5; ++line) {
+        key("Down");
+        ASSERT_TRUE(passUntil([&] { return program().keysPageMarked() == line; }));
+    }
+    key("Return");
+    passFor(100);
+    key("o");
+    ASSERT_TRUE(
+        passUntil([&] { return program().player().keys().key(KeyChoices::Action::Pause) == 'O'; }));
+    key("Down");
+    ASSERT_TRUE(passUntil([&] { return program().keysPageMarked() == 6; }));
+    key("Return");
+    passFor(100);
+    key("n");
+    ASSERT_TRUE(
+        passUntil([&] { return program().player().keys().key(KeyChoices::Action::Mute) == 'N'; }));
+    EXPECT_EQ(window().menuAction(command::kPauseByHand)->text(), "Pausa (O)");
+    EXPECT_EQ(window().menuAction(command::kMute)->text(),
+              QString::fromUtf8("St\u00e4ng av allt ljud (N)"));
+    EXPECT_EQ(theSystem().translator.translate("[pause_hint]"),
+              "Pilar och Retur v\xE4ljer, Esc eller O forts\xE4tter");
+    // In English too.
+    window().setPendingCommand(command::kLanguageEnglish);
+    passFor(100);
+    EXPECT_EQ(window().menuAction(command::kPauseByHand)->text(), "Pause (O)");
+    EXPECT_EQ(theSystem().translator.translate("[pause_hint_p]"), "O goes on, Esc opens the menu");
+    // The standard keys again: P and M.
+    key("Escape");
+    ASSERT_TRUE(passUntil([&] { return !game().paused(); }));
+    window().setPendingCommand(command::kKeys);
+    ASSERT_TRUE(passUntil([&] { return program().keysPageOpen(); }));
+    key("Up");
+    ASSERT_TRUE(passUntil([&] { return program().keysPageMarked() == 7; }));
+    key("Return");
+    ASSERT_TRUE(passUntil(
+        [&] { return window().menuAction(command::kPauseByHand)->text() == "Pause (P)"; }));
+    EXPECT_EQ(window().menuAction(command::kMute)->text(), "Mute all sound (M)");
+}
+
 }  // namespace
 }  // namespace quenby::testing

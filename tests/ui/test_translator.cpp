@@ -255,6 +255,23 @@ TEST(StringTables, LongTextsReadAsTheyShould) {
     }
 }
 
+TEST(StringTables, FillInTheNamesGivenWhereverATextHoldsThem) {
+    Translator texts;
+    const std::string table = "|key|[a]|str|{p} or {p} ({m})|key|[b]|str|{q} {p|key|[c]|str|{m}";
+    texts.setFillIns({{"{p}", "Space"}, {"{m}", "{m}{m}"}});
+    texts.loadTable(table);
+    EXPECT_EQ(texts.translate("[a]"), "Space or Space ({m}{m})");
+    // A name not given, or one left open, stays as it is.
+    EXPECT_EQ(texts.translate("[b]"), "{q} {p");
+    // A value that holds its own name is put in once.
+    EXPECT_EQ(texts.translate("[c]"), "{m}{m}");
+    // Other names take effect with the next load.
+    texts.setFillIns({{"{p}", "P"}});
+    EXPECT_EQ(texts.translate("[a]"), "Space or Space ({m}{m})");
+    texts.loadTable(table);
+    EXPECT_EQ(texts.translate("[a]"), "P or P ({m})");
+}
+
 TEST(StringTables, HowToPlayNamesEveryKeyAndThePadInBothLanguages) {
     struct Language {
         const char* table;
