@@ -146,8 +146,9 @@ set(QUENBY_WEB_LINK_OPTIONS
   "-sEXPORTED_FUNCTIONS=_malloc,_free"
   -sFILESYSTEM=1 -sEXIT_RUNTIME=0)
 # What the page and the checks reach of the runtime (ENV takes the page's
-# settings of the implementation under the environment variables' names).
-set(QUENBY_WEB_RUNTIME "-sEXPORTED_RUNTIME_METHODS=ccall,ENV,HEAPU8,lengthBytesUTF8,stringToUTF8,UTF8ToString")
+# settings of the implementation under the environment variables' names; FS
+# takes the module's own bytes, which name its build in a score report).
+set(QUENBY_WEB_RUNTIME "-sEXPORTED_RUNTIME_METHODS=ccall,ENV,FS,HEAPU8,lengthBytesUTF8,stringToUTF8,UTF8ToString")
 
 # quenby_shared_library_name(VAR NAME [HINTS...]): the versioned file name
 # (libNAME.so.N) the dynamic loader finds library NAME by, for code that

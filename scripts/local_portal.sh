@@ -13,6 +13,10 @@ portal=$build_dir/src/portal/quenby_portal
 pid_file=$data/portal.pid
 address_file=$data/address
 stamp_file=$data/game.stamp
+# The browser build, where scripts/build-web.sh made it: the portal serves
+# it under /play/ and takes its module as a released build too.
+web_dir=$(cd "$(dirname "$0")/.." && pwd)/build-web
+web_module=$web_dir/quenby_cruise.wasm
 
 running() {
   [ -f "$pid_file" ] && kill -0 "$(cat "$pid_file")" 2>/dev/null
@@ -46,10 +50,15 @@ free_port() {
 
 start() {
   local game=$1
-  # The portal takes the game's checksum when it starts: a rebuilt game
-  # needs a fresh start.
+  # The portal takes the game's checksum (and the page module's) when it
+  # starts: a rebuilt game needs a fresh start.
   local stamp
   stamp=$(cksum <"$game")
+  local web=()
+  if [ -f "$web_module" ]; then
+    web=(--accept-build "$web_module" --web-root "$web_dir")
+    stamp="$stamp $(cksum <"$web_module")"
+  fi
   if running && [ -f "$address_file" ] && [ "$(cat "$stamp_file" 2>/dev/null)" = "$stamp" ]; then
     cat "$address_file"
     return 0
@@ -64,7 +73,7 @@ start() {
     port=$(free_port)
     url=http://127.0.0.1:$port
     "$portal" --listen "127.0.0.1:$port" --data "$data" --database "sqlite:$data/portal.db" \
-      --accept-build "$game" --public-url "$url" \
+      --accept-build "$game" "${web[@]}" --public-url "$url" \
       --smtp-relay "file:$data/mail" --mail-from "portal@localhost.localdomain" \
       --period "Local $today:$today:$until" \
       --redirect "zentivo=$url/leaderboard?period=all" --redirect "tarvo=$url/leaderboard?period=current" \

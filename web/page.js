@@ -384,17 +384,31 @@
     if (/^QUENBY_[A-Z_]+$/.test(name)) environment[name] = value;
   }
 
-  createQuenbyModule({
-    preRun: [(m) => Object.assign(m.ENV, environment)],
-  }).then((loaded) => {
-    module = loaded;
-    window.quenbyModule = loaded;
-    keyCodes = JSON.parse(module.UTF8ToString(module._quenby_key_names()));
-    audio.attach(loaded, () => !busy && !ended);
-    fitScale();
-    module._quenby_start(audio.context.sampleRate);
-    fitScale();
-    window.quenbyReady = true;
-    requestAnimationFrame(frame);
-  });
+  // The module runs from bytes the page fetched itself, and the same bytes
+  // are its own file (/quenby/module.wasm): their checksum and length name
+  // the build in a score report, as the desktop's executable does.
+  fetch("quenby_cruise.wasm")
+    .then((answer) => {
+      if (!answer.ok) throw new Error(`quenby_cruise.wasm: ${answer.status}`);
+      return answer.arrayBuffer();
+    })
+    .then((bytes) => createQuenbyModule({
+      wasmBinary: bytes,
+      preRun: [(m) => {
+        Object.assign(m.ENV, environment);
+        m.FS.mkdir("/quenby");
+        m.FS.writeFile("/quenby/module.wasm", new Uint8Array(bytes));
+      }],
+    }))
+    .then((loaded) => {
+      module = loaded;
+      window.quenbyModule = loaded;
+      keyCodes = JSON.parse(module.UTF8ToString(module._quenby_key_names()));
+      audio.attach(loaded, () => !busy && !ended);
+      fitScale();
+      module._quenby_start(audio.context.sampleRate);
+      fitScale();
+      window.quenbyReady = true;
+      requestAnimationFrame(frame);
+    });
 })();

@@ -115,7 +115,7 @@ void WebApplication::start(std::uint32_t sampleRate) {
     settings_ = std::make_unique<Settings>(registry_);
     net_ = std::make_unique<NetContext>(
         NetContext{NetSettings::fromEnvironment(), registry_, systemGuidGenerator(), computerId(),
-                   systemInfo(), systemCalendarClock(), urls_, &transport_});
+                   webSystemInfo(), systemCalendarClock(), urls_, &transport_});
     links_ = std::make_unique<WebLinks>(*net_);
     links_->setBrowserFailureHandler(
         [] { pageShowMessage("Unable to open web browser window", "error"); });

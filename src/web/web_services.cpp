@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <map>
+#include <system_error>
 
 #include "web/web_text.h"
 
@@ -206,6 +207,18 @@ std::optional<std::string> FetchHttpTransport::canonicalize(std::string_view url
         error.text = "not a web address";
     }
     return canonical;
+}
+
+std::filesystem::path WebSystemInfo::executablePath() {
+    std::error_code error;
+    const std::filesystem::path path(kWebModulePath);
+    if (!std::filesystem::is_regular_file(path, error)) return {};
+    return path;
+}
+
+WebSystemInfo& webSystemInfo() {
+    static WebSystemInfo instance;
+    return instance;
 }
 
 }  // namespace quenby

@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/http_transport.h"
 #include "platform/registry.h"
+#include "platform/system_info.h"
 #include "platform/url_opener.h"
 
 namespace quenby {
@@ -23,6 +24,27 @@ public:
     void sleepMs(std::uint32_t) override {}
     void requestTimerPeriod(std::uint32_t) override {}
 };
+
+// Where the page puts the bytes of the WebAssembly module it runs (the
+// module's "executable"), before the module starts: page.js fetches them
+// once, instantiates the module from them and writes them here.
+inline constexpr std::string_view kWebModulePath = "/quenby/module.wasm";
+
+// The page's system information: the kernel values of the runtime, and as
+// the program's own file the module's bytes at kWebModulePath, so that a
+// score report names the build by the module's checksum and length.
+class WebSystemInfo : public SystemInfo {
+public:
+    KernelVersion kernelVersion() override { return linux_.kernelVersion(); }
+    std::string machineType() override { return linux_.machineType(); }
+    std::filesystem::path executablePath() override;
+
+private:
+    LinuxSystemInfo linux_;
+};
+
+// The page's one instance.
+WebSystemInfo& webSystemInfo();
 
 // Registry keys in the page's local storage: one item per value, named by
 // the key's file path and the value name ("zentivo/Quenby_Cruise_(Tarvo_Edition)/time"),

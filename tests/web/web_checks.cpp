@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "app/app_state.h"
+#include "app/settings.h"
+#include "engine/guarded_counter.h"
 #include "net/computer_id.h"
 #include "net/net_context.h"
 #include "net/score_registration.h"
@@ -52,13 +55,18 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* check_registration(int points) {
                    registry,
                    systemGuidGenerator(),
                    computerId(),
-                   systemInfo(),
+                   webSystemInfo(),
                    systemCalendarClock(),
                    urls,
                    &transport};
     WebLinks links(net);
+    // The record as the program keeps it: the best score's guarded counter
+    // lives in it, so the report carries its two stored words.
     ScoreReport report;
-    report.prepare();
+    Settings settings(registry);
+    GuardedCounter best;
+    best.set(kCounterBias + points);
+    prepareScoreRecord(net, report, settings, best);
     RecordingHost host;
     ScoreRegistration registration(report, net, links, host);
     RegistrationInput input;

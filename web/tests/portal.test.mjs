@@ -23,7 +23,8 @@ function chromiumPath() {
 
 // The page's files and the checks module, copied (the server serves nothing
 // that lies outside its folder), with a checks page whose address names the
-// environment.
+// environment and which, as the page does, runs the module from bytes it
+// fetched and gives it those bytes as its own file.
 function webRoot(folder) {
   const root = path.join(folder, "web");
   fs.mkdirSync(path.join(root, "checks"), { recursive: true });
@@ -36,7 +37,16 @@ function webRoot(folder) {
 <script>
   const environment = {};
   for (const [name, value] of new URLSearchParams(location.search)) environment[name] = value;
-  createChecksModule({ preRun: [(m) => Object.assign(m.ENV, environment)] })
+  fetch("checks/quenby_web_checks.wasm").then((answer) => answer.arrayBuffer())
+    .then((bytes) => createChecksModule({
+      wasmBinary: bytes,
+      preRun: [(m) => {
+        Object.assign(m.ENV, environment);
+        if (environment.bytes === "none") return;
+        m.FS.mkdir("/quenby");
+        m.FS.writeFile("/quenby/module.wasm", new Uint8Array(bytes));
+      }],
+    }))
     .then((m) => { window.checks = m; });
 </script>`);
   return root;
@@ -55,8 +65,13 @@ before(async () => {
   for (const [address, password] of [["anna@example.se", "hemligt"], ["tarvo@example.org", "secret12"]]) {
     execFileSync(portalProgram, ["--database", database, "admin", "add-player", address], { input: `${password}\n` });
   }
+  // The released builds: the page's module and the checks module, by their
+  // files, as an operator names them.
+  const root = webRoot(folder);
   portal = spawn(portalProgram, ["--listen", "127.0.0.1:0", "--database", database, "--data", folder,
-                                 "--web-root", webRoot(folder), "--smtp-relay", `file:${folder}`,
+                                 "--web-root", root, "--smtp-relay", `file:${folder}`,
+                                 "--accept-build", path.join(root, "quenby_cruise.wasm"),
+                                 "--accept-build", path.join(root, "checks", "quenby_web_checks.wasm"),
                                  "--password-ops", "1", "--password-memory-kib", "64"],
                  { stdio: ["ignore", "pipe", "inherit"] });
   origin = await new Promise((resolve, reject) => {
@@ -83,10 +98,10 @@ after(async () => {
 });
 
 // The checks module's registration of 120 points on the portal's origin.
-async function register(context) {
+async function register(context, extra = {}) {
   const page = await context.newPage();
   const query = new URLSearchParams({ QUENBY_SCORE_SERVER: host, QUENBY_PORTAL_HOST: host,
-                                      QUENBY_REDIRECT_HOST: host });
+                                      QUENBY_REDIRECT_HOST: host, ...extra });
   await page.goto(`${origin}/play/checks.html?${query}`);
   await page.waitForFunction(() => window.checks !== undefined);
   const answer = await page.evaluate(async () => {
@@ -105,25 +120,51 @@ test("the page starts from the portal's own origin", async () => {
   await page.goto(`${origin}/play/index.html`);
   await page.waitForFunction(() => window.quenbyReady === true, null, { timeout: 30000 });
   assert.deepEqual(errors, []);
+  // The module has the bytes it runs from as its own file, the one a score
+  // report names the build by.
+  const own = await page.evaluate(() => window.quenbyModule.FS.readFile("/quenby/module.wasm"));
+  const served = fs.readFileSync(path.join(pageDir, "quenby_cruise.wasm"));
+  assert.equal(Object.keys(own).length, served.length);
+  assert.ok(Buffer.from(Object.values(own)).equals(served));
   await context.close();
 });
 
-test("the page's score report reaches the portal on its own origin, which sends an unknown build to the update page", async () => {
+test("a module that is not given its own bytes names no build: the portal sends it to the update page and lists nothing", async () => {
   const context = await browser.newContext({ locale: "en-GB" });
-  const answer = await register(context);
-  // The page has no executable whose checksum and length could name a
-  // released build, and the checks module keeps no stored copies of a best
-  // score: the portal stores the report flagged (4) and answers with the
-  // latest release's code, so the dialog opens the update page and closes.
-  assert.equal(answer.result, 4);
+  const answer = await register(context, { bytes: "none" });
+  // Checksum and length 0: not a released build, stored unranked (5), and
+  // the latest release's code opens the update page.
+  assert.equal(answer.result, 5);
   assert.equal(answer.outcome, "closes");
-  assert.deepEqual(answer.captions, ["sending"]);
   assert.deepEqual(answer.pages, [`${origin}/version.asp?gameid=2`]);
   const page = await context.newPage();
   await page.goto(answer.pages[0]);
   assert.match(await page.textContent("main"), /A newer version of the game is out \(version 2\)/);
   await page.goto(`${origin}/leaderboard?period=all`);
   assert.match(await page.textContent("main"), /No scores yet\./);
+  await context.close();
+});
+
+test("the page's score report names its module as the build, is ranked, and stands on the leaderboard", async () => {
+  const context = await browser.newContext({ locale: "en-GB" });
+  const answer = await register(context);
+  // The module's checksum and length are a released build and the report
+  // carries the best score's two stored words: accepted, and the dialog
+  // opens the personal page and closes.
+  assert.equal(answer.result, 0);
+  assert.equal(answer.outcome, "closes");
+  assert.deepEqual(answer.captions, ["sending"]);
+  assert.equal(answer.pages.length, 1);
+  assert.ok(answer.pages[0].startsWith(`${origin}/user/default.asp?`), answer.pages[0]);
+  const page = await context.newPage();
+  await page.goto(`${origin}/leaderboard?period=all`);
+  const rows = await page.$$eval("main table tr", (lines) => lines
+    .map((line) => [...line.querySelectorAll("td")].map((cell) => cell.textContent))
+    .filter((cells) => cells.length > 0));
+  assert.deepEqual(rows.map((cells) => cells.slice(0, 3)), [["1", "a***", "120"]]);
+  const board = await (await fetch(`${origin}/api/leaderboard?period=all`)).json();
+  assert.deepEqual(board.map(({ rank, name, score }) => ({ rank, name, score })),
+                   [{ rank: 1, name: "a***", score: 120 }]);
   await context.close();
 });
 
