@@ -107,6 +107,34 @@ Bytes fields(const std::vector<std::string>& texts) {
     return out;
 }
 
+// Length-prefixed fields, then the rest of the input as it is: the input of
+// the portal's query, cookie and escaping targets.
+Bytes fieldsThen(const std::vector<std::string>& texts, std::string_view rest) {
+    Bytes out = fields(texts);
+    out.insert(out.end(), rest.begin(), rest.end());
+    return out;
+}
+
+// What the portal reads from a request: the game's personal-page query, a
+// form, Cookie headers, and texts and links a page shows.
+void portalSeeds() {
+    write("portal_query", "personal_page",
+          fieldsThen({"mail", "a b&c=d"},
+                     "computerid=33221100-5544-7766-8899-AABBCCDDEEFF&gameid=38"
+                     "&loginname=anna%40example.se&loginpassword=hemligt&showable=1"));
+    write("portal_query", "malformed", fieldsThen({"%", "+"}, "a=%zz&=x&&b&c=%4&d=%41+%42"));
+    write("portal_query", "empty", fieldsThen({"", ""}, ""));
+    const std::string token(64, 'a');
+    write("portal_cookie", "session",
+          fieldsThen({"quenby_lang", "en"}, "quenby_lang=sv; quenby_session=" + token));
+    write("portal_cookie", "odd", fieldsThen({"a", "b"}, " ; =; quenby_session = x ;;a==b"));
+    write("page_escaping", "plain", fieldsThen({"/leaderboard?period=all"}, "Anna Svensson 120"));
+    write("page_escaping", "markup",
+          fieldsThen({"javascript:alert(1)"}, "<script>alert('x')</script> & \"q\""));
+    write("page_escaping", "bytes",
+          fieldsThen({"//evil.example/"}, "v\xE4n \xC3\xA4 \x01\x7F\xED\xA0\x80"));
+}
+
 void archiveSeeds() {
     Bytes whole = resource(ResourceType::RawData, 247);
     DataStream archive;
@@ -232,6 +260,7 @@ void textSeeds() {
     write("web_links", "reserved",
           fields({"a b&c=d?e#f", "p&ss word%", "a b&c@x.se", "v\xE4n@x.se"}));
     write("web_links", "empty", fields({"", "", "", ""}));
+    portalSeeds();
 }
 
 }  // namespace
