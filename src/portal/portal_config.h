@@ -72,6 +72,9 @@ struct PortalConfig {
     std::vector<std::string> trustedProxies;
     // Page origins allowed to read the JSON API.
     std::vector<std::string> corsOrigins;
+    // Clients besides the loopback addresses that may read the operator's
+    // endpoints (the health check).
+    std::vector<std::string> operatorAddresses;
     // The browser build's files, served under /play/ when set.
     std::string webRoot;
     ServerLimits limits;

@@ -1,6 +1,7 @@
 #include "portal/portal_routes.h"
 
 #include "portal/leaderboard.h"
+#include "portal/operator_routes.h"
 #include "portal/pages_routes.h"
 #include "portal/score_endpoint.h"
 #include "portal/web_files.h"
@@ -12,6 +13,7 @@ void addPortalRoutes(Router& router, PortalServices& services) {
     addLeaderboardRoutes(router, services);
     addWebFileRoutes(router, services);
     addPageRoutes(router, services);
+    addOperatorRoutes(router, services);
 }
 
 }  // namespace quenby::portal

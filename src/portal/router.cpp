@@ -127,6 +127,10 @@ Response Router::route(const Request& request) const {
         response.body = "method not allowed\n";
         return response;
     }
+    return notFound(request);
+}
+
+Response Router::notFound(const Request& request) const {
     if (notFound_) return notFound_(request);
     Response response;
     response.status = 404;

@@ -58,6 +58,8 @@ public:
     void setNotFound(Handler handler);
 
     Response route(const Request& request) const;
+    // The answer to a path no handler takes.
+    Response notFound(const Request& request) const;
 
 private:
     struct Route {

@@ -65,6 +65,11 @@ bool Storage::migrate(std::string& error) {
     return portal::migrate(*db, error);
 }
 
+int Storage::schemaVersion() {
+    auto db = pool_.lease();
+    return portal::schemaVersion(*db);
+}
+
 Outcome Storage::createPlayer(const std::string& email, const std::string& passwordHash,
                               bool confirmed, std::int64_t now, std::int64_t* id) {
     auto db = pool_.lease();

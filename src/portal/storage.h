@@ -70,6 +70,8 @@ public:
     explicit Storage(DatabasePool& pool) : pool_(pool) {}
 
     bool migrate(std::string& error);
+    // The version the schema is at, or -1 when the database did not answer.
+    int schemaVersion();
 
     // Players.
     Outcome createPlayer(const std::string& email, const std::string& passwordHash, bool confirmed,
