@@ -44,6 +44,7 @@ struct Shared {
     const Router& router;
     const std::vector<std::string> trustedProxies;
     std::atomic<bool> stopping{false};
+    RequestObserver* observer = nullptr;
     std::mutex mutex;
     std::map<const Session*, std::weak_ptr<Session>> sessions;
     // Called when the last connection ended after the stop began.
@@ -84,10 +85,12 @@ public:
             shared_.sessions.erase(this);
             if (shared_.stopping && shared_.sessions.empty()) last = shared_.allClosed;
         }
+        if (shared_.observer != nullptr) shared_.observer->connectionClosed();
         if (last) last();
     }
 
     void start() {
+        if (shared_.observer != nullptr) shared_.observer->connectionOpened();
         {
             std::lock_guard lock(shared_.mutex);
             shared_.sessions[this] = weak_from_this();
@@ -172,15 +175,21 @@ private:
 
     void answer() {
         const auto& message = parser_->get();
+        const auto started = std::chrono::steady_clock::now();
+        Request request = toRequest(message, peer_, shared_.trustedProxies);
         Response response;
         try {
-            response = shared_.router.route(toRequest(message, peer_, shared_.trustedProxies));
+            response = shared_.router.route(request);
         } catch (const std::exception&) {
             // A handler that threw (out of memory, a library's exception)
             // must not take the server's thread down with it.
             response = Response{};
             response.status = 500;
             response.body = "server error\n";
+        }
+        if (shared_.observer != nullptr) {
+            shared_.observer->answered(request, shared_.router.routeOf(request), response,
+                                       std::chrono::steady_clock::now() - started);
         }
         bool keepAlive = message.keep_alive() && !shared_.stopping;
         send(response, message.version(), keepAlive);
@@ -258,6 +267,8 @@ public:
         : shared_{limits, router, std::move(trustedProxies)},
           threads_(std::max(1, threads)),
           grace_(control_) {}
+
+    void setObserver(RequestObserver* observer) { shared_.observer = observer; }
 
     bool listen(const std::string& host, std::uint16_t port, std::string& error) {
         error_code code;
@@ -363,6 +374,10 @@ void HttpServer::run(const std::function<void()>& ready) {
 
 void HttpServer::stop() {
     impl_->stop();
+}
+
+void HttpServer::setObserver(RequestObserver* observer) {
+    impl_->setObserver(observer);
 }
 
 }  // namespace quenby::portal

@@ -9,6 +9,7 @@
 
 #include "portal/portal_config.h"
 #include "portal/router.h"
+#include "portal/server_metrics.h"
 
 namespace quenby::portal {
 
@@ -37,6 +38,8 @@ public:
     void run(const std::function<void()>& ready = {});
     // Asks run to stop as on SIGTERM; safe from any thread.
     void stop();
+    // Told of every connection and answered request; set before run.
+    void setObserver(RequestObserver* observer);
 
 private:
     class Impl;

@@ -12,17 +12,32 @@
 #include "portal/portal_config.h"
 #include "portal/portal_routes.h"
 #include "portal/portal_services.h"
+#include "portal/server_metrics.h"
 #include "portal/storage.h"
 
 using namespace quenby::portal;
 
 namespace {
 
+// Counts every request and writes its log line to standard error.
+class LoggedMetrics : public ServerMetrics {
+public:
+    void answered(const Request& request, std::string_view route, const Response& response,
+                  std::chrono::duration<double> took) override {
+        ServerMetrics::answered(request, route, response, took);
+        const std::string line = requestLogLine(request, response, took) + "\n";
+        std::fwrite(line.data(), 1, line.size(), stderr);
+    }
+};
+
 int serve(PortalServices& services) {
     const PortalConfig& config = services.config;
+    LoggedMetrics metrics;
+    services.metrics = &metrics;
     Router router;
     addPortalRoutes(router, services);
     HttpServer server(config.limits, router, config.threads, config.trustedProxies);
+    server.setObserver(&metrics);
     std::string error;
     if (!server.listen(config.listenHost, config.listenPort, error)) {
         std::fprintf(stderr, "quenby_portal: %s\n", error.c_str());

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "portal/migrations.h"
+#include "portal/server_metrics.h"
 
 namespace quenby::portal {
 
@@ -40,6 +41,17 @@ void addOperatorRoutes(Router& router, PortalServices& services) {
         if (!isOperatorClient(services.config, request.peerAddress))
             return router.notFound(request);
         return health(services.storage);
+    });
+    router.add("GET", "/metrics", [&services, &router](const Request& request) {
+        if (!isOperatorClient(services.config, request.peerAddress) ||
+            services.metrics == nullptr) {
+            return router.notFound(request);
+        }
+        Response response;
+        response.contentType = "text/plain; version=0.0.4; charset=utf-8";
+        response.headers.emplace_back("Cache-Control", "no-store");
+        response.body = services.metrics->prometheusText();
+        return response;
     });
 }
 

@@ -12,9 +12,12 @@ namespace quenby::portal {
 // addresses and the configured operator addresses.
 bool isOperatorClient(const PortalConfig& config, std::string_view client);
 
+// For the operators:
 // GET /health for a load balancer: 200 "ok" when the database answers and
 // its schema is the newest, else 503 and what is wrong. Anyone who is not an
 // operator client gets the page of an unknown path.
+// GET /metrics: the server's counters in Prometheus' text format, to the
+// same clients only.
 void addOperatorRoutes(Router& router, PortalServices& services);
 
 }  // namespace quenby::portal

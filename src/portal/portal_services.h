@@ -10,6 +10,7 @@
 namespace quenby::portal {
 
 class Accounts;
+class ServerMetrics;
 
 // What the request handlers reach: the settings, the storage, the accounts
 // and the clock (seconds since 1970; tests set their own).
@@ -18,6 +19,8 @@ struct PortalServices {
     Storage& storage;
     Accounts& accounts;
     std::function<std::int64_t()> now = [] { return std::int64_t(std::time(nullptr)); };
+    // The server's counters, for /metrics; none outside a running server.
+    const ServerMetrics* metrics = nullptr;
 };
 
 }  // namespace quenby::portal

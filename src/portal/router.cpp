@@ -108,19 +108,30 @@ void Router::setNotFound(Handler handler) {
     notFound_ = std::move(handler);
 }
 
-Response Router::route(const Request& request) const {
+const Router::Route* Router::find(const Request& request, bool& pathKnown) const {
     const Route* best = nullptr;
-    bool pathKnown = false;
+    pathKnown = false;
     for (const Route& route : routes_) {
         bool matches =
             route.prefix ? request.path.starts_with(route.path) : request.path == route.path;
         if (!matches) continue;
         pathKnown = true;
         if (route.method != request.method) continue;
-        if (!route.prefix) return route.handler(request);
+        if (!route.prefix) return &route;
         if (best == nullptr || route.path.size() > best->path.size()) best = &route;
     }
-    if (best != nullptr) return best->handler(request);
+    return best;
+}
+
+std::string_view Router::routeOf(const Request& request) const {
+    bool pathKnown = false;
+    const Route* route = find(request, pathKnown);
+    return route != nullptr ? std::string_view(route->path) : std::string_view("other");
+}
+
+Response Router::route(const Request& request) const {
+    bool pathKnown = false;
+    if (const Route* best = find(request, pathKnown)) return best->handler(request);
     if (pathKnown) {
         Response response;
         response.status = 405;

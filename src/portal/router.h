@@ -60,6 +60,9 @@ public:
     Response route(const Request& request) const;
     // The answer to a path no handler takes.
     Response notFound(const Request& request) const;
+    // The path (or prefix) of the route that takes the request, "other" when
+    // none does: a label of few values for counting requests.
+    std::string_view routeOf(const Request& request) const;
 
 private:
     struct Route {
@@ -68,6 +71,10 @@ private:
         bool prefix = false;
         Handler handler;
     };
+    // The route that takes the request; pathKnown tells whether a route of
+    // another method has the path.
+    const Route* find(const Request& request, bool& pathKnown) const;
+
     std::vector<Route> routes_;
     Handler notFound_;
 };

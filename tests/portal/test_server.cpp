@@ -15,6 +15,7 @@
 
 #include "backend_fixture.h"
 #include "engine/guarded_counter.h"
+#include "net/score_fields.h"
 #include "net/score_report.h"
 #include "portal/accounts.h"
 #include "report_body.h"
@@ -193,6 +194,39 @@ TEST_P(PortalServerTest, TheGamesReportIsAcceptedStoredAndListed) {
     EXPECT_EQ(board.status, 200);
     EXPECT_EQ(board.body, R"([{"rank":1,"name":"a***","score":120,"proved":false,"reached_at":)" +
                               std::to_string(reports[0].row.receivedAt) + "}]");
+}
+
+TEST_P(PortalServerTest, TheOperatorSeesHealthMetricsAndOneLogLinePerRequestWithoutSecrets) {
+    startPortal();
+    EXPECT_EQ(registerScore(120), 0);
+    EXPECT_EQ(registerScore(120, "wrong123"), -2);
+    HttpResponse health = request("GET", "/health");
+    EXPECT_EQ(health.status, 200);
+    EXPECT_EQ(health.body, "ok\n");
+    HttpResponse metrics = request("GET", "/metrics");
+    ASSERT_EQ(metrics.status, 200);
+    for (const char* line :
+         {"quenby_portal_requests_total{route=\"/r0005.asp\",status=\"200\"} 2\n",
+          "quenby_portal_requests_total{route=\"/health\",status=\"200\"} 1\n",
+          "quenby_portal_reports_total{answer=\"0\"} 1\n",
+          "quenby_portal_reports_total{answer=\"3\"} 1\n",
+          "quenby_portal_database_errors_total 0\n"}) {
+        EXPECT_NE(metrics.body.find(line), std::string::npos) << line << "in\n" << metrics.body;
+    }
+    // At least the metrics request's own connection (the reports' may still
+    // be closing on the server's side).
+    const std::size_t open = metrics.body.find("\nquenby_portal_open_connections ");
+    ASSERT_NE(open, std::string::npos);
+    EXPECT_GE(std::atoi(metrics.body.c_str() + open + 32), 1);
+
+    const std::string log = portal->standardError();
+    EXPECT_NE(log.find("127.0.0.1 POST /r0005.asp 200 "), std::string::npos) << log;
+    EXPECT_NE(log.find("127.0.0.1 GET /health 200 3 "), std::string::npos) << log;
+    for (const std::string& secret :
+         {std::string("secret12"), std::string("wrong123"), scramble("secret12", kScrambleKey),
+          scramble("anna@example.org", kScrambleKey), std::string("f3=")}) {
+        EXPECT_EQ(log.find(secret), std::string::npos) << secret;
+    }
 }
 
 TEST_P(PortalServerTest, AnUnknownUserAndAWrongPasswordGetTheirCodesAndStoreNothing) {
