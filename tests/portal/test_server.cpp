@@ -12,6 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 
 #include "backend_fixture.h"
 #include "engine/guarded_counter.h"
@@ -428,6 +429,78 @@ TEST_P(PortalServerTest, AHeaderOverItsLimitIsRefused) {
     auto answer = c.readToEnd(5s);
     ASSERT_TRUE(answer);
     EXPECT_TRUE(answer->starts_with("HTTP/1.1 431")) << *answer;
+}
+
+// The server's resident memory in KiB, from /proc.
+long residentKiB(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("VmRSS:")) return std::atol(line.c_str() + 6);
+    }
+    return -1;
+}
+
+TEST_P(PortalServerTest, HugeAndBrokenRequestsAreRefusedEarlyWithAClientErrorAndBoundedMemory) {
+    startPortal();
+    struct Case {
+        const char* what;
+        std::string request;
+        const char* status;
+    };
+    std::string manyHeaders = "GET /api/leaderboard HTTP/1.1\r\nHost: x\r\n";
+    for (int i = 0; i < 100000; ++i) manyHeaders += "X-" + std::to_string(i) + ": a\r\n";
+    manyHeaders += "\r\n";
+    const Case cases[] = {
+        {"a 1 GiB body announced",
+         "POST /r0005.asp HTTP/1.1\r\nHost: x\r\nContent-Length: 1073741824\r\n\r\nf1=", "413"},
+        {"100 000 headers", manyHeaders, "431"},
+        {"a chunk size that is not a number",
+         "POST /r0005.asp HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\nZZ\r\nabc\r\n",
+         "400"},
+        {"a chunk of 1 GiB",
+         "POST /r0005.asp HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n40000000\r\nabc",
+         "413"},
+        {"a chunk whose size overflows",
+         "POST /r0005.asp HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n"
+         "FFFFFFFFFFFFFFFFFF\r\nabc",
+         "4"},
+    };
+    const long before = residentKiB(portal->pid());
+    ASSERT_GT(before, 0);
+    for (const Case& c : cases) {
+        RawConnection connection(portPortal);
+        ASSERT_TRUE(connection.connected()) << c.what;
+        // The server may refuse and close before all of it is sent.
+        connection.send(c.request);
+        auto answer = connection.readToEnd(5s);
+        ASSERT_TRUE(answer) << c.what << ": still open";
+        EXPECT_TRUE(answer->starts_with(std::string("HTTP/1.1 ") + c.status))
+            << c.what << ": " << *answer;
+    }
+    // Nothing of the size announced was held: well under the 1 GiB.
+    EXPECT_LT(residentKiB(portal->pid()) - before, 32 * 1024);
+    EXPECT_EQ(request("GET", "/health").status, 200) << "the server goes on serving";
+}
+
+TEST_P(PortalServerTest, TwoHundredClientsThatNeverFinishTheirHeadersDoNotKeepOthersWaiting) {
+    startPortal({"--header-timeout-ms", "1500"});
+    std::vector<std::unique_ptr<RawConnection>> slow;
+    for (int i = 0; i < 200; ++i) {
+        slow.push_back(std::make_unique<RawConnection>(portPortal));
+        ASSERT_TRUE(slow.back()->connected()) << i;
+        ASSERT_TRUE(slow.back()->send("POST /r0005.asp HTTP/1.1\r\nHost: x\r\nX-Slow: "));
+    }
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_EQ(registerScore(120), 0);
+    EXPECT_EQ(request("GET", "/api/leaderboard?period=all").status, 200);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 1400ms)
+        << "answered before they are cut off";
+    // Each is cut off at the header timeout.
+    for (auto& connection : slow) {
+        auto rest = connection->readToEnd(5s);
+        ASSERT_TRUE(rest) << "still open after the header timeout";
+    }
 }
 
 TEST_P(PortalServerTest, ABodyThatStopsComingIsCutOffAtTheBodyTimeout) {
