@@ -37,11 +37,14 @@ struct PathFunctions {
 // Indexed by BlendPath; a path this build lacks falls back to the scalar one.
 constexpr PathFunctions kPaths[] = {
     {blendSpanScalar, drawRunRowsScalar},
-#if defined(__x86_64__)
+#if defined(QUENBY_SSE2_PATHS)
     {blendSpanSse2, drawRunRowsSse2},
-    {blendSpanAvx2, drawRunRowsAvx2},
 #else
     {blendSpanScalar, drawRunRowsScalar},
+#endif
+#if defined(__x86_64__)
+    {blendSpanAvx2, drawRunRowsAvx2},
+#else
     {blendSpanScalar, drawRunRowsScalar},
 #endif
 };
@@ -49,6 +52,8 @@ constexpr PathFunctions kPaths[] = {
 BlendPath bestPath() {
 #if defined(__x86_64__)
     return cpuHasAvx2() ? BlendPath::Avx2 : BlendPath::Sse2;
+#elif defined(QUENBY_SSE2_PATHS)
+    return BlendPath::Sse2;
 #else
     return BlendPath::Scalar;
 #endif
@@ -82,9 +87,11 @@ bool blendPathSupported(BlendPath path) {
     switch (path) {
         case BlendPath::Scalar:
             return true;
-#if defined(__x86_64__)
+#if defined(QUENBY_SSE2_PATHS)
         case BlendPath::Sse2:
             return true;
+#endif
+#if defined(__x86_64__)
         case BlendPath::Avx2:
             return cpuHasAvx2();
 #endif

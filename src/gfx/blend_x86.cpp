@@ -7,9 +7,13 @@
 // sum is exact.
 #include "gfx/blend_x86.h"
 
-#if defined(__x86_64__)
+#if defined(QUENBY_SSE2_PATHS)
 
+#if defined(__x86_64__)
 #include <immintrin.h>
+#else
+#include <emmintrin.h>
+#endif
 
 #include "gfx/blend.h"
 #include "gfx/blend_runs.h"
@@ -81,6 +85,7 @@ struct Sse2Ops {
     }
 };
 
+#if defined(__x86_64__)
 [[gnu::target("avx2")]] inline __m256i load8(const void* p) {
     return _mm256_loadu_si256(static_cast<const __m256i*>(p));
 }
@@ -143,6 +148,7 @@ struct Avx2Ops {
         }
     }
 };
+#endif
 
 }  // namespace
 
@@ -155,6 +161,7 @@ void drawRunRowsSse2(std::uint32_t* dst, int dstStride, const std::uint32_t* src
     walkRuns<Sse2Ops>(dst, dstStride, src, width, rows, runs, end);
 }
 
+#if defined(__x86_64__)
 [[gnu::target("avx2")]] void blendSpanAvx2(std::uint32_t* dst, const std::uint32_t* src,
                                            int count) {
     blendAvx2(dst, src, count);
@@ -173,6 +180,7 @@ bool cpuHasAvx2() {
     }();
     return has;
 }
+#endif
 
 }  // namespace quenby
 

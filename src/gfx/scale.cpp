@@ -42,6 +42,8 @@ struct ScalePath {
 ScalePath scalePathOf(BlendPath path) {
 #if defined(__x86_64__)
     if (path == BlendPath::Avx2) return {widenRowAvx2, copyRowStreamingAvx2, streamingDone, true};
+#endif
+#if defined(__x86_64__) || defined(__wasm_simd128__)
     if (path == BlendPath::Sse2) return {widenRowSse2, copyRow, noFence, false};
 #endif
     (void)path;

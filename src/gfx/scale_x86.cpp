@@ -6,9 +6,13 @@
 // permutes by a lane vector and takes any factor.
 #include "gfx/scale_x86.h"
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__wasm_simd128__)
 
+#if defined(__x86_64__)
 #include <immintrin.h>
+#else
+#include <emmintrin.h>
+#endif
 
 #include <cstdint>
 #include <cstring>
@@ -29,11 +33,17 @@ constexpr int shuffleOf() {
            ((4 * Block + 2) / Factor) << 4 | ((4 * Block + 3) / Factor) << 6;
 }
 
+// Output block Block of Factor; a function of its own, as emscripten's
+// _mm_shuffle_epi32 is a macro that cannot stand in a fold expression.
+template <int Factor, int Block>
+inline void widenBlock(std::uint32_t* dst, __m128i pixels) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * Block),
+                     _mm_shuffle_epi32(pixels, (shuffleOf<Factor, Block>())));
+}
+
 template <int Factor, std::size_t... Block>
 inline void widenFour(std::uint32_t* dst, __m128i pixels, std::index_sequence<Block...>) {
-    (_mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * Block),
-                      _mm_shuffle_epi32(pixels, (shuffleOf<Factor, int(Block)>()))),
-     ...);
+    (widenBlock<Factor, int(Block)>(dst, pixels), ...);
 }
 
 template <int Factor>
@@ -45,10 +55,6 @@ void widenSse2(std::uint32_t* dst, const std::uint32_t* src, int width) {
     }
     widenTail(dst + x * Factor, src + x, width - x, Factor);
 }
-
-// Factors past this take the one-pixel path on AVX2 too; a full screen
-// needs far less.
-constexpr int kMaxVectorFactor = 16;
 
 }  // namespace
 
@@ -83,6 +89,11 @@ void widenRowSse2(std::uint32_t* dst, const std::uint32_t* src, int width, int f
             break;
     }
 }
+
+#if defined(__x86_64__)
+// Factors past this take the one-pixel path on AVX2 too; a full screen
+// needs far less.
+constexpr int kMaxVectorFactor = 16;
 
 [[gnu::target("avx2")]] void widenRowAvx2(std::uint32_t* dst, const std::uint32_t* src, int width,
                                           int factor) {
@@ -128,6 +139,7 @@ void widenRowSse2(std::uint32_t* dst, const std::uint32_t* src, int width, int f
 void streamingDone() {
     _mm_sfence();
 }
+#endif
 
 }  // namespace quenby
 

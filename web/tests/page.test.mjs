@@ -460,3 +460,21 @@ test("an unknown user gets the account page and the retry caption", async () => 
   assert.deepEqual(answer.captions, ["sending", "again"]);
   assert.deepEqual(answer.pages, [`http://${servers.redirectHost}/redirect.asp?gameid=38&button=new_user`]);
 });
+
+test("the blit's vector paths give the scalar reference's bits in the browser", async () => {
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  await page.goto(`${servers.origin}/draw_paths.html`);
+  await page.waitForFunction(() => window.drawPaths !== undefined, null, { timeout: 120000 });
+  const { status, lines } = await page.evaluate(() => window.drawPaths);
+  const output = lines.join("\n");
+  assert.equal(status, 0, output);
+  // The SSE2 instances ran on WebAssembly SIMD, not skipped; AVX2 is x86 only.
+  for (const name of ["BlendSpanAtEveryLengthAndAlignment", "BlendSpanIsExactForEveryAlphaAndChannelPair",
+                      "DrawMatchesTheRuleEverywhere", "ScaleWholeGivesTheBitsOfTheReference"]) {
+    assert.match(output, new RegExp(`\\[       OK \\] Paths/DrawPathTest\\.${name}/sse2 `), output);
+  }
+  assert.match(output, /\[  SKIPPED \] Paths\/DrawPathTest\.DrawMatchesTheRuleEverywhere\/avx2/);
+  assert.match(output, /\[  PASSED  \]/);
+  await context.close();
+});

@@ -29,6 +29,15 @@ const benchPage = `<!doctype html><meta charset="utf-8"><title>bench</title>
 <script src="/bench/quenby_web_bench.js"></script>
 <script>createBenchModule().then((m) => { window.bench = m; });</script>`;
 
+// The blit's tests compiled for the browser: their output and exit status.
+const drawPathsPage = `<!doctype html><meta charset="utf-8"><title>draw paths</title>
+<script src="/checks/quenby_web_draw_paths.js"></script>
+<script>
+  const lines = [];
+  createDrawPathsModule({ print: (line) => lines.push(line), printErr: (line) => lines.push(line),
+                          onExit: (status) => { window.drawPaths = { status, lines }; } });
+</script>`;
+
 function listen(handler) {
   return new Promise((resolve) => {
     const server = http.createServer(handler);
@@ -68,7 +77,7 @@ async function scoreServer(answer, allowOrigin) {
 export async function startServers() {
   const page = await listen((request, response) => {
     const url = new URL(request.url, "http://127.0.0.1");
-    const pages = { "/checks.html": checksPage, "/bench.html": benchPage };
+    const pages = { "/checks.html": checksPage, "/bench.html": benchPage, "/draw_paths.html": drawPathsPage };
     if (pages[url.pathname]) {
       response.writeHead(200, { "Content-Type": types[".html"] }).end(pages[url.pathname]);
       return;
