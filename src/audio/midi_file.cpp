@@ -173,4 +173,31 @@ std::set<int> tuneProgramsIn(const ResourceTable& resources) {
     return programs;
 }
 
+std::map<int, std::set<int>> tuneKeysIn(const ResourceTable& resources) {
+    constexpr int kDrumChannel = 9;
+    std::map<int, std::set<int>> keys;
+    for (const ResourceEntry& entry : resources.entries()) {
+        if (entry.type != ResourceType::RawData) continue;
+        std::uint8_t runningStatus = 0;
+        auto tune = readMidiFile({entry.begin, entry.end}, runningStatus);
+        if (!tune) continue;
+        std::set<int> programs[16], played[16];
+        for (auto& chosen : programs) chosen.insert(0);
+        for (const MidiEvent& e : tune->events) {
+            if (e.event >> 24 != kMidiEventShort) continue;
+            int channel = int(e.event & 0x0F), data1 = int(e.event >> 8 & 0x7F);
+            if ((e.event & 0xF0) == 0xC0) programs[channel].insert(data1);
+            if ((e.event & 0xF0) == 0x90 && (e.event >> 16 & 0x7F) != 0)
+                played[channel].insert(data1);
+        }
+        for (int channel = 0; channel < 16; ++channel) {
+            for (int program : programs[channel]) {
+                std::set<int>& to = keys[(channel == kDrumChannel ? 128 : 0) + program];
+                to.insert(played[channel].begin(), played[channel].end());
+            }
+        }
+    }
+    return keys;
+}
+
 }  // namespace quenby

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <span>
@@ -32,5 +33,10 @@ std::set<int> programsChosen(const MidiTune& tune);
 // The programs chosen by the tunes (the raw-data resources that are MIDI
 // files) of a resource table.
 std::set<int> tuneProgramsIn(const ResourceTable& resources);
+
+// The keys that the tunes' notes may sound on each program, a program of
+// the drum channel (the tenth) counted as 128 + program: every program
+// chosen on a channel (and 0, where it starts) with every key played there.
+std::map<int, std::set<int>> tuneKeysIn(const ResourceTable& resources);
 
 }  // namespace quenby

@@ -185,6 +185,45 @@ TEST(FluidSynthesizer, TheTunesSoundTheSameWithOnlyTheirProgramsLoaded) {
     setModuleResources(nullptr);
 }
 
+std::vector<std::uint8_t> fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(PackedSoundfont, KeepsOnlyTheSamplesTheNotesReachAndRefusesBrokenFiles) {
+    auto soundfont = defaultSoundfont();
+    if (!soundfont) GTEST_SKIP() << "no soundfont on this machine";
+    std::vector<std::uint8_t> whole = fileBytes(*soundfont);
+    // The tunes' notes need far less than the whole file (the tunes sound
+    // the same from it: tools/soundfont_pack's test).
+    auto keys = tuneKeysIn(embeddedResources());
+    ASSERT_TRUE(keys.contains(65) && keys.contains(33)) << "programs of tune 271";
+    ASSERT_TRUE(keys.contains(128)) << "the drum kit";
+    auto tunes = packSoundfont(whole, keys);
+    ASSERT_TRUE(tunes);
+    EXPECT_LT(tunes->size(), whole.size() / 3);
+    // One piano key holds fewer samples than the whole keyboard.
+    auto oneKey = packSoundfont(whole, {{0, {60}}});
+    auto keyboard = packSoundfont(whole, {{0, {24, 36, 48, 60, 72, 84, 96}}});
+    ASSERT_TRUE(oneKey && keyboard);
+    EXPECT_LT(oneKey->size(), keyboard->size());
+    // Packing the packed file again changes nothing.
+    EXPECT_EQ(packSoundfont(*keyboard, {{0, {24, 36, 48, 60, 72, 84, 96}}}), keyboard);
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<std::uint8_t>&)> spoil;
+    } cases[] = {
+        {"not a RIFF file", [](auto& d) { d[0] = 'X'; }},
+        {"cut inside the sample data", [](auto& d) { d.resize(d.size() / 2); }},
+        {"the INFO list's type spoilt", [](auto& d) { d[20] = 'X'; }},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> data = whole;
+        c.spoil(data);
+        EXPECT_FALSE(packSoundfont(data, {{0, {60}}})) << c.what;
+    }
+}
+
 TEST(FluidSynthesizer, AProgramLeftOutPlaysAsFluidSynthPlaysAMissingOne) {
     // Program 12 (a marimba) is left out, so FluidSynth falls back to
     // program 0 of bank 0, as for any program its soundfont lacks.

@@ -204,8 +204,7 @@ int closeSubset(void* handle) {
 bool loadSubset(fluid_settings_t* settings, fluid_synth_t* synth, const std::string& soundfont,
                 std::set<int> programs, std::string& name) {
     const FluidLibrary& f = *fluid();
-    programs.insert(0);
-    auto subset = readSoundfontSubset(soundfont, programs);
+    auto subset = readSoundfontSubset(soundfont, presetsForTunes(std::move(programs)));
     if (!subset) return false;
     fluid_sfloader_t* loader = f.newDefaultLoader(settings);
     if (!loader) return false;
