@@ -18,6 +18,7 @@
   let busy = false;      // a call into the module waits (network, a question)
   let ended = false;     // "Avsluta"
   let openDialog = null; // { element, controls: Map(id -> element), defaultId, cancelId }
+  let fullScreenCommand = 0; // the menu item the page takes itself
   const buttons = [];
   const questions = [];  // open question boxes, innermost last
 
@@ -36,13 +37,17 @@
     return 0x10000 + hash;
   }
 
-  // The largest whole number of device pixels per picture pixel that fits.
+  // The largest whole number of device pixels per picture pixel with which
+  // the window (menu bar, picture and buttons, all scaled) fits: each
+  // candidate is laid out and measured, since the menu bar's height grows
+  // with the scale.
   function fitScale() {
     const ratio = window.devicePixelRatio || 1;
-    const menuHeight = menubar.getBoundingClientRect().height || 20;
-    const across = Math.floor((window.innerWidth * ratio) / 554);
-    const down = Math.floor(((window.innerHeight - menuHeight) * ratio) / 300);
-    const devicePixels = Math.max(1, Math.min(across, down));
+    let devicePixels = Math.max(1, Math.floor((window.innerWidth * ratio) / 554));
+    for (; devicePixels > 1; --devicePixels) {
+      windowBox.style.setProperty("--scale", String(devicePixels / ratio));
+      if (windowBox.getBoundingClientRect().height <= window.innerHeight) break;
+    }
     windowBox.style.setProperty("--scale", String(devicePixels / ratio));
   }
   window.addEventListener("resize", fitScale);
@@ -85,13 +90,39 @@
         row.addEventListener("click", (event) => {
           event.stopPropagation();
           closeMenus();
-          if (entry.enabled) call("quenby_command", entry.id);
+          if (entry.id === fullScreenCommand) toggleFullScreen();
+          else if (entry.enabled) call("quenby_command", entry.id);
         });
       }
       drop.appendChild(row);
     }
     return drop;
   }
+
+  // Full screen through the browser: the whole page, the picture at the
+  // largest whole scale the screen allows. The menu item and the button
+  // show the state, whoever changed it (Escape, F11).
+  const fullScreenButton = document.getElementById("fullscreen");
+  function toggleFullScreen() {
+    if (document.fullscreenElement) {
+      document.exitFullscreen().catch(() => {});
+    } else if (document.documentElement.requestFullscreen) {
+      document.documentElement.requestFullscreen().catch(() => {});
+    }
+  }
+  function showFullScreen() {
+    const on = !!document.fullscreenElement;
+    fullScreenButton.setAttribute("aria-pressed", on ? "true" : "false");
+    if (fullScreenCommand) page.setMenuChecked(fullScreenCommand, on);
+    const item = menubar.querySelector(`.item[data-id="${fullScreenCommand}"]`);
+    if (item) fullScreenButton.title = item.textContent.replace(/\t.*$/, "");
+  }
+  fullScreenButton.addEventListener("mousedown", (event) => event.preventDefault());
+  fullScreenButton.addEventListener("click", toggleFullScreen);
+  document.addEventListener("fullscreenchange", () => {
+    showFullScreen();
+    fitScale();
+  });
 
   function closeMenus() {
     for (const top of menubar.querySelectorAll(".top.open")) top.classList.remove("open");
@@ -130,6 +161,7 @@
         }
         menubar.appendChild(top);
       }
+      showFullScreen();
       fitScale();
     },
     setMenuChecked(id, checked) {
@@ -313,11 +345,18 @@
 
     quit() {
       ended = true;
-      audio.suspend();
+      audio.end();
+    },
+
+    // The menu item the page takes itself: full screen.
+    setFullScreenCommand(id) {
+      fullScreenCommand = id;
+      showFullScreen();
     },
   };
   window.quenbyPage = page;
 
+  const browserKeys = new Set(["F5", "F11", "F12", "Tab", "Backspace"]);
   function onKey(event, down) {
     audio.start();
     if (questions.length) {
@@ -348,8 +387,11 @@
     const code = virtualKey(event);
     if (!code) return;
     // The arrows, Space, Enter and F1 belong to the game: no scrolling,
-    // no help page, no button press.
-    if (!event.altKey && !event.ctrlKey && !event.metaKey) event.preventDefault();
+    // no help page, no button press. Reload, full screen, the developer
+    // tools, focus moves and text editing keep the browser's meaning.
+    if (!event.altKey && !event.ctrlKey && !event.metaKey && !browserKeys.has(event.code)) {
+      event.preventDefault();
+    }
     if (down && event.repeat) return;
     call("quenby_key", code, down ? 1 : 0);
   }
@@ -365,9 +407,10 @@
     if (document.hidden) {
       call("quenby_release_keys");
       call("quenby_save_time");
-      audio.suspend();
+      audio.setHidden(true);
     } else {
       call("quenby_resume");
+      audio.setHidden(false);
     }
   });
   window.addEventListener("pagehide", () => call("quenby_save_time"));
@@ -384,14 +427,47 @@
     if (/^QUENBY_[A-Z_]+$/.test(name)) environment[name] = value;
   }
 
-  // The module runs from bytes the page fetched itself, and the same bytes
-  // are its own file (/quenby/module.wasm): their checksum and length name
-  // the build in a score report, as the desktop's executable does.
+  // The loading screen: the game module's bytes as they arrive (the build
+  // writes their count into the page), until the game runs.
+  const loading = document.getElementById("loading");
+  const loadingBar = document.getElementById("loading-bar");
+  const wasmBytes = Number(document.querySelector('meta[name="quenby-wasm-bytes"]')?.content) || 0;
+  function showProgress(received) {
+    if (wasmBytes > 0) loadingBar.value = Math.min(received / wasmBytes, 1);
+  }
+  function counted(answer) {
+    if (!answer.ok) throw new Error("quenby_cruise.wasm: HTTP " + answer.status);
+    let received = 0;
+    const reader = answer.body.getReader();
+    const body = new ReadableStream({
+      async pull(controller) {
+        const { done, value } = await reader.read();
+        if (done) {
+          controller.close();
+          return;
+        }
+        received += value.length;
+        showProgress(received);
+        controller.enqueue(value);
+      },
+    });
+    return new Response(body, { headers: { "Content-Type": "application/wasm" } });
+  }
+
+  // Every file of the page is kept by the service worker, so the game also
+  // starts without a network after one visit; it is registered once the
+  // music is in, so that its copying finds the files in the browser's cache.
+  function keepOffline() {
+    if (!("serviceWorker" in navigator) || !window.isSecureContext) return;
+    navigator.serviceWorker.register("service_worker.js").catch((error) => console.warn(error));
+  }
+
+  // The module runs from bytes the page fetched itself (counted for the
+  // loading screen), and the same bytes are its own file
+  // (/quenby/module.wasm): their checksum and length name the build in a
+  // score report, as the desktop's executable does.
   fetch("quenby_cruise.wasm")
-    .then((answer) => {
-      if (!answer.ok) throw new Error(`quenby_cruise.wasm: ${answer.status}`);
-      return answer.arrayBuffer();
-    })
+    .then((answer) => counted(answer).arrayBuffer())
     .then((bytes) => createQuenbyModule({
       wasmBinary: bytes,
       preRun: [(m) => {
@@ -408,7 +484,18 @@
       fitScale();
       module._quenby_start(audio.context.sampleRate);
       fitScale();
+      loadingBar.value = 1;
+      loading.hidden = true;
+      window.quenbyReadyAt = performance.now();
       window.quenbyReady = true;
       requestAnimationFrame(frame);
+      audio.loadSynth().then(keepOffline, (error) => {
+        console.warn(error);
+        keepOffline();
+      });
+    })
+    .catch((error) => {
+      loading.classList.add("failed");
+      console.error(error);
     });
 })();

@@ -1,9 +1,13 @@
 // The page's sound: the effects as Web Audio buffers, each play a buffer
 // source through a gain per side, and the music from the game's MIDI
 // sequencer (in the module), which plays its events on js-synthesizer
-// (FluidSynth compiled for the web) and is pulled by a script processor.
-// Music and effects have a gain each (the player's volumes) and meet in one
-// master gain, which an analyser watches.
+// (FluidSynth compiled for the web); the page renders its blocks when the
+// music processor of page_audio_worklet.js asks for them. Music and effects
+// have a gain each (the player's volumes) and meet in one master gain, then
+// a limiter that keeps the sum within full scale, which an analyser
+// watches. The context runs only while something may sound: after the
+// player's first key or click (the browser's rule), and not while the game
+// is paused, its tab hidden, or music and effects both switched off.
 "use strict";
 
 window.quenbyAudio = (() => {
@@ -26,43 +30,71 @@ window.quenbyAudio = (() => {
   let left = new Float32Array(0);
   let right = new Float32Array(0);
 
-  const music = context.createScriptProcessor(2048, 0, 2);
-  music.onaudioprocess = (event) => {
-    const outL = event.outputBuffer.getChannelData(0);
-    const outR = event.outputBuffer.getChannelData(1);
-    if (!synthReady || !module || !canRender()) {
-      outL.fill(0);
-      outR.fill(0);
-      return;
-    }
-    const frames = outL.length;
-    const at = module._quenby_render_music(frames) >> 2;
-    const samples = module.HEAPF32;
-    for (let i = 0; i < frames; ++i) {
-      outL[i] = samples[at + 2 * i];
-      outR[i] = samples[at + 2 * i + 1];
-    }
-  };
-  music.connect(musicGain);
+  // What holds the context: the first gesture not yet seen, the game's
+  // pause, a hidden tab or an ended game, the sound switched off.
+  const state = { unlocked: false, paused: false, hidden: false, ended: false, switchedOff: false };
+  function apply() {
+    const run = state.unlocked && !state.paused && !state.hidden && !state.ended && !state.switchedOff;
+    if (run) context.resume(); else context.suspend();
+  }
 
-  // The soundfont loads while the page starts; the tunes sound once it is
-  // in and the player has pressed a key or clicked (the browser's rule).
-  // FluidSynth's own log stays quiet, as on the desktop.
-  const synthLoaded = JSSynth.waitForReady()
-    .then(() => {
-      JSSynth.disableLogging(JSSynth.LogLevel.Panic);
-      return fetch("TimGM6mb.sf2");
-    })
-    .then((answer) => {
+  // The processors: the limiter goes between the master gain and the
+  // analyser, the music node feeds the music gain.
+  const processorsReady = context.audioWorklet.addModule("page_audio_worklet.js").then(() => {
+    const limiter = new AudioWorkletNode(context, "quenby-limiter", { outputChannelCount: [2] });
+    master.disconnect();
+    master.connect(limiter);
+    limiter.connect(analyser);
+    const music = new AudioWorkletNode(context, "quenby-music",
+                                       { numberOfInputs: 0, outputChannelCount: [2] });
+    music.port.onmessage = (event) => {
+      const frames = event.data;
+      const block = new Float32Array(2 * frames);
+      if (synthReady && module && canRender()) {
+        const at = module._quenby_render_music(frames) >> 2;
+        block.set(module.HEAPF32.subarray(at, at + 2 * frames));
+      }
+      music.port.postMessage(block, [block.buffer]);
+    };
+    music.connect(musicGain);
+  });
+
+  function loadScript(src) {
+    return new Promise((resolve, reject) => {
+      const script = document.createElement("script");
+      script.src = src;
+      script.onload = resolve;
+      script.onerror = () => reject(new Error("could not load " + src));
+      document.head.appendChild(script);
+    });
+  }
+
+  // The synthesizer and the tunes' soundfont load once the game runs, so
+  // that they do not share the line with the game's own files. FluidSynth's
+  // own log stays quiet, as on the desktop.
+  let synthLoaded = null;
+  function loadSynth() {
+    if (synthLoaded) return synthLoaded;
+    const soundfont = fetch("tunes.sf2").then((answer) => {
       if (!answer.ok) throw new Error("soundfont: HTTP " + answer.status);
       return answer.arrayBuffer();
-    })
-    .then((bytes) => {
-      synth = new JSSynth.Synthesizer();
-      synth.init(context.sampleRate);
-      return synth.loadSFont(bytes);
-    })
-    .then(() => { synthReady = true; });
+    });
+    synthLoaded = loadScript("libfluidsynth.js")
+      .then(() => loadScript("js-synthesizer.js"))
+      .then(() => JSSynth.waitForReady())
+      .then(() => {
+        JSSynth.disableLogging(JSSynth.LogLevel.Panic);
+        return soundfont;
+      })
+      .then((bytes) => {
+        synth = new JSSynth.Synthesizer();
+        synth.init(context.sampleRate);
+        return synth.loadSFont(bytes);
+      })
+      .then(() => processorsReady)
+      .then(() => { synthReady = true; });
+    return synthLoaded;
+  }
 
   function connectSides(entry, source) {
     const merger = context.createChannelMerger(2);
@@ -86,19 +118,35 @@ window.quenbyAudio = (() => {
   return {
     context,
     analyser,
-    synthLoaded,
+    master,
+    processorsReady,
+    loadSynth,
     get synthReady() { return synthReady; },
 
     attach(loadedModule, renderAllowed) {
       module = loadedModule;
       canRender = renderAllowed;
     },
+    // A key or click: the context may run from now on.
     start() {
-      if (context.state !== "running") context.resume();
+      state.unlocked = true;
+      apply();
     },
-    suspend() { context.suspend(); },
+    setHidden(hidden) {
+      state.hidden = hidden;
+      apply();
+    },
+    end() {
+      state.ended = true;
+      apply();
+    },
     setPaused(paused) {
-      if (paused) context.suspend(); else context.resume();
+      state.paused = paused;
+      apply();
+    },
+    setSwitchedOff(off) {
+      state.switchedOff = off;
+      apply();
     },
     // Volumes glide to their new gain over some 20 ms, so they do not click.
     setMusicGain(gain) { musicGain.gain.setTargetAtTime(gain, context.currentTime, 0.02); },

@@ -29,6 +29,7 @@ EM_JS(void, audioSetGains, (int id, float left, float right), {
 EM_JS(void, audioSetMusicGain, (float gain), { window.quenbyAudio.setMusicGain(gain); });
 EM_JS(void, audioSetEffectsGain, (float gain), { window.quenbyAudio.setEffectsGain(gain); });
 EM_JS(void, audioSetPaused, (int paused), { window.quenbyAudio.setPaused(!!paused); });
+EM_JS(void, audioSetSwitchedOff, (int off), { window.quenbyAudio.setSwitchedOff(!!off); });
 EM_JS(void, synthMessage, (int status, int data1, int data2), {
     window.quenbyAudio.synthMessage(status, data1, data2);
 });
@@ -138,6 +139,11 @@ void WebSoundOutput::setEffectsGain(float gain) {
 
 void WebSoundOutput::setPaused(bool paused) {
     audioSetPaused(paused);
+}
+
+bool WebSoundOutput::setSwitchedOff(bool off) {
+    audioSetSwitchedOff(off);
+    return true;
 }
 
 const float* WebSoundOutput::renderMusic(std::size_t frames) {

@@ -30,6 +30,9 @@ public:
     void setEffectsGain(float gain) override;
     // The page's audio context stops and starts again.
     void setPaused(bool paused) override;
+    // The page's audio graph stops while switched off, as the desktop
+    // closes its device.
+    bool setSwitchedOff(bool off) override;
 
     // The next frames of music, interleaved stereo, valid until the next call.
     const float* renderMusic(std::size_t frames);

@@ -19,6 +19,7 @@ namespace {
 // JavaScript of the page, laid out as JavaScript.
 // clang-format off
 EM_JS(void, pageSetMenu, (const char* json), { window.quenbyPage.setMenu(JSON.parse(UTF8ToString(json))); });
+EM_JS(void, pageSetFullScreenCommand, (int id), { window.quenbyPage.setFullScreenCommand(id); });
 EM_JS(void, pageSetMenuChecked, (int id, int checked), { window.quenbyPage.setMenuChecked(id, !!checked); });
 EM_JS(void, pageCreateButton, (int index, const char* caption, int multiLine, int x, int y, int width, int height), {
     window.quenbyPage.createButton(index, UTF8ToString(caption), !!multiLine, x, y, width, height);
@@ -55,15 +56,15 @@ void setChecked(std::vector<MenuItem>& items, int commandId, bool checked) {
     }
 }
 
-// Full screen, zoom and the automatic pause are the desktop window's: the
-// page always takes the largest whole scale that fits and always pauses
-// while its tab is hidden, so their items are left out of its menu, with the
-// separators that would then stand alone. So is the line that says why the
-// desktop's settings file could not be written.
+// Zoom and the automatic pause are the desktop window's: the page always
+// takes the largest whole scale that fits and always pauses while its tab is
+// hidden, so their items are left out of its menu, with the separators that
+// would then stand alone. So is the line that says why the desktop's
+// settings file could not be written. Full screen stays: the page itself
+// takes it (the browser grants it only inside the click).
 bool isDesktopWindowCommand(const MenuItem& item) {
     if (item.popup || item.separator) return false;
-    return item.id == command::kFullScreen || item.id == command::kAutoPause ||
-           item.id == command::kSettingsUnsaved ||
+    return item.id == command::kAutoPause || item.id == command::kSettingsUnsaved ||
            (item.id >= command::kZoom1x && item.id < command::kZoom1x + 4);
 }
 
@@ -90,6 +91,7 @@ bool WebWindow::setMenu(int resourceId) {
     if (!menu) return false;
     menu_ = std::move(*menu);
     removeDesktopWindowItems(menu_.items);
+    pageSetFullScreenCommand(command::kFullScreen);
     hasMenu_ = true;
     return true;
 }

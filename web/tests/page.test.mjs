@@ -121,12 +121,12 @@ test("the page loads without a console error and shows the title with the Swedis
   const menu = await page.$$eval("#menubar > .top", (tops) => tops.map((t) => t.firstChild.textContent));
   assert.deepEqual(menu.slice(0, 4),
                    ["[mnu_game]", "[mnu_info]", "[mnu_inet]", "[mnu_settings]"].map((k) => swedish.get(k)));
-  // The settings menu has the player's choices but not the desktop window's
-  // own items (full screen 40161, zoom 40162-40165, automatic pause 40166,
-  // the line about the settings file 40167).
+  // The settings menu has the player's choices and full screen (40161), but
+  // not the desktop window's own items (zoom 40162-40165, automatic pause
+  // 40166, the line about the settings file 40167).
   const ids = await page.$$eval("#menubar .item[data-id]", (rows) => rows.map((r) => Number(r.dataset.id)));
   assert.ok(ids.includes(40101) && ids.includes(40032), "language and music items are there");
-  assert.deepEqual(ids.filter((id) => id >= 40161 && id <= 40167), []);
+  assert.deepEqual(ids.filter((id) => id >= 40161 && id <= 40167), [40161]);
   const captions = await page.$$eval("#buttons button", (buttons) => buttons.map((b) => b.textContent));
   assert.deepEqual(captions, ["[bgrp_gamerules]", "[bgrp_compoinfo]", "[bgrp_reg]", "[bgrp_zentivowww]",
                               "[bgrp_clientwww]", "[bgrp_send]", "[bgrp_clientwww2]"]
@@ -476,5 +476,253 @@ test("the blit's vector paths give the scalar reference's bits in the browser", 
   }
   assert.match(output, /\[  SKIPPED \] Paths\/DrawPathTest\.DrawMatchesTheRuleEverywhere\/avx2/);
   assert.match(output, /\[  PASSED  \]/);
+  await context.close();
+});
+
+test("the page swallows the game's keys but leaves reload, full screen, the tools, Tab and Backspace to the browser", async () => {
+  const { context, page } = await openGame();
+  const prevented = await page.evaluate(() => Object.fromEntries(
+    ["F5", "F11", "F12", "Tab", "Backspace", "Space", "ArrowUp", "Enter", "F1", "KeyP"].map((code) => {
+      const event = new KeyboardEvent("keydown", { code, key: code, bubbles: true, cancelable: true });
+      window.dispatchEvent(event);
+      window.dispatchEvent(new KeyboardEvent("keyup", { code, key: code, bubbles: true, cancelable: true }));
+      return [code, event.defaultPrevented];
+    })));
+  assert.deepEqual(prevented, { F5: false, F11: false, F12: false, Tab: false, Backspace: false,
+                                Space: true, ArrowUp: true, Enter: true, F1: true, KeyP: true });
+  await context.close();
+});
+
+test("the full-screen button and the menu item take the page to full screen and back", async () => {
+  const { context, page, errors } = await openGame();
+  const state = () => page.evaluate(() => [!!document.fullscreenElement,
+    document.querySelector('#menubar .item[data-id="40161"]').classList.contains("checked"),
+    document.getElementById("fullscreen").getAttribute("aria-pressed")]);
+  const pressed = (value) => page.waitForFunction(
+    (value) => document.getElementById("fullscreen").getAttribute("aria-pressed") === value, value);
+  await page.click("#fullscreen");
+  await pressed("true");
+  assert.deepEqual(await state(), [true, true, "true"]);
+  await page.click("#fullscreen");
+  await pressed("false");
+  assert.deepEqual(await state(), [false, false, "false"]);
+  await chooseSetting(page, 40161);
+  await pressed("true");
+  assert.deepEqual(await state(), [true, true, "true"]);
+  await chooseSetting(page, 40161);
+  await pressed("false");
+  assert.deepEqual(await state(), [false, false, "false"]);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test("growing the window picks the largest scale at which the whole window fits", async () => {
+  const context = await browser.newContext({ viewport: { width: 600, height: 360 } });
+  const page = await context.newPage();
+  await page.goto(`${servers.origin}/index.html`);
+  await page.waitForFunction(() => window.quenbyReady === true);
+  const shown = () => page.evaluate(() => ({
+    picture: document.getElementById("screen").getBoundingClientRect().width,
+    bottom: document.getElementById("window").getBoundingClientRect().bottom,
+  }));
+  assert.equal((await shown()).picture, 420);
+  await page.setViewportSize({ width: 1700, height: 930 });
+  await page.waitForTimeout(300);
+  // Three times would be 900 pixels of picture under a menu bar three times
+  // as high: more than 930. Twice fits.
+  const grown = await shown();
+  assert.equal(grown.picture, 840);
+  assert.ok(grown.bottom <= 930, `the window ends at ${grown.bottom}`);
+  await page.setViewportSize({ width: 1700, height: 1000 });
+  await page.waitForTimeout(300);
+  const taller = await shown();
+  assert.equal(taller.picture, 1260);
+  assert.ok(taller.bottom <= 1000, `the window ends at ${taller.bottom}`);
+  await context.close();
+});
+
+test("the loading screen shows the module's progress and goes once the game runs", async () => {
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  const cdp = await context.newCDPSession(page);
+  await cdp.send("Network.enable");
+  await cdp.send("Network.emulateNetworkConditions",
+                 { offline: false, latency: 40, downloadThroughput: 4e6 / 8, uploadThroughput: 4e6 / 8 });
+  await page.goto(`${servers.origin}/index.html`, { waitUntil: "commit" });
+  const seen = new Set();
+  for (let i = 0; i < 300; ++i) {
+    const now = await page.evaluate(() => ({
+      shown: !!document.getElementById("loading") && !document.getElementById("loading").hidden,
+      value: document.getElementById("loading-bar")?.value ?? 0,
+      ready: window.quenbyReady === true,
+    })).catch(() => null);
+    if (!now) continue;
+    if (now.shown && now.value > 0.05 && now.value < 0.95) seen.add("partway");
+    if (now.ready) {
+      assert.equal(now.shown, false);
+      seen.add("ready");
+      break;
+    }
+    await page.waitForTimeout(20);
+  }
+  assert.deepEqual([...seen].sort(), ["partway", "ready"]);
+  await context.close();
+});
+
+test("the files come compressed, the game module before the synthesizer", async () => {
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  const answers = [];
+  page.on("response", (response) => answers.push(response));
+  await page.goto(`${servers.origin}/index.html`);
+  await page.waitForFunction(() => window.quenbyReady === true);
+  await page.keyboard.press("ArrowLeft");
+  await page.waitForFunction(() => window.quenbyAudio.synthReady, null, { timeout: 20000 });
+  const encodingOf = async (name) => {
+    const answer = answers.find((a) => new URL(a.url()).pathname === "/" + name);
+    assert.ok(answer, `no request for ${name}`);
+    return (await answer.allHeaders())["content-encoding"];
+  };
+  for (const name of ["quenby_cruise.wasm", "quenby_cruise.js", "libfluidsynth.js", "tunes.sf2", "page.js"]) {
+    assert.equal(await encodingOf(name), "br", name);
+  }
+  const order = answers.map((a) => new URL(a.url()).pathname);
+  assert.ok(order.indexOf("/quenby_cruise.wasm") < order.indexOf("/libfluidsynth.js"), order.join(" "));
+  await context.close();
+});
+
+test("after one visit the game starts and plays with the network gone", async () => {
+  const { context, page, errors } = await openGame();
+  await page.keyboard.press("ArrowLeft");
+  await page.waitForFunction(() => window.quenbyAudio.synthReady, null, { timeout: 20000 });
+  // The worker is in charge once it copied every file.
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await page.waitForFunction(() => !!navigator.serviceWorker.controller, null, { timeout: 20000 });
+  await context.setOffline(true);
+  await page.reload();
+  await page.waitForFunction(() => window.quenbyReady === true, null, { timeout: 20000 });
+  await page.waitForFunction(() => window.quenbyAudio.synthReady, null, { timeout: 20000 });
+  assert.ok(await page.evaluate(() => !!navigator.serviceWorker.controller), "no service worker answered");
+  await page.waitForTimeout(500);
+  await page.keyboard.press("Space");
+  assert.ok(await waitForPictureChange(page, 0, 0, 420, 300, 20, 5000), "Space did not leave the title");
+  let moving = 0;
+  for (let i = 0; i < 12 && moving < 3; ++i) {
+    await page.waitForTimeout(250);
+    const [before, after] = await bandTwice(page, 250, 35, 120);
+    if (movedLeft(before, after, 420, 35)) ++moving;
+  }
+  assert.ok(moving >= 3, "the road did not scroll");
+  assert.deepEqual(errors, []);
+  // Offline indeed: a file that was never kept does not come.
+  assert.equal(await page.evaluate(() => fetch("never-kept.txt").then(() => "came", () => "failed")), "failed");
+  await context.close();
+});
+
+test("the manifest names the game in both languages with its icons", async () => {
+  const { context, page } = await openGame();
+  const manifest = await page.evaluate(async () => {
+    const link = document.querySelector('link[rel="manifest"]');
+    return (await fetch(link.href)).json();
+  });
+  assert.equal(manifest.name, "Quenby Cruise (Tarvo Edition)");
+  assert.equal(manifest.lang, "sv");
+  assert.equal(manifest.translations.en.name, "Quenby Cruise (Tarvo Edition)");
+  assert.notEqual(manifest.description, manifest.translations.en.description);
+  assert.ok(!manifest.translations.en.description.includes("@"), manifest.translations.en.description);
+  const sizes = [];
+  for (const icon of manifest.icons) {
+    const size = await page.evaluate((src) => new Promise((resolve) => {
+      const image = new Image();
+      image.onload = () => resolve(`${image.naturalWidth}x${image.naturalHeight}`);
+      image.onerror = () => resolve("broken");
+      image.src = src;
+    }), icon.src);
+    assert.equal(size, icon.sizes, icon.src);
+    sizes.push(size);
+  }
+  assert.deepEqual(sizes, ["192x192", "512x512"]);
+  await context.close();
+});
+
+// The context's state once it settled.
+const audioState = (page) => page.evaluate(() => new Promise((resolve) => setTimeout(
+  () => resolve(window.quenbyAudio.context.state), 300)));
+
+test("the music plays through an audio worklet, never a script processor", async () => {
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  await page.addInitScript(() => {
+    window.scriptProcessors = 0;
+    const create = AudioContext.prototype.createScriptProcessor;
+    AudioContext.prototype.createScriptProcessor = function (...args) {
+      ++window.scriptProcessors;
+      return create.apply(this, args);
+    };
+  });
+  await page.goto(`${servers.origin}/index.html`);
+  await page.waitForFunction(() => window.quenbyReady === true);
+  await page.keyboard.press("ArrowLeft");
+  await page.waitForFunction(() => window.quenbyAudio.synthReady, null, { timeout: 20000 });
+  // The title tune: only the music sounds.
+  let peak = 0;
+  for (let i = 0; i < 40 && peak < 0.01; ++i) {
+    await page.waitForTimeout(100);
+    peak = await page.evaluate(() => window.quenbyAudio.peak());
+  }
+  assert.ok(peak >= 0.01, `peak ${peak}`);
+  assert.equal(await page.evaluate(() => window.scriptProcessors), 0);
+  await context.close();
+});
+
+test("the output stays within full scale however loud the mix", async () => {
+  const { context, page } = await openGame();
+  await page.keyboard.press("ArrowLeft");
+  await page.evaluate(() => window.quenbyAudio.processorsReady);
+  // Three times full scale into the mix.
+  const peaks = await page.evaluate(() => new Promise((resolve) => {
+    const audio = window.quenbyAudio;
+    const tone = audio.context.createOscillator();
+    const loud = audio.context.createGain();
+    loud.gain.value = 3;
+    tone.connect(loud).connect(audio.master);
+    tone.start();
+    const seen = [];
+    const timer = setInterval(() => {
+      seen.push(audio.peak());
+      if (seen.length === 20) {
+        clearInterval(timer);
+        tone.stop();
+        resolve(seen);
+      }
+    }, 50);
+  }));
+  const loudest = Math.max(...peaks);
+  assert.ok(loudest <= 1, `peak ${loudest}`);
+  assert.ok(peaks.slice(5).every((p) => p > 0.9), `the limiter let too little through: ${peaks}`);
+  await context.close();
+});
+
+test("the audio stops while music and effects are both off, and runs again when one is on", async () => {
+  const { context, page, errors } = await openGame();
+  await page.keyboard.press("ArrowLeft");
+  assert.equal(await audioState(page), "running");
+  await chooseSetting(page, 40033); // music off
+  assert.equal(await audioState(page), "running");
+  await chooseSetting(page, 40035); // effects off
+  assert.equal(await audioState(page), "suspended");
+  await page.keyboard.press("ArrowLeft");
+  assert.equal(await audioState(page), "suspended", "a key does not wake it");
+  await chooseSetting(page, 40034); // effects on
+  assert.equal(await audioState(page), "running");
+  // Both off survives a reload: the page starts with the graph stopped.
+  await chooseSetting(page, 40035);
+  await page.reload();
+  await page.waitForFunction(() => window.quenbyReady === true);
+  await page.keyboard.press("ArrowLeft");
+  assert.equal(await audioState(page), "suspended");
+  await chooseSetting(page, 40032);
+  assert.equal(await audioState(page), "running");
+  assert.deepEqual(errors, []);
   await context.close();
 });

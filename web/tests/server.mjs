@@ -1,5 +1,7 @@
 // The browser tests' servers on 127.0.0.1: the page (build-web/) with the
-// checks and benchmark modules, score servers that do or do not allow the page's origin,
+// checks and benchmark modules (its files sent brotli or gzip compressed
+// where the build made such copies and the browser takes them, with a
+// validator so that a kept copy is checked rather than sent again), score servers that do or do not allow the page's origin,
 // and a redirect host that records the pages the game opens.
 import http from "node:http";
 import fs from "node:fs";
@@ -14,6 +16,7 @@ export const benchDir = path.join(top, "build-web-cmake/bench");
 const types = {
   ".html": "text/html; charset=utf-8", ".js": "text/javascript", ".css": "text/css",
   ".wasm": "application/wasm", ".sf2": "application/octet-stream",
+  ".webmanifest": "application/manifest+json", ".png": "image/png",
 };
 
 const checksPage = `<!doctype html><meta charset="utf-8"><title>checks</title>
@@ -45,14 +48,33 @@ function listen(handler) {
   });
 }
 
-function serveFile(response, file) {
-  fs.readFile(file, (error, bytes) => {
-    if (error) {
+function serveFile(request, response, file) {
+  const accepted = request.headers["accept-encoding"] || "";
+  const encodings = [["br", ".br"], ["gzip", ".gz"]].filter(([name]) => accepted.includes(name));
+  const pick = [...encodings.map(([name, suffix]) => [name, file + suffix]), [null, file]]
+    .find(([, candidate]) => fs.existsSync(candidate));
+  const [encoding, sent] = pick;
+  fs.stat(sent, (statError, stat) => {
+    if (statError || !stat.isFile()) {
       response.writeHead(404).end();
       return;
     }
-    response.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream" });
-    response.end(bytes);
+    const tag = `"${stat.size}-${stat.mtimeMs}-${encoding || "identity"}"`;
+    const headers = { "Content-Type": types[path.extname(file)] || "application/octet-stream",
+                      "Cache-Control": "no-cache", ETag: tag, Vary: "Accept-Encoding" };
+    if (encoding) headers["Content-Encoding"] = encoding;
+    if (request.headers["if-none-match"] === tag) {
+      response.writeHead(304, headers).end();
+      return;
+    }
+    fs.readFile(sent, (error, bytes) => {
+      if (error) {
+        response.writeHead(404).end();
+        return;
+      }
+      response.writeHead(200, { ...headers, "Content-Length": bytes.length });
+      response.end(bytes);
+    });
   });
 }
 
@@ -92,7 +114,7 @@ export async function startServers() {
       response.writeHead(403).end();
       return;
     }
-    serveFile(response, file);
+    serveFile(request, response, file);
   });
   const opened = [];
   const redirect = await listen((request, response) => {
