@@ -645,9 +645,17 @@ test("the manifest names the game in both languages with its icons", async () =>
   await context.close();
 });
 
-// The context's state once it settled.
-const audioState = (page) => page.evaluate(() => new Promise((resolve) => setTimeout(
-  () => resolve(window.quenbyAudio.context.state), 300)));
+// The context's state once it settled: after 300 ms, or when it is the
+// expected one, within 5 s.
+const audioState = (page, expected) => page.evaluate((expected) => new Promise((resolve) => {
+  const context = window.quenbyAudio.context;
+  const end = performance.now() + 5000;
+  const look = () => {
+    if (context.state === expected || performance.now() > end) resolve(context.state);
+    else setTimeout(look, 50);
+  };
+  setTimeout(look, 300);
+}), expected);
 
 test("the music plays through an audio worklet, never a script processor", async () => {
   const context = await browser.newContext();
@@ -706,23 +714,24 @@ test("the output stays within full scale however loud the mix", async () => {
 test("the audio stops while music and effects are both off, and runs again when one is on", async () => {
   const { context, page, errors } = await openGame();
   await page.keyboard.press("ArrowLeft");
-  assert.equal(await audioState(page), "running");
+  assert.equal(await audioState(page, "running"), "running");
   await chooseSetting(page, 40033); // music off
-  assert.equal(await audioState(page), "running");
+  assert.equal(await audioState(page, "running"), "running");
   await chooseSetting(page, 40035); // effects off
-  assert.equal(await audioState(page), "suspended");
+  assert.equal(await audioState(page, "suspended"), "suspended");
   await page.keyboard.press("ArrowLeft");
-  assert.equal(await audioState(page), "suspended", "a key does not wake it");
+  assert.equal(await audioState(page, "suspended"), "suspended", "a key does not wake it");
   await chooseSetting(page, 40034); // effects on
-  assert.equal(await audioState(page), "running");
+  assert.equal(await audioState(page, "running"), "running");
   // Both off survives a reload: the page starts with the graph stopped.
   await chooseSetting(page, 40035);
+  assert.equal(await audioState(page, "suspended"), "suspended");
   await page.reload();
   await page.waitForFunction(() => window.quenbyReady === true);
   await page.keyboard.press("ArrowLeft");
-  assert.equal(await audioState(page), "suspended");
+  assert.equal(await audioState(page, "suspended"), "suspended");
   await chooseSetting(page, 40032);
-  assert.equal(await audioState(page), "running");
+  assert.equal(await audioState(page, "running"), "running");
   assert.deepEqual(errors, []);
   await context.close();
 });

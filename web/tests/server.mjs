@@ -51,9 +51,8 @@ function listen(handler) {
 function serveFile(request, response, file) {
   const accepted = request.headers["accept-encoding"] || "";
   const encodings = [["br", ".br"], ["gzip", ".gz"]].filter(([name]) => accepted.includes(name));
-  const pick = [...encodings.map(([name, suffix]) => [name, file + suffix]), [null, file]]
-    .find(([, candidate]) => fs.existsSync(candidate));
-  const [encoding, sent] = pick;
+  const [encoding, sent] = encodings.map(([name, suffix]) => [name, file + suffix])
+    .find(([, candidate]) => fs.existsSync(candidate)) || [null, file];
   fs.stat(sent, (statError, stat) => {
     if (statError || !stat.isFile()) {
       response.writeHead(404).end();
