@@ -25,6 +25,7 @@ window.quenbyAudio = (() => {
   const buffers = new Map();
   let synth = null;
   let synthReady = false;
+  let synthReadyAt = null; // when it became ready, for the benchmark
   let module = null;
   let canRender = () => false;
   let left = new Float32Array(0);
@@ -92,7 +93,10 @@ window.quenbyAudio = (() => {
         return synth.loadSFont(bytes);
       })
       .then(() => processorsReady)
-      .then(() => { synthReady = true; });
+      .then(() => {
+        synthReady = true;
+        synthReadyAt = performance.now();
+      });
     return synthLoaded;
   }
 
@@ -122,6 +126,7 @@ window.quenbyAudio = (() => {
     processorsReady,
     loadSynth,
     get synthReady() { return synthReady; },
+    get synthReadyAt() { return synthReadyAt; },
 
     attach(loadedModule, renderAllowed) {
       module = loadedModule;
