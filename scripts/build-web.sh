@@ -18,7 +18,7 @@ out="$top/build-web"
 
 # The resources, made by the native generators. A Node.js that brings its
 # own npm (as some vendors' builds do) needs no npm package.
-web_packages="emscripten nodejs chromium"
+web_packages="emscripten nodejs chromium googletest"
 command -v npm >/dev/null || web_packages+=" npm"
 QUENBY_EXTRA_PACKAGES="$web_packages ${QUENBY_EXTRA_PACKAGES:-}" \
 QUENBY_BUILD_TARGETS="quenby_pictures quenby_audio_assets quenby_ui_texts quenby_portal quenby_soundfont_pack quenby_desktop_icons" \
