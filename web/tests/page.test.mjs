@@ -160,14 +160,13 @@ test("the picture is scaled by a whole number of device pixels, nearest-neighbou
   }
 });
 
-test("Space starts level 1 and the road scrolls", async () => {
-  const { context, page, errors } = await openGame();
+// Space on the title starts level 1; during the level's first seconds the
+// band of houses below the road moves left as the car drives right (a crash
+// into something on the road stands the picture still for a while).
+async function startLevelAndSeeTheRoadScroll(page) {
   await page.waitForTimeout(500);
   await page.keyboard.press("Space");
   assert.ok(await waitForPictureChange(page, 0, 0, 420, 300, 20, 5000), "Space did not leave the title");
-  // During the level's first seconds, looks at the band of houses below
-  // the road: the scenery moves left as the car drives right (a crash into
-  // something on the road stands the picture still for a while).
   let moving = 0;
   for (let i = 0; i < 12 && moving < 3; ++i) {
     await page.waitForTimeout(250);
@@ -175,6 +174,11 @@ test("Space starts level 1 and the road scrolls", async () => {
     if (movedLeft(before, after, 420, 35)) ++moving;
   }
   assert.ok(moving >= 3, "the road did not scroll");
+}
+
+test("Space starts level 1 and the road scrolls", async () => {
+  const { context, page, errors } = await openGame();
+  await startLevelAndSeeTheRoadScroll(page);
   assert.deepEqual(errors, []);
   await context.close();
 });
@@ -603,16 +607,7 @@ test("after one visit the game starts and plays with the network gone", async ()
   await page.waitForFunction(() => window.quenbyReady === true, null, { timeout: 20000 });
   await page.waitForFunction(() => window.quenbyAudio.synthReady, null, { timeout: 20000 });
   assert.ok(await page.evaluate(() => !!navigator.serviceWorker.controller), "no service worker answered");
-  await page.waitForTimeout(500);
-  await page.keyboard.press("Space");
-  assert.ok(await waitForPictureChange(page, 0, 0, 420, 300, 20, 5000), "Space did not leave the title");
-  let moving = 0;
-  for (let i = 0; i < 12 && moving < 3; ++i) {
-    await page.waitForTimeout(250);
-    const [before, after] = await bandTwice(page, 250, 35, 120);
-    if (movedLeft(before, after, 420, 35)) ++moving;
-  }
-  assert.ok(moving >= 3, "the road did not scroll");
+  await startLevelAndSeeTheRoadScroll(page);
   assert.deepEqual(errors, []);
   // Offline indeed: a file that was never kept does not come.
   assert.equal(await page.evaluate(() => fetch("never-kept.txt").then(() => "came", () => "failed")), "failed");
