@@ -185,9 +185,9 @@ TEST(FluidSynthesizer, TheTunesSoundTheSameWithOnlyTheirProgramsLoaded) {
     setModuleResources(nullptr);
 }
 
-std::vector<std::uint8_t> fileBytes(const std::string& path) {
+Bytes fileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 TEST(PackedSoundfont, KeepsOnlyTheSamplesTheNotesReachAndRefusesBrokenFiles) {
@@ -216,6 +216,8 @@ TEST(PackedSoundfont, KeepsOnlyTheSamplesTheNotesReachAndRefusesBrokenFiles) {
         {"not a RIFF file", [](auto& d) { d[0] = 'X'; }},
         {"cut inside the sample data", [](auto& d) { d.resize(d.size() / 2); }},
         {"the INFO list's type spoilt", [](auto& d) { d[20] = 'X'; }},
+        // The version's major number, the INFO list's first sub-chunk: SF3.
+        {"a version 3 file", [](auto& d) { d[32] = 3; }},
     };
     for (const Case& c : cases) {
         std::vector<std::uint8_t> data = whole;
@@ -278,11 +280,6 @@ TEST(SoundfontSubset, MalformedPresetDataIsRefused) {
         c.spoil(data);
         EXPECT_FALSE(presetDataSubset(data, {0, 40})) << c.what;
     }
-}
-
-Bytes fileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void putLittle32(Bytes& bytes, std::size_t at, std::uint32_t value) {

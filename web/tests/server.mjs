@@ -100,7 +100,11 @@ export async function startServers() {
     const url = new URL(request.url, "http://127.0.0.1");
     const pages = { "/checks.html": checksPage, "/bench.html": benchPage, "/draw_paths.html": drawPathsPage };
     if (pages[url.pathname]) {
-      response.writeHead(200, { "Content-Type": types[".html"] }).end(pages[url.pathname]);
+      // The benchmark's page is cross-origin isolated, where the browser's
+      // clock has its fine resolution (5 us, not 100 us) for timing a tick.
+      const isolated = url.pathname === "/bench.html"
+        ? { "Cross-Origin-Opener-Policy": "same-origin", "Cross-Origin-Embedder-Policy": "require-corp" } : {};
+      response.writeHead(200, { "Content-Type": types[".html"], ...isolated }).end(pages[url.pathname]);
       return;
     }
     const [dir, rest] = url.pathname.startsWith("/checks/")

@@ -402,6 +402,10 @@ std::optional<std::vector<std::uint8_t>> packSoundfont(
     const std::size_t riffEnd = std::min<std::size_t>(file.size(), 8 + read32(file.data() + 4));
     auto info = chunkAt(file, 12, riffEnd, "LIST");
     if (!info || std::memcmp(file.data() + info->at, "INFO", 4) != 0) return std::nullopt;
+    // Version 3 (SF3) holds compressed samples, whose offsets are not points.
+    auto version = chunkAt(file, info->at + 4, info->at + info->size, "ifil");
+    if (!version || version->size < 4 || read16(file.data() + version->at) != 2)
+        return std::nullopt;
     std::size_t sdtaAt = info->at + info->size + (info->size & 1);
     auto sdta = chunkAt(file, sdtaAt, riffEnd, "LIST");
     if (!sdta || sdta->size < 4 || std::memcmp(file.data() + sdta->at, "sdta", 4) != 0) {

@@ -48,8 +48,8 @@ std::optional<SoundfontSubset> readSoundfontSubset(const std::string& path,
 // own. The sample data holds only the kept samples, each followed by the 46
 // zero points the format asks for; sample numbers and offsets are
 // renumbered to match, and the 24-bit extension is left out. None when the
-// file is not laid out as INFO, sdta, pdta or any of its records points
-// outside it.
+// file is not a version 2 file (SF2) laid out as INFO, sdta, pdta or any of
+// its records points outside it.
 std::optional<std::vector<std::uint8_t>> packSoundfont(
     std::span<const std::uint8_t> file, const std::map<int, std::set<int>>& tuneKeys);
 
