@@ -115,7 +115,10 @@
     fullScreenButton.setAttribute("aria-pressed", on ? "true" : "false");
     if (fullScreenCommand) page.setMenuChecked(fullScreenCommand, on);
     const item = menubar.querySelector(`.item[data-id="${fullScreenCommand}"]`);
-    if (item) fullScreenButton.title = item.textContent.replace(/\t.*$/, "");
+    if (item) {
+      fullScreenButton.title = item.textContent.replace(/\t.*$/, "");
+      fullScreenButton.setAttribute("aria-label", fullScreenButton.title);
+    }
   }
   fullScreenButton.addEventListener("mousedown", (event) => event.preventDefault());
   fullScreenButton.addEventListener("click", toggleFullScreen);
