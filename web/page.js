@@ -40,9 +40,21 @@
   // The largest whole number of device pixels per picture pixel with which
   // the window (menu bar, picture and buttons, all scaled) fits: each
   // candidate is laid out and measured, since the menu bar's height grows
-  // with the scale.
+  // with the scale. A viewport narrower than the window at one device pixel
+  // per picture pixel (a phone) gets the narrow layout: the picture as wide
+  // as the viewport allows (in whole steps where it can), the buttons and
+  // the touch controls below it.
   function fitScale() {
     const ratio = window.devicePixelRatio || 1;
+    const narrow = window.innerWidth * ratio < 554 || (touchDevice && window.innerWidth < 554 * 1.5);
+    windowBox.classList.toggle("narrow", narrow);
+    if (narrow) {
+      const whole = Math.floor((window.innerWidth * ratio) / 420);
+      const fit = Math.min((window.innerWidth / 420), (window.innerHeight / 300));
+      const scale = whole >= 1 && whole / ratio <= fit ? whole / ratio : Math.min(window.innerWidth / 420, fit);
+      windowBox.style.setProperty("--scale", String(scale));
+      return;
+    }
     let devicePixels = Math.max(1, Math.floor((window.innerWidth * ratio) / 554));
     for (; devicePixels > 1; --devicePixels) {
       windowBox.style.setProperty("--scale", String(devicePixels / ratio));
@@ -51,6 +63,83 @@
     windowBox.style.setProperty("--scale", String(devicePixels / ratio));
   }
   window.addEventListener("resize", fitScale);
+
+  // Touch: a tap on the picture is Space (it starts a game and answers the
+  // prompts), dragging on it steers with the arrows in the drag's direction
+  // from where the finger went down, and the buttons below the picture
+  // throw (Space) and pause (P). They show on touch devices only.
+  const touchDevice = window.matchMedia("(pointer: coarse)").matches;
+  document.body.classList.toggle("touch", touchDevice);
+  const touchKeys = { up: keyCodes.ArrowUp, down: keyCodes.ArrowDown, left: keyCodes.ArrowLeft,
+                      right: keyCodes.ArrowRight, throw: keyCodes.Space, pause: "P".charCodeAt(0) };
+  function touchKey(code, down) {
+    audio.start();
+    if (!openDialog && !questions.length) call("quenby_key", code, down ? 1 : 0);
+  }
+  const steering = { id: null, x: 0, y: 0, moved: false, held: new Set() };
+  function steer(directions) {
+    for (const name of ["up", "down", "left", "right"]) {
+      const want = directions.has(name);
+      if (want && !steering.held.has(name)) touchKey(touchKeys[name], true);
+      if (!want && steering.held.has(name)) touchKey(touchKeys[name], false);
+    }
+    steering.held = directions;
+  }
+  canvas.addEventListener("pointerdown", (event) => {
+    if (event.pointerType !== "touch" || steering.id !== null) return;
+    event.preventDefault();
+    steering.id = event.pointerId;
+    steering.x = event.clientX;
+    steering.y = event.clientY;
+    steering.moved = false;
+    canvas.setPointerCapture(event.pointerId);
+  });
+  canvas.addEventListener("pointermove", (event) => {
+    if (event.pointerId !== steering.id) return;
+    const dx = event.clientX - steering.x, dy = event.clientY - steering.y;
+    const dead = 12;
+    if (Math.abs(dx) > dead || Math.abs(dy) > dead) steering.moved = true;
+    const directions = new Set();
+    if (dy < -dead) directions.add("up");
+    if (dy > dead) directions.add("down");
+    if (dx < -dead) directions.add("left");
+    if (dx > dead) directions.add("right");
+    steer(directions);
+  });
+  function endTouch(event) {
+    if (event.pointerId !== steering.id) return;
+    steering.id = null;
+    steer(new Set());
+    if (!steering.moved && event.type === "pointerup") {
+      touchKey(touchKeys.throw, true);
+      touchKey(touchKeys.throw, false);
+    }
+  }
+  canvas.addEventListener("pointerup", endTouch);
+  canvas.addEventListener("pointercancel", endTouch);
+  for (const button of document.querySelectorAll("#touch button")) {
+    const code = touchKeys[button.dataset.key];
+    let held = false;
+    button.addEventListener("pointerdown", (event) => {
+      event.preventDefault();
+      held = true;
+      touchKey(code, true);
+    });
+    for (const type of ["pointerup", "pointercancel", "pointerleave"]) {
+      button.addEventListener(type, () => {
+        if (held) touchKey(code, false);
+        held = false;
+      });
+    }
+  }
+
+  // A dialog wider or taller than the viewport is scaled down to fit.
+  function fitDialog(box) {
+    box.style.transform = "";
+    const rect = box.getBoundingClientRect();
+    const factor = Math.min(1, (window.innerWidth - 8) / rect.width, (window.innerHeight - 8) / rect.height);
+    if (factor < 1) box.style.transform = `scale(${factor})`;
+  }
 
   function call(name, ...args) {
     if (!module || busy) return;
@@ -270,6 +359,7 @@
       dialogLayer.appendChild(shade);
       const cancelId = spec.cancel;
       openDialog = { element: shade, controls, defaultId, cancelId };
+      fitDialog(box);
       const focus = controls.get(spec.focus) || controls.get(defaultId);
       if (focus) focus.focus();
     },

@@ -730,3 +730,101 @@ test("the audio stops while music and effects are both off, and runs again when 
   assert.deepEqual(errors, []);
   await context.close();
 });
+
+// A phone or tablet: touch, the device's pixel ratio, the mobile viewport.
+async function openOnTouchDevice(viewport, deviceScaleFactor) {
+  const context = await browser.newContext({ viewport, deviceScaleFactor, isMobile: true, hasTouch: true });
+  const page = await context.newPage();
+  const errors = [];
+  page.on("pageerror", (error) => errors.push(error.message));
+  await page.goto(`${servers.origin}/index.html`);
+  await page.waitForFunction(() => window.quenbyReady === true);
+  await page.waitForTimeout(300);
+  return { context, page, errors };
+}
+
+// Where the picture lies on the screen, in CSS pixels.
+const pictureBox = (page) => page.$eval("#screen", (canvas) => {
+  const r = canvas.getBoundingClientRect();
+  return { x: r.x, y: r.y, width: r.width, height: r.height };
+});
+
+test("on a phone and a tablet, portrait and landscape, everything is on screen at the page's own zoom", async () => {
+  for (const [viewport, ratio, devicePixels] of [[{ width: 390, height: 844 }, 3, 2],
+                                                  [{ width: 844, height: 390 }, 3, 3],
+                                                  [{ width: 768, height: 1024 }, 2, 3]]) {
+    const { context, page, errors } = await openOnTouchDevice(viewport, ratio);
+    const seen = await page.evaluate(() => {
+      const inside = (element) => {
+        const r = element.getBoundingClientRect();
+        return r.width > 0 && r.left >= 0 && r.top >= 0 && r.right <= innerWidth + 0.5 && r.bottom <= innerHeight + 0.5;
+      };
+      return {
+        zoom: visualViewport.scale,
+        wider: document.documentElement.scrollWidth > innerWidth,
+        outside: [...document.querySelectorAll("#screen, #menubar > .top, #fullscreen, #buttons button, #touch button")]
+          .filter((element) => !inside(element)).map((element) => element.id || element.textContent),
+      };
+    });
+    const where = `${viewport.width} x ${viewport.height}`;
+    assert.equal(seen.zoom, 1, where);
+    assert.equal(seen.wider, false, where);
+    assert.deepEqual(seen.outside, [], where);
+    // The picture in whole device pixels per picture pixel.
+    assert.ok(Math.abs((await pictureBox(page)).width * ratio - 420 * devicePixels) < 0.5, where);
+    assert.deepEqual(errors, [], where);
+    await context.close();
+  }
+});
+
+test("on a phone a tap starts a game, dragging steers the car and the throw button throws", async () => {
+  const { context, page, errors } = await openOnTouchDevice({ width: 390, height: 844 }, 3);
+  await page.evaluate(() => {
+    window.keysSent = [];
+    // The module binds its export on the first call, replacing the property;
+    // a release of no key makes that call before the property is wrapped.
+    window.quenbyModule._quenby_key(0, 0);
+    const send = window.quenbyModule._quenby_key;
+    window.quenbyModule._quenby_key = (code, down) => {
+      window.keysSent.push([code, down]);
+      send(code, down);
+    };
+  });
+  const box = await pictureBox(page);
+  await page.tap("#screen");
+  assert.ok(await waitForPictureChange(page, 0, 0, 420, 300, 20, 5000), "the tap did not leave the title");
+  await page.waitForTimeout(1500);
+  // Dragging up from the middle of the picture and holding: the car steers
+  // into the edge of the road and a life is lost.
+  const before = await livesColumns(page);
+  const cdp = await context.newCDPSession(page);
+  const x = box.x + box.width / 2, y = box.y + box.height / 2;
+  await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x, y }] });
+  await cdp.send("Input.dispatchTouchEvent", { type: "touchMove", touchPoints: [{ x, y: y - 40 }] });
+  let after = before;
+  for (let i = 0; i < 80 && fourthFace(after) > 0.7 * fourthFace(before); ++i) {
+    await page.waitForTimeout(100);
+    after = await livesColumns(page);
+  }
+  await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+  assert.ok(fourthFace(after) < 0.7 * fourthFace(before), `fourth face: ${before} then ${after}`);
+  // The throw button is the game's throw key (Space), pressed and let go.
+  const sentBefore = await page.evaluate(() => window.keysSent.length);
+  await page.tap('#touch button[data-key="throw"]');
+  await page.waitForTimeout(100);
+  const sent = await page.evaluate((from) => window.keysSent.slice(from), sentBefore);
+  assert.deepEqual(sent, [[0x20, 1], [0x20, 0]]);
+  // The drag held the up arrow and let it go, and the first tap was Space.
+  const all = await page.evaluate(() => window.keysSent);
+  assert.deepEqual(all.slice(0, 2), [[0x20, 1], [0x20, 0]]);
+  assert.ok(all.some(([code, down]) => code === 0x26 && down === 1) &&
+            all.some(([code, down]) => code === 0x26 && down === 0), JSON.stringify(all));
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test("on a desktop browser the touch controls do not show", async () => {
+  const { context, page } = await openGame();
+  assert.equal(await page.$eval("#touch", (element) => getComputedStyle(element).display), "none");
+  await context.close();
+});
