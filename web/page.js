@@ -70,11 +70,13 @@
   // throw (Space) and pause (P). They show on touch devices only.
   const touchDevice = window.matchMedia("(pointer: coarse)").matches;
   document.body.classList.toggle("touch", touchDevice);
-  const touchKeys = { up: keyCodes.ArrowUp, down: keyCodes.ArrowDown, left: keyCodes.ArrowLeft,
-                      right: keyCodes.ArrowRight, throw: keyCodes.Space, pause: "P".charCodeAt(0) };
-  function touchKey(code, down) {
+  // The keys they stand for, by the names of the keyboard's keys.
+  const touchKeys = { up: "ArrowUp", down: "ArrowDown", left: "ArrowLeft", right: "ArrowRight",
+                      throw: "Space", pause: "KeyP" };
+  function touchKey(name, down) {
     audio.start();
-    if (!openDialog && !questions.length) call("quenby_key", code, down ? 1 : 0);
+    const code = keyCodes[name];
+    if (code && !openDialog && !questions.length) call("quenby_key", code, down ? 1 : 0);
   }
   const steering = { id: null, x: 0, y: 0, moved: false, held: new Set() };
   function steer(directions) {
