@@ -332,11 +332,18 @@ test("the settings survive a reload under their names", async () => {
   assert.match(identity, /^(binary|string):/);
   await page.evaluate(() => window.localStorage.setItem(
     "zentivo/Quenby_Cruise_(Tarvo_Edition)/lastLogin", "string:anna@example.se"));
-  // Play time is counted up to the end of each stretch of driving: a crash.
+  // Play time is counted up to the end of each stretch of driving: a crash,
+  // seen as the fourth face going (however long a busy machine takes).
   await page.keyboard.press("Space");
   await page.waitForTimeout(2000);
+  const lives = await livesColumns(page);
   await page.keyboard.down("ArrowUp");
-  await page.waitForTimeout(4000);
+  let after = lives;
+  for (let i = 0; i < 100 && fourthFace(after) > 0.7 * fourthFace(lives); ++i) {
+    await page.waitForTimeout(100);
+    after = await livesColumns(page);
+  }
+  await page.waitForTimeout(500);
   await page.keyboard.up("ArrowUp");
   await page.reload();
   await page.waitForFunction(() => window.quenbyReady === true);
