@@ -350,7 +350,7 @@ test("the settings survive a reload under their names", async () => {
   assert.equal(await item("zen-tivo/ComputerID/ID"), identity);
   const time = await item("zentivo/Quenby_Cruise_(Tarvo_Edition)/time");
   assert.match(time, /^dword:[0-9]+$/);
-  assert.ok(Number(time.slice(6)) > 0, "no play time was kept");
+  assert.ok(Number(time.slice(6)) > 0, `no play time was kept (${time}, lives ${lives} then ${after})`);
   // The last login is the sender the send-game dialog offers.
   await page.click("#buttons button >> nth=5");
   await page.locator(".dialog").waitFor();
