@@ -10,6 +10,8 @@ namespace quenby {
 namespace {
 
 constexpr int kLineGap = 4;
+// Rows of the darker band above and below a menu's lines.
+constexpr int kBandMargin = 6;
 constexpr std::uint32_t kMarkedColour = 0xFFFFD040u;
 
 void drawLine(ScreenSurface& picture, const TextBox& glyphs, std::string_view text, int y) {
@@ -17,6 +19,20 @@ void drawLine(ScreenSurface& picture, const TextBox& glyphs, std::string_view te
     for (char c : text) {
         if (c != ' ') picture.draw(*glyphs.font()->frame(glyphs.glyphOf(std::uint8_t(c))), x, y);
         x += glyphs.glyphWidth();
+    }
+}
+
+// Behind a menu or table of several lines the dimmed picture is darkened
+// once more, so that text of the picture itself (a level's title) cannot be
+// read through the lines over it.
+void darkenBand(ScreenSurface& picture, int top, int bottom) {
+    top = std::max(top, 0);
+    bottom = std::min(bottom, picture.height());
+    for (int y = top; y < bottom; ++y) {
+        std::uint32_t* row = picture.pixels.row(y);
+        for (int x = 0; x < picture.width(); ++x) {
+            row[x] = 0xFF000000u | ((row[x] >> 2) & 0x003F3F3Fu);
+        }
     }
 }
 
@@ -55,6 +71,7 @@ void Game::drawPausedPicture(const std::vector<std::string>& lines, int marked) 
         int lineHeight = glyphs.glyphHeight() + kLineGap;
         int height = int(lines.size()) * lineHeight - kLineGap;
         int y = (picture.height() - height) / 2;
+        if (lines.size() > 1) darkenBand(picture, y - kBandMargin, y + height + kBandMargin);
         for (int i = 0; i < int(lines.size()); ++i, y += lineHeight) {
             if (i == marked) {
                 drawLine(picture, markedGlyphs, "> " + lines[std::size_t(i)] + " <", y);

@@ -86,5 +86,21 @@ TEST_F(PausedPictureTest, AMenuDrawnAgainDimsTheFrameOnceAndMarksItsChoice) {
     EXPECT_EQ(picture.pixels.get(0, 0), 0xFF7F7F7Fu);
 }
 
+TEST_F(PausedPictureTest, AMenuOfSeveralLinesStandsOnADarkerBandAndTheRestIsHalfBright) {
+    tick(3);
+    screen().fill(0xFFFFFFFFu);
+    ScreenSurface& picture = screen();
+    const std::vector<std::string> lines{"Resume", "Quit"};
+    game->drawPausedPicture(lines, 0);
+    int glyphHeight = TextBox::kStripGlyphHeight;
+    int top = (picture.height() - (2 * glyphHeight + 4)) / 2;
+    // Left of the text, in the band: white at half, then a quarter of that;
+    // above and below the band, half bright.
+    EXPECT_EQ(picture.pixels.get(0, top - 6), 0xFF1F1F1Fu);
+    EXPECT_EQ(picture.pixels.get(0, top + glyphHeight + 2), 0xFF1F1F1Fu);
+    EXPECT_EQ(picture.pixels.get(0, top - 7), 0xFF7F7F7Fu);
+    EXPECT_EQ(picture.pixels.get(0, top + 2 * glyphHeight + 4 + 6), 0xFF7F7F7Fu);
+}
+
 }  // namespace
 }  // namespace quenby::testing
