@@ -20,7 +20,7 @@ packages=(
   desktop-file-utils appstream-util
   qt6-wayland
   xvfb openbox xdotool x11-utils wmctrl weston
-  libboost-dev libsqlite3-dev libpq-dev postgresql libsodium-dev
+  libboost-dev libsqlite3-dev libpq-dev postgresql haproxy libsodium-dev
 )
 read -r -a extra_packages <<< "${QUENBY_EXTRA_PACKAGES:-}"
 packages+=("${extra_packages[@]}")

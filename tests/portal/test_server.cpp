@@ -13,6 +13,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <thread>
 
 #include "backend_fixture.h"
 #include "engine/guarded_counter.h"
@@ -522,6 +524,102 @@ TEST_P(PortalServerTest, AKeptAliveConnectionIsClosedAfterTheIdleTimeout) {
 
 INSTANTIATE_TEST_SUITE_P(Backends, PortalServerTest,
                          ::testing::Values(Backend::SQLite, Backend::PostgreSQL), backendName);
+
+// A port nothing listens on now, for a program that cannot be told port 0.
+std::uint16_t unusedPort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t size = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+// Three processes on one PostgreSQL behind Debian's haproxy, as several
+// machines would run.
+class PortalScaleOutTest : public PortalServerTest {};
+
+TEST_P(PortalScaleOutTest, EveryReportAcceptedBehindHaproxyIsOnEveryProcesssLeaderboard) {
+    if (!std::filesystem::exists("/usr/sbin/haproxy")) GTEST_SKIP() << "no haproxy";
+    quenby::test::TempFolder folders[3], proxyFolder;
+    std::unique_ptr<ChildProcess> processes[3];
+    std::uint16_t ports[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        launch(database.url, folders[i].path(), {}, processes[i], ports[i]);
+        ASSERT_NE(ports[i], 0);
+    }
+    constexpr int kPlayers = 20;
+    auto email = [](int i) { return "player" + std::to_string(i) + "@example.org"; };
+    for (int i = 0; i < kPlayers; ++i) {
+        ASSERT_EQ(accounts.createAccount(email(i), "secret12", true).outcome, Outcome::Done);
+        auto player = storage.playerByEmail(email(i));
+        ASSERT_TRUE(player && *player);
+        ASSERT_TRUE(storage.setShowable((*player)->id, true));
+    }
+
+    // Round robin per request; a port taken in between is tried again.
+    std::unique_ptr<ChildProcess> proxy;
+    std::uint16_t proxyPort = 0;
+    for (int attempt = 0; attempt < 3 && proxyPort == 0; ++attempt) {
+        std::uint16_t port = unusedPort();
+        std::filesystem::path file = proxyFolder.path() / "haproxy.cfg";
+        std::ofstream cfg(file);
+        cfg << "defaults\n  mode http\n  timeout connect 5s\n  timeout client 30s\n"
+               "  timeout server 30s\n"
+               "frontend portal\n  bind 127.0.0.1:"
+            << port << "\n  default_backend processes\nbackend processes\n  balance roundrobin\n";
+        for (int i = 0; i < 3; ++i) cfg << "  server p" << i << " 127.0.0.1:" << ports[i] << "\n";
+        cfg.close();
+        proxy = std::make_unique<ChildProcess>(
+            std::vector<std::string>{"/usr/sbin/haproxy", "-db", "-f", file.string()},
+            std::map<std::string, std::string>{}, proxyFolder.path());
+        for (int wait = 0; wait < 100 && proxyPort == 0; ++wait) {
+            if (RawConnection(port).connected())
+                proxyPort = port;
+            else
+                std::this_thread::sleep_for(50ms);
+        }
+    }
+    ASSERT_NE(proxyPort, 0) << proxy->standardError();
+
+    // 300 reports through the proxy: each player's total play time moves on.
+    std::map<int, std::int32_t> best;
+    portPortal = proxyPort;
+    for (int round = 0; round < 15; ++round) {
+        for (int i = 0; i < kPlayers; ++i) {
+            std::int32_t score = 100 + (i * 37 + round * 11) % 500;
+            std::string answer = post(clientBody(
+                {.userName = email(i), .score = score, .totalPlayMs = 300000u + 1000u * round}));
+            ASSERT_EQ(answer, "0\n1") << email(i) << " round " << round;
+            best[i] = std::max(best[i], score);
+        }
+    }
+    for (int process = 0; process < 3; ++process) {
+        portPortal = ports[process];
+        std::string board = request("GET", "/api/leaderboard?period=all&top=100").body;
+        for (int i = 0; i < kPlayers; ++i) {
+            std::string line = "\"name\":\"player" + std::to_string(i) +
+                               "\",\"score\":" + std::to_string(best[i]) + ",";
+            EXPECT_NE(board.find(line), std::string::npos) << "process " << process << ": " << line;
+        }
+    }
+    // A password changed elsewhere ends what each process remembers of the old one.
+    auto player = storage.playerByEmail(email(0));
+    ASSERT_TRUE(player && *player);
+    auto hash = accounts.hashPassword("another1");
+    ASSERT_TRUE(hash && storage.setPasswordHash((*player)->id, *hash));
+    for (int process = 0; process < 3; ++process) {
+        portPortal = ports[process];
+        EXPECT_EQ(post(clientBody({.userName = email(0), .totalPlayMs = 900000})), "3\n1")
+            << "process " << process;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, PortalScaleOutTest, ::testing::Values(Backend::PostgreSQL),
+                         backendName);
 
 }  // namespace
 }  // namespace quenby::portal::test
