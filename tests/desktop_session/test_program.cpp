@@ -257,7 +257,7 @@ TEST(DesktopScale, TheDesktopsScaleMultipliesTheZoomAndStaysCrisp) {
     ChildProcess program({QUENBY_CRUISE_PATH}, environment, folders.output());
     ASSERT_TRUE(waitUntil([] { return programWindows().size() == 1; }, sleepABit));
     std::string window = programWindows().front();
-    // Half the screen fits 1x of the doubled desktop: 552 × 319 at scale 2.
+    // The doubled desktop (960 × 540) fits only 1x: 552 × 319 at scale 2.
     std::string info;
     EXPECT_TRUE(waitUntil(
         [&] {

@@ -37,6 +37,8 @@ constexpr const char* kFullScreenAtom = "_NET_WM_STATE_FULLSCREEN";
 // The window at zoom 1 is 552 × 319 (the picture and buttons, the menu bar).
 const QSize kWindowAtOne(552, 319);
 const QSize kScreen(1920, 1080);
+// The first start's window: the largest zoom that fits the screen.
+const QSize kFirstStart = kWindowAtOne * 3;
 
 bool has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
@@ -62,11 +64,15 @@ protected:
     }
 };
 
-TEST_F(WindowManagerTest, TheFirstStartFitsTwiceTheSizeIntoHalfOf1920By1080) {
-    EXPECT_EQ(window().zoom(), 2);
-    EXPECT_TRUE(windowedShown(kWindowAtOne * 2));
-    EXPECT_TRUE(window().menuAction(command::kZoom1x + 1)->isChecked());
-    EXPECT_FALSE(window().menuAction(command::kZoom1x)->isChecked());
+// 1656 × 957 and the frame fit 1920 × 1080; 2208 × 1276 does not.
+TEST_F(WindowManagerTest, TheFirstStartTakesTheLargestZoomThatFits1920By1080) {
+    EXPECT_EQ(window().zoom(), 3);
+    EXPECT_TRUE(windowedShown(kFirstStart));
+    EXPECT_TRUE(window().menuAction(command::kZoom1x + 2)->isChecked());
+    EXPECT_FALSE(window().menuAction(command::kZoom1x + 1)->isChecked());
+    QRect frame = window().frameGeometry();
+    EXPECT_GE(frame.top(), 0);
+    EXPECT_LE(frame.bottom(), 1079);
 }
 
 TEST_F(WindowManagerTest, F11AndTheMenuItemToggleTheManagersFullScreenState) {
@@ -82,7 +88,7 @@ TEST_F(WindowManagerTest, F11AndTheMenuItemToggleTheManagersFullScreenState) {
     EXPECT_EQ(window().imageX(), 44);
     EXPECT_EQ(window().imageY(), 20);
     key("F11");
-    EXPECT_TRUE(windowedShown(kWindowAtOne * 2));
+    EXPECT_TRUE(windowedShown(kFirstStart));
     EXPECT_FALSE(window().menuAction(command::kFullScreen)->isChecked());
     // Back where it stood, its title bar on the screen.
     EXPECT_TRUE(passUntil([&] { return window().geometry().topLeft() == placeBefore; }))
@@ -91,7 +97,7 @@ TEST_F(WindowManagerTest, F11AndTheMenuItemToggleTheManagersFullScreenState) {
     clickMenuItem(kSettingsMenu, command::kFullScreen);
     EXPECT_TRUE(fullScreenShown());
     clickMenuItem(kSettingsMenu, command::kFullScreen);
-    EXPECT_TRUE(windowedShown(kWindowAtOne * 2));
+    EXPECT_TRUE(windowedShown(kFirstStart));
 }
 
 TEST_F(WindowManagerTest, TheManagersOwnActionAndTheMaximiseBoxGiveFullScreen) {
@@ -103,7 +109,7 @@ TEST_F(WindowManagerTest, TheManagersOwnActionAndTheMaximiseBoxGiveFullScreen) {
     EXPECT_TRUE(fullScreenShown());
     EXPECT_EQ(window().viewLayout().scale, 3);
     tool({"wmctrl", "-i", "-r", windowId(), "-b", "remove,fullscreen"});
-    EXPECT_TRUE(windowedShown(kWindowAtOne * 2));
+    EXPECT_TRUE(windowedShown(kFirstStart));
 
     // What the maximise box asks for: the window is never maximised.
     tool({"wmctrl", "-i", "-r", windowId(), "-b", "add,maximized_vert,maximized_horz"});
@@ -366,8 +372,17 @@ protected:
 };
 
 TEST_P(MaximiseTest, TogglesFullScreenAndLeavingItPutsTheWindowBackWhereItStood) {
+    // At 2x the window at (300, 200) stands wholly on the screen.
+    window().setZoom(2);
+    ASSERT_TRUE(windowedShown(kWindowAtOne * 2));
     tool({"xdotool", "windowmove", "--sync", windowId(), "300", "200"});
-    ASSERT_TRUE(passUntil([&] { return window().frameGeometry().topLeft() == QPoint(300, 200); }));
+    // The frame or the client area at (300, 200), as the gravity the toolkit
+    // last gave the manager says.
+    ASSERT_TRUE(passUntil([&] {
+        return window().frameGeometry().topLeft() == QPoint(300, 200) ||
+               window().geometry().topLeft() == QPoint(300, 200);
+    })) << "at "
+        << window().frameGeometry().x() << ", " << window().frameGeometry().y();
     passFor(200);
     const QPoint placeBefore = window().geometry().topLeft();
     ask(GetParam());

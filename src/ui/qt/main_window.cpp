@@ -302,6 +302,12 @@ void MainWindow::changeEvent(QEvent* event) {
 }
 
 void MainWindow::moveEvent(QMoveEvent* event) {
+    if (!frameKnown_ && frameGeometry() != geometry() && plainlyWindowed()) {
+        // The zoom and the place were chosen without the frame: once more
+        // with it, so the frame too fits the screen.
+        frameKnown_ = true;
+        setZoom(zoom_.zoom());
+    }
     fullScreen_.windowMoved();
     QWidget::moveEvent(event);
 }

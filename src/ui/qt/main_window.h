@@ -75,8 +75,8 @@ public:
     // 1..4); the window takes the size of the zoom.
     void setZoom(int factor);
     int zoom() const { return zoom_.zoom(); }
-    // The largest zoom whose window fits in half of the available area of
-    // the window's screen.
+    // The largest zoom whose window fits in the available area of the
+    // window's screen.
     int fittingZoom() const;
     // The same for an available area and the window's size at zoom 1.
     static int fittingZoom(QSize available, QSize windowAtOne) {
@@ -170,6 +170,8 @@ private:
     int clientHeight_ = 0;
     bool quitRequested_ = false;
     bool created_ = false;
+    // The window manager's frame has been seen around the window.
+    bool frameKnown_ = false;
     bool pumping_ = false;
     // Sizes the manager reports this soon after the window asked for one
     // may be its answers to an earlier request.

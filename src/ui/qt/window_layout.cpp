@@ -33,13 +33,9 @@ void WindowZoom::set(int factor, bool created) {
 }
 
 int WindowZoom::fittingZoom(QSize available, QSize windowAtOne) {
-    long long half = (long long)available.width() * available.height() / 2;
     int best = ViewLayout::kMinZoom;
     for (int zoom = ViewLayout::kMinZoom; zoom <= ViewLayout::kMaxZoom; ++zoom) {
-        QSize window = windowAtOne * zoom;
-        bool fits = window.width() <= available.width() && window.height() <= available.height() &&
-                    (long long)window.width() * window.height() <= half;
-        if (fits) best = zoom;
+        if (fits(windowAtOne * zoom, available)) best = zoom;
     }
     return best;
 }

@@ -40,8 +40,8 @@ public:
     void set(int factor, bool created);
     bool chosen() const { return zoom_ != 0; }
 
-    // The largest zoom whose window fits in half of the available area of
-    // the screen.
+    // The largest zoom whose window fits in the available area of the
+    // screen.
     static int fittingZoom(QSize available, QSize windowAtOne);
     // A window of that size fits in the available area.
     static bool fits(QSize window, QSize available) {
