@@ -8,6 +8,8 @@
 #include <QLibraryInfo>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QTranslator>
 #include <QWindow>
 #include <cstdio>
@@ -45,6 +47,12 @@ namespace {
 // The application whose run an exit() would end: its play time is saved
 // before the program goes.
 Application* runningApplication = nullptr;
+
+// The fresh-press rule's name for a pad's Start (the toolkit's keys are
+// all positive).
+constexpr int kPadStartKey = -1;
+// How often the pads are read while a dialog runs.
+constexpr int kPadsInDialogsMs = 20;
 
 void savePlayTimeAtExit() {
     if (runningApplication) runningApplication->savePlayTime();
@@ -112,6 +120,14 @@ void Application::start() {
     mainWindowCommands = window_.get();
     // After attachTo, so that SDL's audio start-up is over.
     gamepads_ = Gamepads::open(program_.keyInput());
+    if (gamepads_) {
+        gamepads_->onStartMoved([this](bool down) { padStartMoved(down); });
+        padsInDialogs_ = std::make_unique<QTimer>();
+        QObject::connect(padsInDialogs_.get(), &QTimer::timeout, [this] {
+            if (QApplication::activeModalWidget()) gamepads_->poll();
+        });
+        padsInDialogs_->start(kPadsInDialogsMs);
+    }
 
     system_.translator.attachWindow(window_.get());
     system_.translator.setButtonBar(&bar);
@@ -288,6 +304,7 @@ void Application::shutdown() {
     onlineServices().setTranslator(nullptr);
     signals_.reset();
     onlineServices().finish();
+    padsInDialogs_.reset();
     gamepads_.reset();
     program_.close();
     if (runningApplication == this) runningApplication = nullptr;
@@ -323,6 +340,24 @@ void Application::reportFirstFrame() {
     std::fflush(stdout);
     firstFrameExit_ = false;
     window_->requestQuit();
+}
+
+void Application::padStartMoved(bool down) {
+    using Move = FreshPressRule::Move;
+    bool through = program_.freshPresses().pass(kPadStartKey, down ? Move::Press : Move::Release,
+                                                program_.clock().nowMs());
+    QWidget* dialog = QApplication::activeModalWidget();
+    if (!down || !through || !dialog) return;
+    // The button Return would press: the one with the focus, else the
+    // default one.
+    auto* answer = qobject_cast<QPushButton*>(dialog->focusWidget());
+    for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+        if (!answer && button->isDefault()) answer = button;
+    }
+    if (!answer || !answer->isEnabled()) return;
+    // The press is the dialog's: it does not pause the game after it.
+    gamepads_->takeStartPress();
+    answer->click();
 }
 
 void Application::quitFromSignal() {

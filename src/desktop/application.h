@@ -9,6 +9,7 @@
 #include "engine/game_loop.h"
 #include "platform/key_state.h"
 
+class QTimer;
 class QTranslator;
 
 namespace quenby {
@@ -97,6 +98,9 @@ private:
     // The competition's high scores (a desktop dialog of its own).
     void runHighScores();
     void reportFirstFrame();
+    // A pad's Start moved: noted by the fresh-press rule, and a fresh press
+    // answers the open dialog as Return does.
+    void padStartMoved(bool down);
     // Ends the loop as a quit does, closing any dialog that is open.
     void quitFromSignal();
 
@@ -114,6 +118,8 @@ private:
     std::unique_ptr<SignalWatcher> signals_;
     // Null when SDL's game controller interface cannot start.
     std::unique_ptr<Gamepads> gamepads_;
+    // Reads the pads while a dialog runs its own event loop.
+    std::unique_ptr<QTimer> padsInDialogs_;
     SoundOpener* givenSoundOpener_ = nullptr;  // main's
     std::unique_ptr<SoundOpener> ownSoundOpener_;
     // The opener whose device is still to open: each pass after its frame

@@ -1,10 +1,16 @@
 // A virtual gamepad driving the real program (its window offscreen): it is
-// found while the game runs, Start begins a game from the title, and while
-// driving A throws but Start does not.
+// found while the game runs, Start begins a game from the title, while
+// driving A throws but Start does not, and Start answers the dialogs as
+// Return does, a press held or hammered since before the dialog excepted.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
 #include <memory>
+#include <string>
 
+#include "app/app_state.h"
 #include "app/settings.h"
 #include "desktop/application.h"
 #include "engine/game_loop.h"
@@ -112,6 +118,54 @@ TEST_F(GamepadInGameTest, StartBeginsAGameAndWhileDrivingPausesAndGoesOnAndAThro
     passes(1);
     EXPECT_EQ(application_->gamepads()->connectedCount(), 0u);
     EXPECT_EQ(keyboard_.dirY, 0);
+}
+
+TEST_F(GamepadInGameTest, StartAnswersTheScorePromptOnlyWithAPressAfterThePlayerLetGo) {
+    passes(3);
+    test::VirtualPad pad;
+    ASSERT_TRUE(pad.plugged());
+    for (int i = 0; i < 20 && application_->gamepads()->connectedCount() == 0; ++i) passes(1);
+    ASSERT_EQ(application_->gamepads()->connectedCount(), 1u);
+    // Start held from before the prompt.
+    pad.button(SDL_CONTROLLER_BUTTON_START, true);
+    passes(1);
+    bestScore.set(kCounterBias + 1234);
+    scorePromptRequested = true;
+
+    // While the prompt runs (in its own event loop): Start hammered at once
+    // does not answer it; once the player has let go for half a second a
+    // press says Yes, and the registration comes next.
+    auto modal = [] { return qobject_cast<QDialog*>(QApplication::activeModalWidget()); };
+    std::string promptTitle, afterHammering, afterFreshPress;
+    QTimer::singleShot(150, [&] {
+        if (modal()) promptTitle = modal()->windowTitle().toLatin1().toStdString();
+        pad.button(SDL_CONTROLLER_BUTTON_START, false);
+        pad.button(SDL_CONTROLLER_BUTTON_START, true);
+    });
+    QTimer::singleShot(400, [&] {
+        pad.button(SDL_CONTROLLER_BUTTON_START, false);
+        if (modal()) afterHammering = modal()->windowTitle().toLatin1().toStdString();
+    });
+    // (The dialog reads the pad a little later than it moves.)
+    QTimer::singleShot(500, [&] { clock_.advance(500); });
+    QTimer::singleShot(700, [&] { pad.button(SDL_CONTROLLER_BUTTON_START, true); });
+    QTimer::singleShot(1000, [&] {
+        pad.button(SDL_CONTROLLER_BUTTON_START, false);
+        if (modal()) afterFreshPress = modal()->windowTitle().toLatin1().toStdString();
+    });
+    // Whatever happened, the dialogs go, so the test ends.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (modal()) modal()->reject();
+    });
+    QTimer::singleShot(1300, [&] { closer.start(50); });
+    passes(1);
+    closer.stop();
+
+    EXPECT_EQ(promptTitle, translator_.translate("[regquery_head]"));
+    EXPECT_EQ(afterHammering, promptTitle);
+    EXPECT_NE(afterFreshPress.find("1234"), std::string::npos) << afterFreshPress;
+    bestScore.set(kCounterBias);
 }
 
 }  // namespace

@@ -97,6 +97,7 @@ void Gamepads::poll() {
                 if (!pad || !input) break;
                 bool down = event.type == SDL_CONTROLLERBUTTONDOWN;
                 if (down && input == kButtonStart && !startIsSpace_) startPressed_ = true;
+                if (input == kButtonStart && startMoved_) startMoved_(down);
                 if (down && !(input == kButtonStart && !startIsSpace_)) {
                     pad->inputs |= input;
                 } else if (!down) {

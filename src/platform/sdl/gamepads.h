@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -55,6 +56,9 @@ public:
     // Whether Start was pressed while it was not Space (while driving: the
     // pause), since the last call.
     bool takeStartPress() { return std::exchange(startPressed_, false); }
+    // Told of every press and release of a pad's Start, whatever it counts
+    // as (the dialogs take it as their answer).
+    void onStartMoved(std::function<void(bool down)> moved) { startMoved_ = std::move(moved); }
 
     std::size_t connectedCount() const { return pads_.size(); }
 
@@ -76,6 +80,7 @@ private:
     std::vector<Pad> pads_;
     bool startIsSpace_ = true;
     bool startPressed_ = false;
+    std::function<void(bool down)> startMoved_;
     bool looked_ = false;
     std::uint32_t lastPollMs_ = 0;
     // The keys the gamepads hold, as last given to the key table.
