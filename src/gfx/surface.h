@@ -82,8 +82,10 @@ public:
         return grid_.row(y);
     }
     const std::uint32_t* row(int y) const { return grid_.row(y); }
+    // A pixel outside the picture is left alone.
     void set(std::uint32_t value, int x, int y) {
-        if (grid_.inBounds(x, y)) markRows(y, y);
+        if (!grid_.inBounds(x, y)) return;
+        markRows(y, y);
         ++version_.edits;
         grid_.set(value, x, y);
     }

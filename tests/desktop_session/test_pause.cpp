@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <cstdint>
 #include <ostream>
@@ -76,6 +77,9 @@ TEST_F(PauseTest, AnOpenMenuAndAnotherWindowInFrontPauseTheGame) {
     other.setWindowTitle("another program");
     other.resize(300, 200);
     other.show();
+    // The other window is activated only once the manager has mapped it.
+    ASSERT_TRUE(
+        passUntil([&] { return other.windowHandle() && other.windowHandle()->isExposed(); }));
     tool({"xdotool", "windowactivate", "--sync", std::to_string(other.winId())});
     EXPECT_TRUE(passUntil([&] { return paused(); }));
     tool({"xdotool", "windowactivate", "--sync", windowId()});
