@@ -358,13 +358,21 @@ void Program::drawOverPicture() {
     bool onTitle = game_->currentWorld() == &game_->introWorld() && !game_->paused();
     if (!onTitle) titleSinceMs_.reset();
     if (onTitle && !titleSinceMs_) titleSinceMs_ = now;
-    if (onTitle && (now - *titleSinceMs_) % (kTitleAloneMs + kTableShownMs) >= kTitleAloneMs &&
-        !highScoreFile_.empty()) {
-        game_->drawPausedPicture(highScoreLines());
+    bool tableShows = onTitle && !highScoreFile_.empty() &&
+                      (now - *titleSinceMs_) % (kTitleAloneMs + kTableShownMs) >= kTitleAloneMs;
+    // The table is read when it comes up, and drawn again only where the
+    // title below it changed.
+    if (tableShows) {
+        if (!titleTableLines_) titleTableLines_ = highScoreLines();
+        game_->drawPictureOverScene(*titleTableLines_);
+    } else {
+        titleTableLines_.reset();
+        game_->endPictureOverScene();
     }
     if (player_.muted() && !game_->paused()) {
         game_->drawLabel(system_.translator.translate("[txt_muted]"));
     }
+    if (tableShows) game_->keepPictureOverScene();
 }
 
 void Program::recordHighScore() {
@@ -379,6 +387,7 @@ void Program::recordHighScore() {
     HighScore entry{std::uint32_t(game_->score()), game_->level() + 1, todaysDate(),
                     windows1252ToUtf8(name.value_or(""))};
     if (table.insert(entry)) saveHighScores(highScoreFile_, table);
+    titleTableLines_.reset();
 }
 
 void Program::openKeysPage() {
@@ -629,8 +638,10 @@ void Program::showLanguage(Language language) {
     texts.setFillIns({{"{pause}", keyName(player_.keys().key(KeyChoices::Action::Pause))},
                       {"{mute}", keyName(player_.keys().key(KeyChoices::Action::Mute))}});
     texts.loadTable(stringTable(language));
-    // The menu shows the table's texts again.
+    // The menu and the title's high-score table show the table's texts
+    // again.
     shownSettingsTrouble_.reset();
+    titleTableLines_.reset();
     frontEnd_.languageShown(language);
 }
 

@@ -227,6 +227,8 @@ private:
     std::string keysMessage_;
     // When the title screen was first seen in this stay on it.
     std::optional<std::uint32_t> titleSinceMs_;
+    // The lines of the high-score table while it shows over the title.
+    std::optional<std::vector<std::string>> titleTableLines_;
     // Replays: a key seen by the last pass, and when the player last did
     // anything on the title screen.
     std::uint32_t seenPresses_ = 0;

@@ -46,6 +46,14 @@ public:
     // menu's choice) between arrows in a colour of its own. Drawn again
     // over its own picture, it starts from the frame it first dimmed.
     void drawPausedPicture(const std::vector<std::string>& lines, int marked = -1);
+    // The same over a scene that goes on below it (the title's high-score
+    // table): drawn again only when the scene drew or the lines changed.
+    // keepPictureOverScene, once the pass drew all it draws over it, lets a
+    // scene that does not change leave it standing; endPictureOverScene
+    // puts the scene's picture back when it still stands.
+    void drawPictureOverScene(const std::vector<std::string>& lines);
+    void keepPictureOverScene();
+    void endPictureOverScene();
     // A short label in the game's font at the picture's top right corner
     // ("Ljud av"), drawn again only once the picture was drawn anew.
     void drawLabel(std::string_view text);
@@ -250,6 +258,10 @@ private:
     std::vector<std::uint32_t> pauseBackdrop_;
     SurfacePixels::Version afterPausedPicture_;
     SurfacePixels::Version afterLabel_;
+    // The lines over the scene, and the screen's version once the pass drew
+    // over them, while they stand.
+    std::vector<std::string> linesOverScene_;
+    std::optional<SurfacePixels::Version> afterPictureOverScene_;
 
     std::array<SoundEffect, kSoundCount> soundEffects_;
     bool soundBufferFailed_ = false;

@@ -83,6 +83,28 @@ void Game::drawPausedPicture(const std::vector<std::string>& lines, int marked) 
     afterPausedPicture_ = picture.pixels.version();
 }
 
+void Game::drawPictureOverScene(const std::vector<std::string>& lines) {
+    if (afterPictureOverScene_ == devices.screen.pixels.version() && lines == linesOverScene_) {
+        return;
+    }
+    drawPausedPicture(lines);
+    linesOverScene_ = lines;
+}
+
+void Game::keepPictureOverScene() {
+    afterPictureOverScene_ = devices.screen.pixels.version();
+    devices.screen.keepOverLastScene();
+}
+
+void Game::endPictureOverScene() {
+    ScreenSurface& picture = devices.screen;
+    bool stands = afterPictureOverScene_ == picture.pixels.version();
+    afterPictureOverScene_.reset();
+    if (stands && pauseBackdrop_.size() == std::size_t(picture.pixels.count())) {
+        std::copy(pauseBackdrop_.begin(), pauseBackdrop_.end(), picture.pixels.data());
+    }
+}
+
 void Game::drawLabel(std::string_view text) {
     ScreenSurface& picture = devices.screen;
     if (picture.pixels.version() == afterLabel_) return;

@@ -19,22 +19,31 @@ bool ScreenSurface::finishScene() {
     bool sameStart =
         lastSceneCovered_ && pixels.version() == afterLastScene_ && blendPath() == lastScenePath_;
     if (sameStart && gathered_ == lastScene_) return false;
+    bool underKept = sameStart && keptOverLastScene_;
+    keptOverLastScene_ = false;
     auto drawAll = [this] {
         for (const Blit& b : gathered_) blit(*b.source, b.x, b.y);
     };
-    if (sameStart) {
+    if (sameStart && !underKept) {
         // The surface holds the last scene's picture: only where its blits
         // and this scene's differ can a pixel change.
         pixels.writeUnmarked(drawAll);
         markDifferentBlits(lastScene_, gathered_);
     } else {
         drawAll();
+        // What stood over the last scene is gone from every row.
+        if (underKept) pixels.markRows(0, height() - 1);
     }
     lastSceneCovered_ = coveredByOpaqueBlits(gathered_);
     lastScenePath_ = blendPath();
     afterLastScene_ = pixels.version();
     std::swap(lastScene_, gathered_);
     return true;
+}
+
+void ScreenSurface::keepOverLastScene() {
+    afterLastScene_ = pixels.version();
+    keptOverLastScene_ = true;
 }
 
 void ScreenSurface::markDifferentBlits(const std::vector<Blit>& before,

@@ -39,6 +39,12 @@ public:
         return finishScene();
     }
 
+    // What was just drawn over the last scene's picture (the title's
+    // high-score table) stays standing: a next scene equal to the last
+    // leaves the surface as it is; one that differs draws over all of it and
+    // marks every row.
+    void keepOverLastScene();
+
     PaletteColours paletteTable;
 
 private:
@@ -50,6 +56,7 @@ private:
     std::vector<Blit> gathered_;
     std::vector<Blit> lastScene_;
     bool lastSceneCovered_ = false;
+    bool keptOverLastScene_ = false;
     BlendPath lastScenePath_ = BlendPath::Scalar;
     SurfacePixels::Version afterLastScene_;
     // Per row, how far from the left opaque blits reach without a gap.

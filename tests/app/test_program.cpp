@@ -8,6 +8,7 @@
 
 #include "app/app_state.h"
 #include "app/dialog_models.h"
+#include "app/high_scores.h"
 #include "app/program.h"
 #include "engine/game_loop.h"
 #include "game/game.h"
@@ -16,6 +17,7 @@
 #include "platform/embedded_resources.h"
 #include "support/net_harness.h"
 #include "support/program_doubles.h"
+#include "support/temp_folder.h"
 
 namespace quenby {
 namespace {
@@ -247,6 +249,78 @@ TEST_F(ProgramTest, TheCommandSwitchIsThePrograms) {
     running.pressDialogButton(SendGameModel::kCancelId);
     running.executeCommand(command::kQuit);
     EXPECT_TRUE(frontEnd.quitAsked);
+}
+
+// The title at half brightness, as the table dims it.
+std::uint32_t dimmed(std::uint32_t pixel) {
+    return 0xFF000000u | ((pixel >> 1) & 0x007F7F7Fu);
+}
+
+std::vector<std::uint32_t> pictureOf(const ScreenSurface& screen) {
+    const std::uint32_t* pixels = screen.pixels.data();
+    return {pixels, pixels + screen.pixels.count()};
+}
+
+int rowsIn(const std::vector<RowBand>& bands) {
+    int rows = 0;
+    for (const RowBand& band : bands) rows += band.last - band.first + 1;
+    return rows;
+}
+
+TEST_F(ProgramTest, TheTitlesHighScoreTableIsReadOnceAndDrawnAgainOnlyWhereTheTitleChanged) {
+    test::TempFolder folder;
+    std::filesystem::path file = folder.path() / "scores.txt";
+    HighScoreTable shown, later;
+    shown.insert(HighScore{4200, 3, "2027-01-02", "anna"});
+    later.insert(HighScore{9900, 7, "2027-01-03", "bert"});
+    ASSERT_TRUE(saveHighScores(file, shown));
+    doubles.screen.resize(420, 300);
+    Program& running = start();
+    running.setHighScoreFile(file);
+    ScreenSurface& screen = doubles.screen;
+    screen.pixels.trackChangedRows();
+    // The title alone for 10 s; the last millisecond moves no tick.
+    running.runPass();
+    for (int i = 0; i < 500; ++i, doubles.clock.advance(20)) running.runPass();
+    doubles.clock.advance(19);
+    running.runPass();
+    std::vector<std::uint32_t> title = pictureOf(screen);
+    doubles.clock.advance(1);
+    running.runPass();
+    std::vector<std::uint32_t> table = pictureOf(screen);
+    // The title dimmed, the table's lines drawn over its middle only.
+    int firstText = 300, lastText = -1;
+    for (int y = 0; y < 300; ++y) {
+        for (int x = 0; x < 420; ++x) {
+            std::size_t i = std::size_t(y * 420 + x);
+            if (table[i] != dimmed(title[i])) firstText = std::min(firstText, y);
+            if (table[i] != dimmed(title[i])) lastText = std::max(lastText, y);
+        }
+    }
+    EXPECT_GT(firstText, 40);
+    EXPECT_LT(lastText, 260);
+    EXPECT_LT(firstText, lastText);
+    // A still title: nothing is drawn again, and the file is not read again.
+    ASSERT_TRUE(saveHighScores(file, later));
+    screen.pixels.takeChangedRows();
+    for (int pass = 0; pass < 3; ++pass) {
+        running.runPass();
+        EXPECT_EQ(rowsIn(screen.pixels.takeChangedRows()), 0) << "pass " << pass;
+    }
+    EXPECT_EQ(pictureOf(screen), table);
+    // After 8 s the title shows alone again, undimmed.
+    doubles.clock.advance(8000);
+    running.runPass();
+    EXPECT_EQ(rowsIn(screen.pixels.takeChangedRows()), 300);
+    std::vector<std::uint32_t> after = pictureOf(screen);
+    int text = 0, textLeft = 0;
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        if (table[i] == dimmed(title[i])) continue;
+        ++text;
+        textLeft += after[i] == table[i];
+    }
+    EXPECT_GT(text, 500);
+    EXPECT_LT(textLeft, text / 10);
 }
 
 }  // namespace
