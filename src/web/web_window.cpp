@@ -60,11 +60,14 @@ void setChecked(std::vector<MenuItem>& items, int commandId, bool checked) {
 // takes the largest whole scale that fits and always pauses while its tab is
 // hidden, so their items are left out of its menu, with the separators that
 // would then stand alone. So is the line that says why the desktop's
-// settings file could not be written. Full screen stays: the page itself
-// takes it (the browser grants it only inside the click).
+// settings file could not be written, and the high-score list, whose request
+// the page cannot yet make without blocking its only thread. Full screen
+// stays: the page itself takes it (the browser grants it only inside the
+// click).
 bool isDesktopWindowCommand(const MenuItem& item) {
     if (item.popup || item.separator) return false;
     return item.id == command::kAutoPause || item.id == command::kSettingsUnsaved ||
+           item.id == command::kHighScores ||
            (item.id >= command::kZoom1x && item.id < command::kZoom1x + 4);
 }
 

@@ -127,6 +127,11 @@ test("the page loads without a console error and shows the title with the Swedis
   const ids = await page.$$eval("#menubar .item[data-id]", (rows) => rows.map((r) => Number(r.dataset.id)));
   assert.ok(ids.includes(40101) && ids.includes(40032), "language and music items are there");
   assert.deepEqual(ids.filter((id) => id >= 40161 && id <= 40167), [40161]);
+  // Nor the high-score list, which only the desktop can fetch: the Internet
+  // menu holds no item that does nothing.
+  const internet = await page.$$eval("#menubar > .top", (tops) =>
+    [...tops[2].querySelectorAll(".item[data-id]")].map((r) => Number(r.dataset.id)));
+  assert.deepEqual(internet, [40007, 40031, 40010, 40009, 40039]);
   const captions = await page.$$eval("#buttons button", (buttons) => buttons.map((b) => b.textContent));
   assert.deepEqual(captions, ["[bgrp_gamerules]", "[bgrp_compoinfo]", "[bgrp_reg]", "[bgrp_zentivowww]",
                               "[bgrp_clientwww]", "[bgrp_send]", "[bgrp_clientwww2]"]
