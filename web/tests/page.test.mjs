@@ -338,9 +338,10 @@ test("the settings survive a reload under their names", async () => {
   await page.evaluate(() => window.localStorage.setItem(
     "zentivo/Quenby_Cruise_(Tarvo_Edition)/lastLogin", "string:anna@example.se"));
   // Play time is counted up to the end of each stretch of driving: a crash,
-  // seen as the fourth face going (however long a busy machine takes).
-  await page.keyboard.press("Space");
-  await page.waitForTimeout(2000);
+  // seen as the fourth face going (however long a busy machine takes). The
+  // level is seen driving first: a Space pressed the moment the page is
+  // ready can come before the title takes keys.
+  await startLevelAndSeeTheRoadScroll(page);
   const lives = await livesColumns(page);
   await page.keyboard.down("ArrowUp");
   let after = lives;
