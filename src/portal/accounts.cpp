@@ -165,15 +165,17 @@ Login Accounts::checkLogin(std::string_view email, std::string_view password,
     }
     login.player = **found;
     std::int64_t now = now_();
-    std::int64_t window = now - now % kLimitWindowSeconds;
+    std::int64_t window = now - now % config_.wrongPasswordWindowSeconds;
     std::string accountKey = "wrong-password:account:" + std::to_string(login.player.id);
     std::string addressKey = "wrong-password:address:" + peerAddress;
-    if (provenRecently(login.player, password)) {
-        login.status = login.player.banned ? LoginStatus::Banned : LoginStatus::Ok;
-        return login;
-    }
+    // Over the limit nothing is checked, not even against a kept proof: a
+    // right guess must not get through where a wrong one is refused.
     if (limited(accountKey, addressKey, window)) {
         login.status = LoginStatus::Limited;
+        return login;
+    }
+    if (provenRecently(login.player, password)) {
+        login.status = login.player.banned ? LoginStatus::Banned : LoginStatus::Ok;
         return login;
     }
     if (!verifyPassword(login.player.passwordHash, password)) {

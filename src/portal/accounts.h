@@ -43,8 +43,8 @@ public:
     static constexpr std::int64_t kConfirmSeconds = 7 * 24 * 3600;
     static constexpr std::int64_t kResetSeconds = 3600;
     static constexpr std::int64_t kSessionSeconds = 12 * 3600;
-    // Wrong passwords allowed in a window, per account and per address.
-    static constexpr std::int64_t kLimitWindowSeconds = 15 * 60;
+    // Wrong passwords allowed in a window (a setting), per account and per
+    // address.
     static constexpr std::int64_t kWrongPerAccount = 10;
     static constexpr std::int64_t kWrongPerAddress = 30;
     // The client sends at most 16 characters of a password.

@@ -35,6 +35,8 @@ class Session;
 // How long and how much a refused request's rest is read away before closing.
 constexpr std::chrono::milliseconds kDrainTime{2000};
 constexpr std::size_t kDrainBytes = 1 << 20;
+// How soon accepting is tried again after it failed.
+constexpr std::chrono::milliseconds kAcceptRetry{50};
 
 // What every connection shares with the server.
 struct Shared {
@@ -117,7 +119,10 @@ private:
                                 [self = shared_from_this()](error_code error, std::size_t bytes) {
                                     self->idle_ = false;
                                     self->buffer_.commit(bytes);
-                                    if (error) return self->close();
+                                    // Closed by the stop while these bytes were on
+                                    // their way: the request is not taken, since
+                                    // its answer could no longer be sent.
+                                    if (error || self->closed_) return self->close();
                                     self->readHeader();
                                 });
     }
@@ -243,6 +248,7 @@ private:
     }
 
     void close() {
+        closed_ = true;
         error_code ignored;
         stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
         stream_.close();
@@ -254,6 +260,7 @@ private:
     std::optional<http::request_parser<http::string_body>> parser_;
     std::string peer_;
     bool idle_ = false;
+    bool closed_ = false;
     bool drain_ = false;
     std::size_t drained_ = 0;
 };
@@ -318,16 +325,31 @@ private:
     void accept() {
         acceptor_.async_accept(asio::make_strand(io_),
                                [this](error_code error, tcp::socket socket) {
-                                   if (error) return;  // closed by the stop
+                                   if (shared_.stopping) return;  // closed by the stop
+                                   if (error) return acceptLater();
                                    std::make_shared<Session>(std::move(socket), shared_)->start();
                                    accept();
                                });
+    }
+
+    // Out of descriptors (or another passing failure): the waiting client
+    // stays queued, so accepting again at once would spin; try again shortly
+    // instead of giving up listening for good.
+    void acceptLater() {
+        asio::post(control_, [this] {
+            if (shared_.stopping) return;
+            acceptRetry_.expires_after(kAcceptRetry);
+            acceptRetry_.async_wait([this](error_code error) {
+                if (!error && !shared_.stopping) accept();
+            });
+        });
     }
 
     void beginStop() {
         if (shared_.stopping.exchange(true)) return;
         error_code ignored;
         acceptor_.close(ignored);
+        acceptRetry_.cancel();
         if (signals_) signals_->cancel(ignored);
         std::vector<std::shared_ptr<Session>> open;
         {
@@ -351,6 +373,7 @@ private:
     Shared shared_;
     int threads_;
     asio::steady_timer grace_;
+    asio::steady_timer acceptRetry_{control_};
     asio::signal_set* signals_ = nullptr;
 };
 

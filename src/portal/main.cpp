@@ -1,4 +1,6 @@
 // quenby_portal: the competition server, or one of its admin commands.
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <ctime>
 #include <iostream>
@@ -30,8 +32,18 @@ public:
     }
 };
 
+// Every connection takes a descriptor: the soft limit (often 1024) is raised
+// to the hard one, so that many waiting clients do not use them all up.
+void raiseDescriptorLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
 int serve(PortalServices& services) {
     const PortalConfig& config = services.config;
+    raiseDescriptorLimit();
     LoggedMetrics metrics;
     services.metrics = &metrics;
     Router router;

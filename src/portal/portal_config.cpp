@@ -183,6 +183,11 @@ const std::vector<Option>& options() {
          numberInto(&PortalConfig::passwordOps)},
         {"password-memory-kib", "Argon2id memory of a stored password (19456)",
          numberInto(&PortalConfig::passwordMemoryKiB)},
+        {"wrong-password-window-s", "seconds in which wrong passwords count to their limit (900)",
+         [](std::string_view text, PortalConfig& config) {
+             return parseNumber(text, config.wrongPasswordWindowSeconds) &&
+                    config.wrongPasswordWindowSeconds > 0;
+         }},
     };
     return table;
 }

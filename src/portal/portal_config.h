@@ -81,6 +81,8 @@ struct PortalConfig {
     // Argon2id cost of a stored password.
     std::uint64_t passwordOps = 2;
     std::size_t passwordMemoryKiB = 19 * 1024;
+    // The window in which wrong passwords are counted against their limits.
+    std::int64_t wrongPasswordWindowSeconds = 15 * 60;
     // What follows "admin" on the command line.
     std::vector<std::string> adminCommand;
 

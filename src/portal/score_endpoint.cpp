@@ -101,7 +101,11 @@ ScoreAnswerText handleScoreReport(const Request& request, PortalServices& servic
 void addScoreRoutes(Router& router, PortalServices& services) {
     router.add("POST", "/r0005.asp", [&services](const Request& request) {
         Response response;
-        response.body = handleScoreReport(request, services).text();
+        ScoreAnswerText answer = handleScoreReport(request, services);
+        // The game takes any status but 2xx as a failed request and offers
+        // its retry; a load balancer sees the trouble too.
+        if (answer.result == answer::kServerTrouble) response.status = 503;
+        response.body = answer.text();
         return response;
     });
 }

@@ -1,13 +1,12 @@
 #include "fault_http_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <random>
+#include <thread>
 
 namespace quenby::testing {
 
@@ -19,23 +18,6 @@ constexpr int kPollMs = 20;
 constexpr std::size_t kGarbageBytes = 1 << 20;
 constexpr auto kConnectionLimit = std::chrono::seconds(30);
 
-int listenOnLoopback(std::uint16_t& port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(fd, 8) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    port = ntohs(address.sin_port);
-    return fd;
-}
-
 std::string randomBytes(std::size_t count) {
     std::mt19937 random(7);
     std::string bytes(count, '\0');
@@ -45,16 +27,9 @@ std::string randomBytes(std::size_t count) {
 
 }  // namespace
 
-FaultHttpServer::FaultHttpServer() {
-    listenFd_ = listenOnLoopback(port_);
-    if (listenFd_ >= 0) thread_ = std::thread([this] { serve(); });
-}
+FaultHttpServer::FaultHttpServer() = default;
 
-FaultHttpServer::~FaultHttpServer() {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
-    if (listenFd_ >= 0) ::close(listenFd_);
-}
+FaultHttpServer::~FaultHttpServer() = default;
 
 void FaultHttpServer::setFault(ServerFault fault, std::string body) {
     std::lock_guard lock(mutex_);
@@ -62,23 +37,12 @@ void FaultHttpServer::setFault(ServerFault fault, std::string body) {
     body_ = std::move(body);
 }
 
-void FaultHttpServer::serve() {
-    while (!stop_) {
-        pollfd waiting{listenFd_, POLLIN, 0};
-        if (::poll(&waiting, 1, kPollMs) <= 0) continue;
-        int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) continue;
-        handle(fd);
-        ::close(fd);
-    }
-}
-
 void FaultHttpServer::handle(int fd) {
     const auto until = Clock::now() + kConnectionLimit;
     // Waits for the socket; false when the peer is gone, the server stops
     // or the connection has taken too long.
     auto ready = [&](short events) {
-        while (!stop_ && Clock::now() < until) {
+        while (!listener_.stopping() && Clock::now() < until) {
             pollfd one{fd, events, 0};
             int n = ::poll(&one, 1, kPollMs);
             if (n < 0) return false;
@@ -143,7 +107,7 @@ void FaultHttpServer::handle(int fd) {
             for (char c : whole) {
                 if (!sendAll(std::string_view(&c, 1))) break;
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                if (stop_) break;
+                if (listener_.stopping()) break;
             }
             break;
         }
@@ -163,13 +127,6 @@ void FaultHttpServer::handle(int fd) {
             sendAll(answer(200, "OK", randomBytes(kGarbageBytes)));
             break;
     }
-}
-
-std::uint16_t refusingPort() {
-    std::uint16_t port = 0;
-    int fd = listenOnLoopback(port);
-    if (fd >= 0) ::close(fd);
-    return port;
 }
 
 }  // namespace quenby::testing

@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
-#include <thread>
+
+#include "support/loopback_listener.h"
 
 namespace quenby::testing {
 
@@ -37,27 +38,20 @@ public:
     FaultHttpServer(const FaultHttpServer&) = delete;
     FaultHttpServer& operator=(const FaultHttpServer&) = delete;
 
-    bool listening() const { return listenFd_ >= 0; }
-    std::uint16_t port() const { return port_; }
+    bool listening() const { return listener_.listening(); }
+    std::uint16_t port() const { return listener_.port(); }
 
     void setFault(ServerFault fault, std::string body = "0");
     int requestsRead() const { return requests_; }
 
 private:
-    void serve();
     void handle(int fd);
 
-    int listenFd_ = -1;
-    std::uint16_t port_ = 0;
-    std::atomic<bool> stop_{false};
     std::atomic<int> requests_{0};
     std::mutex mutex_;
     ServerFault fault_ = ServerFault::None;
     std::string body_ = "0";
-    std::thread thread_;
+    LoopbackListener listener_{[this](int fd) { handle(fd); }};
 };
-
-// A port on 127.0.0.1 where nothing listens: bound, then released.
-std::uint16_t refusingPort();
 
 }  // namespace quenby::testing

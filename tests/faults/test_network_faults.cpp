@@ -103,7 +103,7 @@ TEST_F(NetworkFaultTest, EveryFaultEndsInTheRetryState) {
         host = {};
         urls.calls.clear();
         server.setFault(c.fault);
-        net.settings.scoreServer.port = c.refuse ? testing::refusingPort() : server.port();
+        net.settings.scoreServer.port = c.refuse ? testing::unusedPort() : server.port();
         auto began = std::chrono::steady_clock::now();
         SubmitOutcome outcome = registration.submit(input);
         auto took = std::chrono::steady_clock::now() - began;

@@ -108,8 +108,22 @@ TEST_P(AccountsTest, WrongPasswordsAreLimitedPerAccountUntilTheWindowEnds) {
                   LoginStatus::WrongPassword);
     }
     EXPECT_EQ(login("anna@example.org", "secret12", "10.0.1.1"), LoginStatus::Limited);
-    now += Accounts::kLimitWindowSeconds;
+    now += 900;
     EXPECT_EQ(login("anna@example.org", "secret12", "10.0.1.1"), LoginStatus::Ok);
+}
+
+TEST_P(AccountsTest, OverTheLimitEvenTheRightPasswordKeptFromAnEarlierLoginIsRefused) {
+    accounts.createAccount("anna@example.org", "secret12", true);
+    now = 9000;
+    EXPECT_EQ(login("anna@example.org", "secret12"), LoginStatus::Ok);
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(login("anna@example.org", "wrong123", "10.0.2.1"), LoginStatus::WrongPassword);
+    }
+    EXPECT_EQ(login("anna@example.org", "secret12", "10.0.2.1"), LoginStatus::Limited);
+    EXPECT_EQ(login("anna@example.org", "secret12"), LoginStatus::Limited);
+    config.wrongPasswordWindowSeconds = 60;
+    now = 9060;
+    EXPECT_EQ(login("anna@example.org", "secret12"), LoginStatus::Ok);
 }
 
 TEST_P(AccountsTest, WrongPasswordsAreLimitedPerAddressAcrossAccounts) {

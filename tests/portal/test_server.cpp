@@ -1,12 +1,6 @@
 // The program itself on 127.0.0.1: the game's own score request through the
 // libcurl transport, the leaderboard API, the limits and timeouts, and the
 // stop on SIGTERM, on both back ends.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -21,8 +15,10 @@
 #include "net/score_fields.h"
 #include "net/score_report.h"
 #include "portal/accounts.h"
+#include "raw_connection.h"
 #include "report_body.h"
 #include "support/child_process.h"
+#include "support/loopback_listener.h"
 #include "support/net_harness.h"
 
 namespace quenby::portal::test {
@@ -30,63 +26,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using quenby::testing::ChildProcess;
-
-// A plain TCP connection to the server, for what an HTTP client library
-// would not send: a header that never ends, a body sent in two parts.
-class RawConnection {
-public:
-    explicit RawConnection(std::uint16_t port) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    }
-    ~RawConnection() { ::close(fd_); }
-    RawConnection(const RawConnection&) = delete;
-    RawConnection& operator=(const RawConnection&) = delete;
-
-    bool connected() const { return connected_; }
-    bool send(std::string_view text) {
-        return ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL) == ssize_t(text.size());
-    }
-    // Everything until the server closes, or none when it stays open past
-    // limit.
-    std::optional<std::string> readToEnd(std::chrono::milliseconds limit) {
-        std::string text;
-        auto deadline = std::chrono::steady_clock::now() + limit;
-        for (;;) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) return std::nullopt;
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, int(left.count())) <= 0) continue;
-            char buffer[4096];
-            ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
-            if (got <= 0) return text;
-            text.append(buffer, std::size_t(got));
-        }
-    }
-    // What arrives within limit, the connection left open.
-    std::string readFor(std::chrono::milliseconds limit) {
-        std::string text;
-        auto deadline = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < deadline) {
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0) continue;
-            char buffer[4096];
-            ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
-            if (got <= 0) break;
-            text.append(buffer, std::size_t(got));
-        }
-        return text;
-    }
-
-private:
-    int fd_ = -1;
-    bool connected_ = false;
-};
 
 class PortalServerTest : public quenby::testing::NetHarness,
                          public ::testing::WithParamInterface<Backend> {
@@ -525,19 +464,6 @@ TEST_P(PortalServerTest, AKeptAliveConnectionIsClosedAfterTheIdleTimeout) {
 INSTANTIATE_TEST_SUITE_P(Backends, PortalServerTest,
                          ::testing::Values(Backend::SQLite, Backend::PostgreSQL), backendName);
 
-// A port nothing listens on now, for a program that cannot be told port 0.
-std::uint16_t unusedPort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t size = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
 // Three processes on one PostgreSQL behind Debian's haproxy, as several
 // machines would run.
 class PortalScaleOutTest : public PortalServerTest {};
@@ -564,7 +490,7 @@ TEST_P(PortalScaleOutTest, EveryReportAcceptedBehindHaproxyIsOnEveryProcesssLead
     std::unique_ptr<ChildProcess> proxy;
     std::uint16_t proxyPort = 0;
     for (int attempt = 0; attempt < 3 && proxyPort == 0; ++attempt) {
-        std::uint16_t port = unusedPort();
+        std::uint16_t port = quenby::testing::unusedPort();
         std::filesystem::path file = proxyFolder.path() / "haproxy.cfg";
         std::ofstream cfg(file);
         cfg << "defaults\n  mode http\n  timeout connect 5s\n  timeout client 30s\n"

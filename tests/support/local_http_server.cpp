@@ -1,7 +1,5 @@
 #include "support/local_http_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -61,31 +59,9 @@ std::optional<std::string> ReceivedRequest::header(std::string_view name) const 
     return std::nullopt;
 }
 
-LocalHttpServer::LocalHttpServer() {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t length = sizeof address;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(fd, 8) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        ::close(fd);
-        return;
-    }
-    listenFd_ = fd;
-    port_ = ntohs(address.sin_port);
-    replies_.push_back(ServerReply::answer("0"));
-    thread_ = std::thread([this] { serve(); });
-}
+LocalHttpServer::LocalHttpServer() = default;
 
-LocalHttpServer::~LocalHttpServer() {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
-    if (listenFd_ >= 0) ::close(listenFd_);
-}
+LocalHttpServer::~LocalHttpServer() = default;
 
 void LocalHttpServer::setReplies(std::vector<ServerReply> replies) {
     std::lock_guard lock(mutex_);
@@ -105,26 +81,18 @@ ServerReply LocalHttpServer::nextReply() {
     return replies_[index];
 }
 
-void LocalHttpServer::serve() {
-    while (!stop_) {
-        pollfd waiting{listenFd_, POLLIN, 0};
-        if (::poll(&waiting, 1, kPollMs) <= 0) continue;
-        int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) continue;
-        ReceivedRequest request;
-        if (readRequest(fd, request)) {
-            {
-                std::lock_guard lock(mutex_);
-                requests_.push_back(request);
-            }
-            ServerReply reply = nextReply();
-            if (reply.kind == ServerReply::Kind::Answer) {
-                answer(fd, reply);
-            } else {
-                waitForHangUp(fd);
-            }
-        }
-        ::close(fd);
+void LocalHttpServer::serve(int fd) {
+    ReceivedRequest request;
+    if (!readRequest(fd, request)) return;
+    {
+        std::lock_guard lock(mutex_);
+        requests_.push_back(request);
+    }
+    ServerReply reply = nextReply();
+    if (reply.kind == ServerReply::Kind::Answer) {
+        answer(fd, reply);
+    } else {
+        waitForHangUp(fd);
     }
 }
 
@@ -134,7 +102,7 @@ bool LocalHttpServer::readRequest(int fd, ReceivedRequest& request) {
     std::size_t wanted = 0;
     const auto deadline = std::chrono::steady_clock::now() + kRequestReadLimit;
     char chunk[4096];
-    while (!stop_ && std::chrono::steady_clock::now() < deadline) {
+    while (!listener_.stopping() && std::chrono::steady_clock::now() < deadline) {
         if (headerEnd != std::string::npos && data.size() >= headerEnd + 4 + wanted) break;
         pollfd waiting{fd, POLLIN, 0};
         if (::poll(&waiting, 1, kPollMs) <= 0) continue;
@@ -182,7 +150,8 @@ void LocalHttpServer::answer(int fd, const ServerReply& reply) {
         "\r\nConnection: close\r\n\r\n" + reply.body;
     std::size_t sent = 0;
     const auto deadline = std::chrono::steady_clock::now() + kWriteLimit;
-    while (sent < out.size() && !stop_ && std::chrono::steady_clock::now() < deadline) {
+    while (sent < out.size() && !listener_.stopping() &&
+           std::chrono::steady_clock::now() < deadline) {
         pollfd waiting{fd, POLLOUT, 0};
         if (::poll(&waiting, 1, kPollMs) <= 0) continue;
         ssize_t put = ::send(fd, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
@@ -194,27 +163,11 @@ void LocalHttpServer::answer(int fd, const ServerReply& reply) {
 void LocalHttpServer::waitForHangUp(int fd) {
     const auto deadline = std::chrono::steady_clock::now() + kSilentLimit;
     char chunk[256];
-    while (!stop_ && std::chrono::steady_clock::now() < deadline) {
+    while (!listener_.stopping() && std::chrono::steady_clock::now() < deadline) {
         pollfd waiting{fd, POLLIN, 0};
         if (::poll(&waiting, 1, kPollMs) <= 0) continue;
         if (::recv(fd, chunk, sizeof chunk, 0) <= 0) return;
     }
-}
-
-std::uint16_t unusedPort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return 0;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    std::uint16_t port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-        port = ntohs(address.sin_port);
-    }
-    ::close(fd);
-    return port;
 }
 
 std::vector<std::pair<std::string, std::string>> formFields(std::string_view body) {

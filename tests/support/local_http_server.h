@@ -6,11 +6,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "net/net_settings.h"
+#include "support/loopback_listener.h"
 
 namespace quenby::testing {
 
@@ -54,8 +54,8 @@ public:
     LocalHttpServer(const LocalHttpServer&) = delete;
     LocalHttpServer& operator=(const LocalHttpServer&) = delete;
 
-    bool listening() const { return listenFd_ >= 0; }
-    std::uint16_t port() const { return port_; }
+    bool listening() const { return listener_.listening(); }
+    std::uint16_t port() const { return listener_.port(); }
 
     // The replies for the next requests in order; the last one repeats.
     void setReplies(std::vector<ServerReply> replies);
@@ -65,24 +65,18 @@ public:
     std::vector<ReceivedRequest> requests() const;
 
 private:
-    void serve();
+    void serve(int fd);
     bool readRequest(int fd, ReceivedRequest& request);
     void answer(int fd, const ServerReply& reply);
     void waitForHangUp(int fd);
     ServerReply nextReply();
 
-    int listenFd_ = -1;
-    std::uint16_t port_ = 0;
-    std::atomic<bool> stop_{false};
     mutable std::mutex mutex_;
-    std::vector<ServerReply> replies_;
+    std::vector<ServerReply> replies_{ServerReply::answer("0")};
     std::size_t served_ = 0;
     std::vector<ReceivedRequest> requests_;
-    std::thread thread_;
+    LoopbackListener listener_{[this](int fd) { serve(fd); }};
 };
-
-// A port on 127.0.0.1 where nothing listens: bound, then released.
-std::uint16_t unusedPort();
 
 // The form fields of a body in their order.
 std::vector<std::pair<std::string, std::string>> formFields(std::string_view body);

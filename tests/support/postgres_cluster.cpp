@@ -95,15 +95,30 @@ PostgresCluster::PostgresCluster() {
         problem_ = "initdb failed: see " + (folder_ / "log").string();
         return;
     }
+    start();
+}
+
+bool PostgresCluster::start() {
+    if (running_ || folder_.empty()) return running_;
     // Small: many test programs may each run one at the same time.
     std::string options = "-c listen_addresses='' -c shared_buffers=8MB -c max_connections=20 -k " +
                           folder_.string() + " -F";
-    if (runTool("pg_ctl", {"-D", data, "-o", options, "-l", (folder_ / "server.log").string(), "-w",
-                           "-t", "60", "start"}) != 0) {
+    if (runTool("pg_ctl", {"-D", (folder_ / "data").string(), "-o", options, "-l",
+                           (folder_ / "server.log").string(), "-w", "-t", "60", "start"}) != 0) {
         problem_ = "pg_ctl start failed: see " + (folder_ / "server.log").string();
-        return;
+        return false;
     }
     running_ = true;
+    return true;
+}
+
+bool PostgresCluster::stop() {
+    if (!running_) return true;
+    if (runTool("pg_ctl", {"-D", (folder_ / "data").string(), "-m", "fast", "-w", "stop"}) != 0) {
+        return false;
+    }
+    running_ = false;
+    return true;
 }
 
 PostgresCluster::~PostgresCluster() {

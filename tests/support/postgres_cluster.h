@@ -21,6 +21,11 @@ public:
     // What went wrong when it is not running (the tools' output).
     const std::string& problem() const { return problem_; }
 
+    // Stops the server (its clients are cut off) and starts it again on the
+    // same data; true when it is in the state asked for.
+    bool stop();
+    bool start();
+
     // Makes an empty database of that name (letters, digits and "_") and
     // gives its postgresql:// URL.
     std::string createDatabase(const std::string& name);

@@ -1,7 +1,5 @@
 #include "support/smtp_sink.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -101,32 +99,12 @@ std::string ReceivedMail::body() const {
     return out;
 }
 
-SmtpSink::SmtpSink() {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(fd, 8) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        ::close(fd);
-        return;
-    }
-    listenFd_ = fd;
-    port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this] { serve(); });
-}
+SmtpSink::SmtpSink() = default;
 
-SmtpSink::~SmtpSink() {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
-    if (listenFd_ >= 0) ::close(listenFd_);
-}
+SmtpSink::~SmtpSink() = default;
 
 std::string SmtpSink::url() const {
-    return "smtp://127.0.0.1:" + std::to_string(port_);
+    return "smtp://127.0.0.1:" + std::to_string(port());
 }
 
 std::vector<ReceivedMail> SmtpSink::mails() const {
@@ -139,19 +117,8 @@ bool SmtpSink::waitForMails(std::size_t count, std::chrono::milliseconds limit) 
     return arrived_.wait_for(lock, limit, [&] { return mails_.size() >= count; });
 }
 
-void SmtpSink::serve() {
-    while (!stop_) {
-        pollfd p{listenFd_, POLLIN, 0};
-        if (::poll(&p, 1, kPollMs) <= 0) continue;
-        int client = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client < 0) continue;
-        converse(client);
-        ::close(client);
-    }
-}
-
 void SmtpSink::converse(int fd) {
-    LineReader reader(fd, stop_);
+    LineReader reader(fd, listener_.stopping());
     ReceivedMail mail;
     reply(fd, "220 127.0.0.1 test sink\r\n");
     while (auto line = reader.next()) {

@@ -8,8 +8,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
+
+#include "support/loopback_listener.h"
 
 namespace quenby::testing {
 
@@ -37,8 +38,8 @@ public:
     SmtpSink(const SmtpSink&) = delete;
     SmtpSink& operator=(const SmtpSink&) = delete;
 
-    bool listening() const { return listenFd_ >= 0; }
-    std::uint16_t port() const { return port_; }
+    bool listening() const { return listener_.listening(); }
+    std::uint16_t port() const { return listener_.port(); }
     // "smtp://127.0.0.1:PORT".
     std::string url() const;
 
@@ -50,17 +51,13 @@ public:
     bool waitForMails(std::size_t count, std::chrono::milliseconds limit) const;
 
 private:
-    void serve();
     void converse(int fd);
 
-    int listenFd_ = -1;
-    std::uint16_t port_ = 0;
-    std::atomic<bool> stop_{false};
     std::atomic<bool> refuse_{false};
     mutable std::mutex mutex_;
     mutable std::condition_variable arrived_;
     std::vector<ReceivedMail> mails_;
-    std::thread thread_;
+    LoopbackListener listener_{[this](int fd) { converse(fd); }};
 };
 
 }  // namespace quenby::testing
