@@ -397,6 +397,19 @@
       await callWaiting("quenby_dialog_button", id);
     },
 
+    // A pad's fresh Start answers the dialog as Enter does: the button with
+    // the focus, else the default one; pressed once the module's call that
+    // asks has returned.
+    answerDialog() {
+      if (!openDialog || busy || questions.length) return false;
+      let id = openDialog.defaultId;
+      for (const [controlId, element] of openDialog.controls) {
+        if (element === document.activeElement && element.tagName === "BUTTON") id = controlId;
+      }
+      setTimeout(() => page.pressDialogButton(id), 0);
+      return true;
+    },
+
     // A question box on top of everything; resolves true for the first button.
     ask(text, title, accept, reject) {
       return new Promise((resolve) => {
@@ -510,8 +523,30 @@
   });
   window.addEventListener("pagehide", () => call("quenby_save_time"));
 
+  // Game controllers of the standard layout: at each animation frame the
+  // module gets every pad's raw state (the buttons pressed, the left
+  // stick) and maps it as the desktop maps its controllers.
+  let padsSeen = new Set();
+  function readPads() {
+    if (!navigator.getGamepads) return;
+    const seen = new Set();
+    for (const pad of navigator.getGamepads()) {
+      if (!pad || !pad.connected || pad.mapping !== "standard") continue;
+      let pressed = 0;
+      pad.buttons.forEach((button, i) => { if (button.pressed && i < 31) pressed |= 1 << i; });
+      if (pressed) audio.start();
+      seen.add(pad.index);
+      module._quenby_pad(pad.index, pressed, pad.axes[0] || 0, pad.axes[1] || 0);
+    }
+    for (const index of padsSeen) if (!seen.has(index)) module._quenby_pad_gone(index);
+    padsSeen = seen;
+  }
+
   function frame() {
-    if (!ended && !document.hidden && !busy) module._quenby_frame();
+    if (!ended && !document.hidden && !busy) {
+      readPads();
+      module._quenby_frame();
+    }
     if (!ended) requestAnimationFrame(frame);
   }
 

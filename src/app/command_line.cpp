@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/key_map.h"
 #include "app/player_settings.h"
 #include "app/program_info.h"
 #include "app/settings.h"
@@ -35,21 +36,10 @@ const std::vector<Entry>& options() {
     return entries;
 }
 
-const std::vector<Entry>& keys() {
-    static const std::vector<Entry> entries{
-        {"Space, Return", "start a game from the title screen, answer a prompt"},
-        {"Arrow keys, W A S D", "steer the car"},
-        {"Space", "throw a can and a paper ball"},
-        {"P, Pause", "pause the game and go on"},
-        {"Escape", "the pause menu: resume, new game, settings, quit"},
-        {"M", "all sound off and on"},
-        {"F1", "start a new game (asks first during a game)"},
-        {"F11", "full screen on and off"},
-        {"Zoom 1x to 4x", "the window's size, in the Settings menu"},
-        {"Gamepad d-pad, left stick", "steer the car"},
-        {"Gamepad A, B", "throw"},
-        {"Gamepad Start", "start a game, go on at a prompt, pause and go on while driving"},
-    };
+// What the keys and the pads do, as the key map has them.
+std::vector<Entry> keys(const KeyMap& map) {
+    std::vector<Entry> entries;
+    for (KeyMap::Help& line : map.help()) entries.push_back({line.keys, line.text});
     return entries;
 }
 
@@ -140,13 +130,13 @@ SettingsFiles settingsFiles(const std::filesystem::path& root) {
     return files;
 }
 
-std::string usageText(const SettingsFiles& files) {
+std::string usageText(const SettingsFiles& files, const KeyMap& keyMap) {
     std::string out = "Usage: " + std::string(kProgramName) + " [--help | --version]\n\n";
     out += std::string(kProgramTitle) + ", " + std::string(kSummary) + ".\n";
     out += std::string(kArgumentsNote) + "\n\nOptions:\n";
     appendTable(out, options());
     out += "\nKeys:\n";
-    appendTable(out, keys());
+    appendTable(out, keys(keyMap));
     out += "\nEnvironment:\n";
     appendTable(out, variables());
     out += "\nThe player's choices in the settings file:\n";
@@ -172,7 +162,7 @@ std::string manualPage(std::string_view date) {
     out += ".SH OPTIONS\n";
     appendManTable(out, options());
     out += ".SH KEYS\n";
-    appendManTable(out, keys());
+    appendManTable(out, keys(KeyMap::standard()));
     out += ".SH ENVIRONMENT\n";
     appendManTable(out, variables());
     out += ".SH SETTINGS\nThe player's choices, as named values of the settings file:\n";

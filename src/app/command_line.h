@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/key_map.h"
+
 namespace quenby {
 
 // What the command line asks for. The program plays whatever it is given,
@@ -27,9 +29,10 @@ struct SettingsFiles {
 };
 SettingsFiles settingsFiles(const std::filesystem::path& root);
 
-// The usage: the options, the keys, the environment variables with their
-// compiled-in defaults and the settings files given.
-std::string usageText(const SettingsFiles& files);
+// The usage: the options, the keys of the map (the standard one by
+// default), the environment variables with their compiled-in defaults and
+// the settings files given.
+std::string usageText(const SettingsFiles& files, const KeyMap& keyMap = KeyMap::standard());
 
 // The same as a manual page of section 6 in roff, dated date (YYYY-MM-DD).
 std::string manualPage(std::string_view date);

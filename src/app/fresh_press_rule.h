@@ -17,6 +17,9 @@ namespace quenby {
 class FreshPressRule {
 public:
     static constexpr std::uint32_t kStillMs = 400;
+    // The rule's name for a pad's Start (the front ends' keys are all
+    // positive).
+    static constexpr int kPadStart = -1;
 
     enum class Move : std::uint8_t {
         Press,

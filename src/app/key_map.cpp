@@ -34,6 +34,53 @@ constexpr KeyName kNamedKeys[] = {
     {"Pause", kPause},
 };
 
+// What the command keys do, in the order the help lists them.
+struct CommandHelp {
+    int commandId;
+    std::string_view text;
+};
+constexpr CommandHelp kCommandHelp[] = {
+    {command::kPauseByHand, "pause the game and go on"},
+    {command::kPauseMenu, "the pause menu: resume, new game, settings, quit"},
+    {command::kMute, "all sound off and on"},
+    {command::kFullScreen, "full screen on and off"},
+};
+
+// The pads' inputs as the help names them.
+struct InputName {
+    std::uint16_t inputs;
+    std::string_view name;
+};
+constexpr InputName kPadInputNames[] = {
+    {pad::kPadUp | pad::kPadDown | pad::kPadLeft | pad::kPadRight, "d-pad"},
+    {pad::kStickUp | pad::kStickDown | pad::kStickLeft | pad::kStickRight, "left stick"},
+    {pad::kButtonA, "A"},
+    {pad::kButtonB, "B"},
+    {pad::kButtonStart, "Start"},
+};
+
+std::string padNames(std::uint16_t inputs) {
+    std::string names;
+    for (const InputName& input : kPadInputNames) {
+        if (!(inputs & input.inputs)) continue;
+        names += names.empty() ? "Gamepad " : ", ";
+        names += input.name;
+    }
+    return names;
+}
+
+std::uint16_t padInputsOf(int key) {
+    std::uint16_t inputs = 0;
+    for (const pad::KeyInputs& entry : pad::kKeys) {
+        if (entry.key == key) inputs |= entry.inputs;
+    }
+    return inputs;
+}
+
+bool isArrow(int key) {
+    return key == vk::kUp || key == vk::kDown || key == vk::kLeft || key == vk::kRight;
+}
+
 }  // namespace
 
 KeyMap::KeyMap() {
@@ -85,6 +132,64 @@ int KeyMap::keyEvent(KeyTable& keys, int rawKey, bool down, bool autoRepeat) con
         }
     }
     return 0;
+}
+
+std::vector<KeyMap::Help> KeyMap::help() const {
+    std::string letters;
+    std::string throws = keyName(vk::kSpace);
+    for (const Binding& binding : bindings_) {
+        if (isArrow(binding.gameKey))
+            letters += (letters.empty() ? "" : " ") + keyName(binding.rawKey);
+        if (binding.gameKey == vk::kSpace) throws += ", " + keyName(binding.rawKey);
+    }
+    std::vector<Help> lines{
+        {throws + ", " + keyName(vk::kReturn),
+         "start a game from the title screen, answer a prompt"},
+        {letters.empty() ? "Arrow keys" : "Arrow keys, " + letters, "steer the car"},
+        {throws, "throw a can and a paper ball"},
+        {keyName(vk::kF1), "start a new game (asks first during a game)"},
+    };
+    for (const CommandHelp& command : kCommandHelp) {
+        std::string keys;
+        for (const CommandKey& key : commandKeys_) {
+            if (key.commandId == command.commandId)
+                keys += (keys.empty() ? "" : ", ") + keyName(key.rawKey);
+        }
+        if (!keys.empty()) lines.push_back({keys, std::string(command.text)});
+    }
+    std::uint16_t steering = padInputsOf(vk::kUp) | padInputsOf(vk::kDown) |
+                             padInputsOf(vk::kLeft) | padInputsOf(vk::kRight);
+    lines.push_back({padNames(steering), "steer the car"});
+    lines.push_back({padNames(padInputsOf(vk::kSpace) & ~pad::kPauseButton), "throw"});
+    lines.push_back({padNames(pad::kPauseButton),
+                     "start a game, go on at a prompt, pause and go on while driving"});
+    return lines;
+}
+
+std::string keyName(int key, std::string_view space) {
+    if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9')) return std::string(1, char(key));
+    if (key == vk::kSpace) return std::string(space);
+    if (key >= vk::kF1 && key <= vk::kF1 + 23) return "F" + std::to_string(key - vk::kF1 + 1);
+    switch (key) {
+        case 0x08:
+            return "Backspace";
+        case 0x09:
+            return "Tab";
+        case vk::kReturn:
+            return "Return";
+        case 0x10:
+            return "Shift";
+        case 0x11:
+            return "Ctrl";
+        case 0x12:
+            return "Alt";
+        case kPause:
+            return "Pause";
+        case kEscape:
+            return "Escape";
+        default:
+            return "#" + std::to_string(key);
+    }
 }
 
 int virtualKeyNamed(std::string_view name) {

@@ -52,6 +52,16 @@ public:
     // it holds go into keys; the command its press gives, 0 for none.
     int keyEvent(KeyTable& keys, int rawKey, bool down, bool autoRepeat = false) const;
 
+    // One line of the keys' help (--help, the manual page): the keys, as
+    // keyName names them, and what they do.
+    struct Help {
+        std::string keys;
+        std::string text;
+    };
+    // What the map's keys, the fixed keys and the pads do, read from the
+    // map itself, so a change of a binding shows in the help.
+    std::vector<Help> help() const;
+
 private:
     mutable std::function<void(int)> capture_;
     std::vector<Binding> bindings_;
@@ -62,6 +72,9 @@ private:
 // codes: the keys a front end reports, as JSON for the page's script
 // ({"Enter":13,...}).
 int virtualKeyNamed(std::string_view name);
+// A virtual-key code as the player reads it ("W", "F11", "Pause"); the
+// space bar as space (the keys page gives it in the player's language).
+std::string keyName(int key, std::string_view space = "Space");
 std::string keyNamesJson();
 
 // What a game controller holds, one bit each.
@@ -96,6 +109,10 @@ inline constexpr std::array<KeyInputs, 5> kKeys = {{
     {vk::kRight, kPadRight | kStickRight},
     {vk::kSpace, kButtonA | kButtonB | kButtonStart},
 }};
+
+// The button that is Space where the game waits for it (the title, the
+// prompts) and pauses and goes on while driving.
+constexpr std::uint16_t kPauseButton = kButtonStart;
 
 // The stick's bits on one axis after a move to value (-32768..32767): the
 // side it points to beyond kStickPress is held, and stays held until it

@@ -80,8 +80,11 @@ Program::Program(System& system, Settings& settings, ProgramDevices devices, Onl
       online_(online),
       frontEnd_(frontEnd),
       player_(settings),
+      pads_(devices.keyInput),
       host_(
-          std::make_unique<ProgramGameHost>(frontEnd, system.translator, settings, online.links)) {}
+          std::make_unique<ProgramGameHost>(frontEnd, system.translator, settings, online.links)) {
+    pads_.onStartMoved([this](bool down) { padStartMoved(down); });
+}
 
 Program::~Program() {
     if (game_ && gameScoreCounter == &game_->scoreCounter()) gameScoreCounter = nullptr;
@@ -190,7 +193,11 @@ void Program::resume() {
 void Program::runPass() {
     if (inPass_ || dialog_ || !game_) return;
     inPass_ = true;
+    // A pad's Start is Space on the title and the prompts; while driving it
+    // pauses and goes on.
+    pads_.setStartIsSpace(game_->currentWorld() != &game_->playWorld());
     frontEnd_.beginPass();
+    if (pads_.takeStartPress()) frontEnd_.postCommand(command::kPauseByHand);
     if (pauseMenu_.isOpen()) readPauseMenuKeys();
     if (keysPageOpen_) readKeysPageKeys();
     updatePause();
@@ -206,6 +213,15 @@ void Program::runPass() {
     raiseBestScore(*game_);
     recordHighScore();
     continuePass();
+}
+
+void Program::padStartMoved(bool down) {
+    using Move = FreshPressRule::Move;
+    bool through = freshPresses_.pass(FreshPressRule::kPadStart, down ? Move::Press : Move::Release,
+                                      clock().nowMs());
+    if (!down || !through) return;
+    // The press is the dialog's: it does not pause the game after it.
+    if (frontEnd_.answerDialog()) pads_.takeStartPress();
 }
 
 void Program::continuePass() {
@@ -450,23 +466,7 @@ void Program::chooseKey(int rawKey) {
 }
 
 std::string Program::keyName(int key) const {
-    if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9')) return std::string(1, char(key));
-    if (key == vk::kSpace) return system_.translator.translate("[key_space]");
-    if (key > vk::kF1 && key <= vk::kF1 + 23) return "F" + std::to_string(key - vk::kF1 + 1);
-    switch (key) {
-        case 0x08:
-            return "Backspace";
-        case 0x09:
-            return "Tab";
-        case 0x10:
-            return "Shift";
-        case 0x11:
-            return "Ctrl";
-        case 0x12:
-            return "Alt";
-        default:
-            return "#" + std::to_string(key);
-    }
+    return quenby::keyName(key, system_.translator.translate("[key_space]"));
 }
 
 std::vector<std::string> Program::keysPageLines() const {

@@ -11,6 +11,7 @@
 #include "app/dialog_models.h"
 #include "app/fresh_press_rule.h"
 #include "app/key_map.h"
+#include "app/pad_input.h"
 #include "app/pause_menu.h"
 #include "app/player_settings.h"
 #include "engine/game_loop.h"
@@ -65,6 +66,10 @@ public:
     virtual void quit() = 0;
     // The pause menu's Settings: the Inställningar menu opens.
     virtual void openSettingsMenu() {}
+    // A pad's fresh Start answers what is open as Return would (the
+    // button with the focus, else the default one); true when a dialog or
+    // question took it.
+    virtual bool answerDialog() { return false; }
 };
 
 // The online parts the program runs on: the network context, the score
@@ -137,6 +142,8 @@ public:
     Game* game() const { return game_.get(); }
     PlayerSettings& player() { return player_; }
     const PlayerSettings& player() const { return player_; }
+    // Where the front end reports its game controllers.
+    PadInput& pads() { return pads_; }
     const KeyMap& keyMap() const { return keyMap_; }
     KeyMap& keyMap() { return keyMap_; }
     KeyTable& keyInput() { return devices_.keyInput; }
@@ -158,6 +165,9 @@ public:
 
 private:
     void showLanguage(Language language);
+    // A pad's Start moved: noted by the fresh-press rule, and a fresh press
+    // answers the open dialog as Return does.
+    void padStartMoved(bool down);
     void showInfo(std::string_view headKey, std::string_view bodyKey);
     void updatePause();
     // Opens the dialogs asked for, one after another, then F1.
@@ -207,6 +217,7 @@ private:
     FrontEnd& frontEnd_;
     PlayerSettings player_;
     KeyMap keyMap_;
+    PadInput pads_;
     std::unique_ptr<GameHost> host_;
     std::unique_ptr<Game> game_;
     std::unique_ptr<DialogModel> dialog_;

@@ -48,9 +48,6 @@ namespace {
 // before the program goes.
 Application* runningApplication = nullptr;
 
-// The fresh-press rule's name for a pad's Start (the toolkit's keys are
-// all positive).
-constexpr int kPadStartKey = -1;
 // How often the pads are read while a dialog runs.
 constexpr int kPadsInDialogsMs = 20;
 
@@ -119,9 +116,8 @@ void Application::start() {
     closeBox_ = std::make_unique<CloseBox>(*window_, [this] { postCommand(command::kQuit); });
     mainWindowCommands = window_.get();
     // After attachTo, so that SDL's audio start-up is over.
-    gamepads_ = Gamepads::open(program_.keyInput());
+    gamepads_ = Gamepads::open(program_.pads());
     if (gamepads_) {
-        gamepads_->onStartMoved([this](bool down) { padStartMoved(down); });
         padsInDialogs_ = std::make_unique<QTimer>();
         QObject::connect(padsInDialogs_.get(), &QTimer::timeout, [this] {
             if (QApplication::activeModalWidget()) gamepads_->poll();
@@ -154,13 +150,7 @@ void Application::runPass() {
 void Application::beginPass() {
     window_->pumpMessages();
     refreshMenuChecks();
-    if (gamepads_) {
-        // Start is Space on the title and the prompts, not while driving.
-        gamepads_->setStartIsSpace(game()->currentWorld() != &game()->playWorld());
-        gamepads_->pollAt(program_.clock().nowMs());
-        // While driving Start pauses and goes on.
-        if (gamepads_->takeStartPress()) postCommand(command::kPauseByHand);
-    }
+    if (gamepads_) gamepads_->pollAt(program_.clock().nowMs());
 }
 
 bool Application::away() const {
@@ -342,22 +332,18 @@ void Application::reportFirstFrame() {
     window_->requestQuit();
 }
 
-void Application::padStartMoved(bool down) {
-    using Move = FreshPressRule::Move;
-    bool through = program_.freshPresses().pass(kPadStartKey, down ? Move::Press : Move::Release,
-                                                program_.clock().nowMs());
+bool Application::answerDialog() {
     QWidget* dialog = QApplication::activeModalWidget();
-    if (!down || !through || !dialog) return;
+    if (!dialog) return false;
     // The button Return would press: the one with the focus, else the
     // default one.
     auto* answer = qobject_cast<QPushButton*>(dialog->focusWidget());
     for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
         if (!answer && button->isDefault()) answer = button;
     }
-    if (!answer || !answer->isEnabled()) return;
-    // The press is the dialog's: it does not pause the game after it.
-    gamepads_->takeStartPress();
+    if (!answer || !answer->isEnabled()) return false;
     answer->click();
+    return true;
 }
 
 void Application::quitFromSignal() {

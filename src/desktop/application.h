@@ -93,14 +93,12 @@ private:
     static constexpr int kSettingsMenuIndex = 3;
     void showControlText(int controlId, const std::string& text) override;
     bool ask(const Question& question) override;
+    bool answerDialog() override;
 
     void refreshMenuChecks();
     // The competition's high scores (a desktop dialog of its own).
     void runHighScores();
     void reportFirstFrame();
-    // A pad's Start moved: noted by the fresh-press rule, and a fresh press
-    // answers the open dialog as Return does.
-    void padStartMoved(bool down);
     // Ends the loop as a quit does, closing any dialog that is open.
     void quitFromSignal();
 

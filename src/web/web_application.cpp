@@ -4,6 +4,7 @@
 
 #include "app/app_state.h"
 #include "app/dialog_models.h"
+#include "app/key_map.h"
 #include "app/program_info.h"
 #include "app/settings.h"
 #include "engine/game_loop.h"
@@ -38,6 +39,7 @@ EM_JS(void, pageShowMessage, (const char* text, const char* title), {
     window.quenbyPage.showMessage(UTF8ToString(text), UTF8ToString(title));
 });
 EM_JS(void, pageQuit, (), { window.quenbyPage.quit(); });
+EM_JS(int, pageAnswerDialog, (), { return window.quenbyPage.answerDialog() ? 1 : 0; });
 EM_JS(void, pageNotice, (const char* text), { console.warn(UTF8ToString(text)); });
 EM_JS(void, pageSetLanguage, (const char* code), { document.documentElement.lang = UTF8ToString(code); });
 // A question with two buttons; waits for the answer, 1 for the first.
@@ -102,6 +104,24 @@ std::string dialogJson(const DialogModel& dialog, const DialogTemplate& layout) 
     return json;
 }
 
+// The buttons of the browser's standard gamepad layout as the pads' inputs:
+// the d-pad (12 to 15), A (0), B (1) and Start (9).
+struct StandardButton {
+    int index;
+    std::uint16_t input;
+};
+constexpr StandardButton kStandardButtons[] = {
+    {12, pad::kPadUp},  {13, pad::kPadDown}, {14, pad::kPadLeft},    {15, pad::kPadRight},
+    {0, pad::kButtonA}, {1, pad::kButtonB},  {9, pad::kButtonStart},
+};
+
+// An axis of the standard layout (-1 to 1) on the pads' scale.
+int stickValue(double axis) {
+    if (!(axis > -1.0)) return -32768;
+    if (axis >= 1.0) return 32767;
+    return int(axis * 32767.0);
+}
+
 }  // namespace
 
 WebApplication::WebApplication(System& system) : system_(system) {}
@@ -163,6 +183,31 @@ void WebApplication::key(int code, bool down) {
     if (int command = program_->keyMap().keyEvent(program_->keyInput(), code, down)) {
         window_.setPendingCommand(command);
     }
+}
+
+void WebApplication::pad(int index, std::uint32_t pressed, double stickX, double stickY) {
+    if (!program_) return;
+    std::uint16_t inputs = 0;
+    for (const StandardButton& button : kStandardButtons) {
+        if (pressed & (1u << button.index)) inputs |= button.input;
+    }
+    program_->pads().setState(index, inputs, stickValue(stickX), stickValue(stickY));
+}
+
+void WebApplication::padGone(int index) {
+    if (program_) program_->pads().remove(index);
+}
+
+int WebApplication::controls() const {
+    Game* playing = game();
+    if (!playing) return 0;
+    const KeyboardController& keys = system_.keyboard;
+    return (keys.dirX + 1) | (keys.dirY + 1) << 2 | (keys.fireHeld ? 16 : 0) |
+           (playing->paused() ? 32 : 0);
+}
+
+bool WebApplication::answerDialog() {
+    return pageAnswerDialog() != 0;
 }
 
 void WebApplication::setMenuChecked(int commandId, bool checked) {

@@ -39,6 +39,14 @@ public:
     // Every key's move is noted for the fresh-press rule; whether it
     // reaches an open dialog.
     bool keyMove(int key, FreshPressRule::Move move);
+    // A game controller of the browser's standard layout: the buttons
+    // pressed (bit i for button i) and the left stick's axes (-1 to 1), as
+    // the page reads them at each animation frame; and one that went.
+    void pad(int index, std::uint32_t pressed, double stickX, double stickY);
+    void padGone(int index);
+    // What the game reads of its controls: the steering (x + 1, y + 1 in
+    // two bits each), fire held (16) and the pause (32).
+    int controls() const;
     // The page lost the focus: every key is up.
     void releaseKeys();
     // The tab was hidden and is shown again: skip the time away.
@@ -63,6 +71,7 @@ private:
     void closeDialog() override;
     void showControlText(int controlId, const std::string& text) override;
     bool ask(const Question& question) override;
+    bool answerDialog() override;
 
     System& system_;
     LocalStorageRegistry registry_;

@@ -52,6 +52,20 @@ EMSCRIPTEN_KEEPALIVE int quenby_key_move(int key, int move) {
     return application().keyMove(key, moves[move]) ? 1 : 0;
 }
 
+// A standard gamepad's state at an animation frame, and one unplugged.
+EMSCRIPTEN_KEEPALIVE void quenby_pad(int index, int pressed, double stickX, double stickY) {
+    application().pad(index, std::uint32_t(pressed), stickX, stickY);
+}
+
+EMSCRIPTEN_KEEPALIVE void quenby_pad_gone(int index) {
+    application().padGone(index);
+}
+
+// What the game reads of its controls (see WebApplication::controls).
+EMSCRIPTEN_KEEPALIVE int quenby_controls() {
+    return application().controls();
+}
+
 EMSCRIPTEN_KEEPALIVE void quenby_release_keys() {
     application().releaseKeys();
 }

@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "app/app_state.h"
 #include "app/command_line.h"
+#include "app/key_choices.h"
+#include "app/key_map.h"
 #include "app/settings.h"
 #include "net/computer_id.h"
 #include "net/net_settings.h"
@@ -97,13 +100,54 @@ TEST(Usage, NamesEveryVariableReadAndTheDefaultsCompiledIn) {
     EXPECT_NE(usage.find("(default " + defaults.redirectHost + ")"), std::string::npos);
 }
 
-TEST(Usage, NamesTheKeysAndTheFilesItIsGiven) {
+// The usage's table of keys, from its heading to the next blank line.
+std::string keysSection(const std::string& usage) {
+    std::size_t from = usage.find("\nKeys:\n");
+    if (from == std::string::npos) return "";
+    from += 7;
+    return usage.substr(from, usage.find("\n\n", from) + 1 - from);
+}
+
+TEST(Usage, ListsExactlyTheKeysOfTheStandardKeyMap) {
+    EXPECT_EQ(keysSection(usageText(settingsFiles("/c"))),
+              "  Space, Return              start a game from the title screen, answer a prompt\n"
+              "  Arrow keys, W A S D        steer the car\n"
+              "  Space                      throw a can and a paper ball\n"
+              "  F1                         start a new game (asks first during a game)\n"
+              "  P, Pause                   pause the game and go on\n"
+              "  Escape                     the pause menu: resume, new game, settings, quit\n"
+              "  M                          all sound off and on\n"
+              "  F11                        full screen on and off\n"
+              "  Gamepad d-pad, left stick  steer the car\n"
+              "  Gamepad A, B               throw\n"
+              "  Gamepad Start              start a game, go on at a prompt, pause and go on while "
+              "driving\n");
+}
+
+TEST(Usage, ShowsAChangedKeyOfTheMapAndNoLongerTheOneItReplaced) {
+    KeyMap map;
+    KeyChoices choices;
+    ASSERT_EQ(choices.choose(KeyChoices::Action::Up, 'I').refusal, KeyChoices::Refusal::None);
+    ASSERT_EQ(choices.choose(KeyChoices::Action::Throw, 'T').refusal, KeyChoices::Refusal::None);
+    ASSERT_EQ(choices.choose(KeyChoices::Action::Mute, '9').refusal, KeyChoices::Refusal::None);
+    map.applyChoices(choices);
+    map.bindCommand(0x79, command::kFullScreen);  // F10 as well
+    std::string keys = keysSection(usageText(settingsFiles("/c"), map));
+    EXPECT_NE(keys.find("\n  Arrow keys, I A S D        steer the car\n"), std::string::npos)
+        << keys;
+    EXPECT_NE(keys.find("\n  Space, T                   throw a can and a paper ball\n"),
+              std::string::npos);
+    EXPECT_EQ(keys.rfind("  Space, T, Return           start a game", 0), 0u) << keys;
+    EXPECT_NE(keys.find("\n  9                          all sound off and on\n"),
+              std::string::npos);
+    EXPECT_NE(keys.find("\n  F11, F10                   full screen on and off\n"),
+              std::string::npos);
+    EXPECT_EQ(keys.find("W A S D"), std::string::npos);
+    EXPECT_EQ(keys.find("\n  M "), std::string::npos);
+}
+
+TEST(Usage, NamesTheFilesItIsGiven) {
     std::string usage = usageText(settingsFiles("/home/player/.config"));
-    for (const char* key : {"Space", "Return", "Arrow keys", "W A S D", "F1", "F11",
-                            "Gamepad d-pad, left stick", "Gamepad A, B", "Gamepad Start",
-                            "P, Pause", "\n  Escape ", "\n  M ", "\n  Zoom 1x to 4x "}) {
-        EXPECT_NE(usage.find(key), std::string::npos) << key;
-    }
     EXPECT_NE(usage.find("\n  /home/player/.config/zentivo/Quenby_Cruise_(Tarvo_Edition)\n"),
               std::string::npos)
         << usage;

@@ -1,4 +1,5 @@
-// Gamepads on SDL's virtual controllers, feeding a key table of their own.
+// Gamepads on SDL's virtual controllers, feeding a pad input and key table
+// of their own.
 #include "platform/sdl/gamepads.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,7 @@ namespace {
 class GamepadsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        pads_ = Gamepads::open(keys_);
+        pads_ = Gamepads::open(input_);
         ASSERT_TRUE(pads_);
     }
     void TearDown() override { pads_.reset(); }
@@ -22,6 +23,7 @@ protected:
     bool down(int key) { return (keys_.query(key) & KeyState::kDownBit) != 0; }
 
     KeyTable keys_;
+    PadInput input_{keys_};
     std::unique_ptr<Gamepads> pads_;
 };
 
@@ -162,18 +164,18 @@ TEST_F(GamepadsTest, APressAndReleaseBetweenTwoPollsStillCounts) {
 TEST_F(GamepadsTest, StartIsSpaceOnlyWhereTheGameWaitsForIt) {
     test::VirtualPad pad;
     pads_->poll();
-    pads_->setStartIsSpace(false);  // driving
+    input_.setStartIsSpace(false);  // driving
     pad.button(SDL_CONTROLLER_BUTTON_START, true);
     pads_->poll();
     EXPECT_EQ(keys_.query(vk::kSpace), 0);
-    pads_->setStartIsSpace(true);  // still held from before: no press
+    input_.setStartIsSpace(true);  // still held from before: no press
     pads_->poll();
     EXPECT_EQ(keys_.query(vk::kSpace), 0);
     pad.button(SDL_CONTROLLER_BUTTON_START, false);
     pad.button(SDL_CONTROLLER_BUTTON_START, true);
     pads_->poll();
     EXPECT_EQ(keys_.query(vk::kSpace), KeyState::kDownBit | KeyState::kPressedBit);
-    pads_->setStartIsSpace(false);  // the game began: the held Start lets go
+    input_.setStartIsSpace(false);  // the game began: the held Start lets go
     EXPECT_EQ(keys_.query(vk::kSpace), 0);
 }
 
@@ -219,7 +221,8 @@ TEST_F(GamepadsTest, WhileTheWindowIsNotInFrontThePadIsFrozenLikeTheKeys) {
 
 TEST(GamepadsSignals, StartingSdlsControllersLeavesSigintAndSigtermAlone) {
     KeyTable keys;
-    auto pads = Gamepads::open(keys);
+    PadInput input(keys);
+    auto pads = Gamepads::open(input);
     ASSERT_TRUE(pads);
     for (int signal : {SIGINT, SIGTERM}) {
         struct sigaction action {};

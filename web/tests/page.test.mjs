@@ -51,6 +51,7 @@ after(async () => {
 // console error and uncaught exception of the page.
 async function openGame(options = {}) {
   const context = await browser.newContext({ viewport: options.viewport || { width: 1200, height: 700 } });
+  if (options.init) await context.addInitScript(options.init);
   const page = await context.newPage();
   const errors = [];
   page.on("console", (message) => { if (message.type() === "error") errors.push(message.text()); });
@@ -221,6 +222,98 @@ test("a crash costs a life (steering with W, which the page takes like the up ar
   assert.ok(fourthFace(after) < 0.7 * fourthFace(before), `fourth face: ${before} then ${after}`);
   assert.ok(Math.abs(firstFaces(after) - firstFaces(before)) < 0.1 * firstFaces(before),
             `the other faces changed too: ${before} then ${after}`);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+// A standard gamepad the page's script reads through navigator.getGamepads:
+// window.testPad's buttons and axes are what the test holds.
+function scriptedGamepad() {
+  const pad = { index: 0, id: "scripted pad", connected: true, mapping: "standard", timestamp: 0,
+                buttons: Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 })),
+                axes: [0, 0, 0, 0] };
+  window.testPad = pad;
+  Object.defineProperty(Navigator.prototype, "getGamepads", { value: () => [pad, null, null, null] });
+}
+
+// Holds or lets go of a button of the scripted pad (0 A, 9 Start, 12-15 the d-pad).
+async function padButton(page, index, down) {
+  await page.evaluate(([index, down]) => {
+    window.testPad.buttons[index] = { pressed: down, touched: down, value: down ? 1 : 0 };
+  }, [index, down]);
+}
+
+// What the game reads of its controls: steering x and y (-1, 0, 1), fire
+// held and the pause; waits up to 2 s for want.
+async function waitForControls(page, want) {
+  const read = () => page.evaluate(() => {
+    const bits = window.quenbyModule._quenby_controls();
+    return { x: (bits & 3) - 1, y: ((bits >> 2) & 3) - 1, fire: (bits & 16) !== 0, paused: (bits & 32) !== 0 };
+  });
+  let seen = await read();
+  for (let i = 0; i < 40 && JSON.stringify(seen) !== JSON.stringify(want); ++i) {
+    await page.waitForTimeout(50);
+    seen = await read();
+  }
+  return seen;
+}
+
+test("a gamepad's Start starts a game and pauses it, its d-pad and stick steer and its A throws", async () => {
+  const { context, page, errors } = await openGame({ init: scriptedGamepad });
+  await page.waitForTimeout(500);
+  const title = await pixels(page, 0, 0, 420, 300);
+  await padButton(page, 9, true);
+  await page.waitForTimeout(200);
+  await padButton(page, 9, false);
+  let left = false;
+  for (let i = 0; i < 50 && !left; ++i) {
+    await page.waitForTimeout(100);
+    left = meanDifference(title, await pixels(page, 0, 0, 420, 300)) > 20;
+  }
+  assert.ok(left, "Start did not leave the title");
+  await page.waitForTimeout(1000);
+  const still = { x: 0, y: 0, fire: false, paused: false };
+  assert.deepEqual(await waitForControls(page, still), still);
+  await padButton(page, 14, true);  // d-pad left
+  assert.deepEqual(await waitForControls(page, { ...still, x: -1 }), { ...still, x: -1 });
+  await padButton(page, 14, false);
+  await page.evaluate(() => { window.testPad.axes = [0.8, -0.9, 0, 0]; });  // the stick right and up
+  assert.deepEqual(await waitForControls(page, { ...still, x: 1, y: -1 }), { ...still, x: 1, y: -1 });
+  await page.evaluate(() => { window.testPad.axes = [0.3, 0, 0, 0]; });  // within 3/8: let go
+  assert.deepEqual(await waitForControls(page, still), still);
+  await padButton(page, 0, true);  // A
+  assert.deepEqual(await waitForControls(page, { ...still, fire: true }), { ...still, fire: true });
+  await padButton(page, 0, false);
+  assert.deepEqual(await waitForControls(page, still), still);
+  // While driving Start pauses, and a second press goes on.
+  await padButton(page, 9, true);
+  assert.deepEqual(await waitForControls(page, { ...still, paused: true }), { ...still, paused: true });
+  await padButton(page, 9, false);
+  await page.waitForTimeout(300);
+  const [before, after] = await bandTwice(page, 250, 35, 300);
+  assert.equal(meanDifference(before, after), 0, "the road moved while paused");
+  await padButton(page, 9, true);
+  assert.deepEqual(await waitForControls(page, still), still);
+  await padButton(page, 9, false);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test("a gamepad's Start answers an open dialog only with a press after the player let go", async () => {
+  const { context, page, errors } = await openGame({ init: scriptedGamepad });
+  await padButton(page, 9, true);  // held from before the dialog
+  await page.waitForTimeout(200);
+  await page.click("#menubar > .top >> nth=1");
+  await page.click("#menubar > .top >> nth=1 >> .item >> nth=0");
+  const dialog = page.locator(".dialog");
+  await dialog.waitFor();
+  await page.waitForTimeout(600);
+  assert.equal(await dialog.count(), 1, "a Start held into the dialog answered it");
+  await padButton(page, 9, false);
+  await page.waitForTimeout(600);
+  await padButton(page, 9, true);
+  await dialog.waitFor({ state: "detached", timeout: 2000 });
+  await padButton(page, 9, false);
   assert.deepEqual(errors, []);
   await context.close();
 });
