@@ -73,8 +73,7 @@ struct FakeClockProgram {
     FakeClock clock{1000};
     MemoryRegistry registry;
     Settings settings{registry};
-    LoopDevices devices{clock, keyboard(), mouse(), screen()};
-    Application application{theSystem(), settings, devices};
+    Application application{theSystem(clock), settings};
 
     FakeClockProgram() {
         application.start();
@@ -238,9 +237,11 @@ void measureInputLatency(int samples) {
     TimedKeyboard keys;
     MemoryRegistry registry;
     Settings settings{registry};
-    System system{screen(), soundDevice(), translator(), keys, mouse(), foregroundFlag()};
-    LoopDevices devices{systemClock(), keys, mouse(), screen()};
-    Application application(system, settings, devices);
+    System system = theSystem();
+    Application application(
+        System{LoopDevices{system.loop.clock, keys, system.loop.mouse, system.loop.screen},
+               system.sound, system.translator, system.keys, system.keyInput, system.isForeground},
+        settings);
     application.start();
     bestScore.set(kCounterBias + 10000000);
     MainWindow* window = application.window();

@@ -72,15 +72,13 @@ std::string_view stringTable(Language language) {
     return {reinterpret_cast<const char*>(bytes->data()), bytes->size()};
 }
 
-Program::Program(System& system, Settings& settings, ProgramDevices devices, OnlineParts online,
-                 FrontEnd& frontEnd)
+Program::Program(const System& system, Settings& settings, OnlineParts online, FrontEnd& frontEnd)
     : system_(system),
       settings_(settings),
-      devices_(devices),
       online_(online),
       frontEnd_(frontEnd),
       player_(settings),
-      pads_(devices.keyInput),
+      pads_(system.keyInput),
       host_(
           std::make_unique<ProgramGameHost>(frontEnd, system.translator, settings, online.links)) {
     pads_.onStartMoved([this](bool down) { padStartMoved(down); });
@@ -107,8 +105,8 @@ void Program::open(std::string_view settingsKeyPath) {
     // An Enter press that launched the program must not reach the game. The
     // key state only learns of keys from the front end's events, so before
     // the window exists this ends at once; it sleeps rather than spins.
-    while (devices_.keys.query(vk::kReturn) & KeyState::kDownBit) {
-        devices_.loop.clock.sleepMs(10);
+    while (system_.keys.query(vk::kReturn) & KeyState::kDownBit) {
+        system_.loop.clock.sleepMs(10);
     }
 
     for (const std::string& problem : online_.net.settings.problems) {
@@ -126,7 +124,7 @@ void Program::open(std::string_view settingsKeyPath) {
 }
 
 std::unique_ptr<Game> Program::makeGame() {
-    return std::make_unique<Game>(*host_, devices_.loop);
+    return std::make_unique<Game>(*host_, system_.loop);
 }
 
 void Program::takeGame(std::unique_ptr<Game> game) {
@@ -163,7 +161,7 @@ void Program::savePlayTime() {
 }
 
 void Program::keepSettingsSaved() {
-    const std::uint32_t now = devices_.loop.clock.nowMs();
+    const std::uint32_t now = system_.loop.clock.nowMs();
     if (settings_.hasKeptWrites() && now - lastSettingsRetryMs_ >= kSettingsRetryMs) {
         lastSettingsRetryMs_ = now;
         settings_.retryWrites();
@@ -185,8 +183,8 @@ void Program::showSettingsTrouble() {
 }
 
 void Program::resume() {
-    devices_.loop.keyboard.reset();
-    devices_.keyInput.releaseAll();
+    system_.loop.keyboard.reset();
+    system_.keyInput.releaseAll();
     if (game_) game_->resyncClock();
 }
 
@@ -230,7 +228,7 @@ void Program::continuePass() {
     while (!dialog_) {
         std::unique_ptr<DialogModel> next = nextDialog();
         if (!next) {
-            if (devices_.keys.query(vk::kF1)) requestNewGame();
+            if (system_.keys.query(vk::kF1)) requestNewGame();
             inPass_ = false;
             break;
         }
@@ -264,8 +262,8 @@ void Program::open(std::unique_ptr<DialogModel> dialog) {
     dialog_ = std::move(dialog);
     if (dialog_->freshPressesOnly()) freshPresses_.startGuarding();
     // The keys held now belong to the dialog: their releases go there.
-    devices_.loop.keyboard.reset();
-    devices_.keyInput.releaseKeyboard();
+    system_.loop.keyboard.reset();
+    system_.keyInput.releaseKeyboard();
     frontEnd_.openDialog(*dialog_);
 }
 
@@ -286,7 +284,7 @@ void Program::closeDialog() {
 }
 
 bool Program::keyMove(int key, FreshPressRule::Move move) {
-    return freshPresses_.pass(key, move, devices_.loop.clock.nowMs());
+    return freshPresses_.pass(key, move, system_.loop.clock.nowMs());
 }
 
 void Program::updatePause() {
@@ -344,8 +342,8 @@ void Program::watch(bool best, std::string_view labelKey) {
 void Program::followWatching() {
     constexpr std::uint32_t kDemoAfterMs = 20000;
     constexpr int kFastForwardKey = 'F';
-    const KeyTable& keys = devices_.keyInput;
-    std::uint32_t now = devices_.loop.clock.nowMs();
+    const KeyTable& keys = system_.keyInput;
+    std::uint32_t now = system_.loop.clock.nowMs();
     bool pressed = keys.presses() != seenPresses_;
     seenPresses_ = keys.presses();
     if (game_->watching()) {
@@ -370,7 +368,7 @@ void Program::drawOverPicture() {
     // After some time on the title screen the high-score table shows over
     // it for a while, then the title again.
     constexpr std::uint32_t kTitleAloneMs = 10000, kTableShownMs = 8000;
-    std::uint32_t now = devices_.loop.clock.nowMs();
+    std::uint32_t now = system_.loop.clock.nowMs();
     bool onTitle = game_->currentWorld() == &game_->introWorld() && !game_->paused();
     if (!onTitle) titleSinceMs_.reset();
     if (onTitle && !titleSinceMs_) titleSinceMs_ = now;
@@ -412,7 +410,7 @@ void Program::openKeysPage() {
     keysPageOpen_ = true;
     keysMarked_ = 0;
     keysMessage_.clear();
-    for (int key : {vk::kUp, vk::kDown, vk::kReturn, vk::kSpace}) devices_.keys.query(key);
+    for (int key : {vk::kUp, vk::kDown, vk::kReturn, vk::kSpace}) system_.keys.query(key);
     pausedByHand_ = true;
     setPaused(true);
     drawPausedPicture();
@@ -421,7 +419,7 @@ void Program::openKeysPage() {
 void Program::readKeysPageKeys() {
     constexpr int kLines = KeyChoices::kActionCount + 1;  // and the standard keys
     for (int key : {vk::kUp, vk::kDown, vk::kReturn, vk::kSpace}) {
-        if (keyMap_.capturing() || !(devices_.keys.query(key) & KeyState::kPressedBit)) continue;
+        if (keyMap_.capturing() || !(system_.keys.query(key) & KeyState::kPressedBit)) continue;
         if (key == vk::kUp || key == vk::kDown) {
             keysMarked_ = (keysMarked_ + (key == vk::kUp ? kLines - 1 : 1)) % kLines;
             keysMessage_.clear();
@@ -461,7 +459,7 @@ void Program::chooseKey(int rawKey) {
             break;
     }
     // The key chosen must not reach the game or the page's own keys.
-    devices_.keys.query(rawKey);
+    system_.keys.query(rawKey);
     if (game_->paused()) drawPausedPicture();
 }
 
@@ -494,7 +492,7 @@ void Program::openPauseMenu(PauseMenu::Question question) {
         pauseMenu_.ask(question);
     }
     // Presses made before the menu opened are not its answers.
-    for (int key : {vk::kUp, vk::kDown, vk::kReturn, vk::kSpace}) devices_.keys.query(key);
+    for (int key : {vk::kUp, vk::kDown, vk::kReturn, vk::kSpace}) system_.keys.query(key);
     pausedByHand_ = true;
     setPaused(true);
     drawPausedPicture();
@@ -502,7 +500,7 @@ void Program::openPauseMenu(PauseMenu::Question question) {
 
 void Program::readPauseMenuKeys() {
     for (int key : {vk::kUp, vk::kDown, vk::kReturn, vk::kSpace}) {
-        if (!(devices_.keys.query(key) & KeyState::kPressedBit)) continue;
+        if (!(system_.keys.query(key) & KeyState::kPressedBit)) continue;
         answerPauseMenu(pauseMenu_.press(key, duringGame()));
         if (!pauseMenu_.isOpen()) return;
     }

@@ -15,6 +15,7 @@
 #include "app/pause_menu.h"
 #include "app/player_settings.h"
 #include "engine/game_loop.h"
+#include "ui/system.h"
 
 namespace quenby {
 
@@ -23,7 +24,6 @@ class GameHost;
 class KeyState;
 class KeyTable;
 class Settings;
-class System;
 class WebLinks;
 struct NetContext;
 struct ScoreReport;
@@ -80,23 +80,13 @@ struct OnlineParts {
     WebLinks& links;
 };
 
-// The devices the program was given: the game loop's, the key state that
-// F1 and the wait for Enter read, and the key table into which the front
-// end's raw keys and the pads go.
-struct ProgramDevices {
-    LoopDevices loop;
-    KeyState& keys;
-    KeyTable& keyInput;
-};
-
 // The program both front ends run: the settings and the player's choices,
 // the game and its host, the command switch, the order of a pass (the
 // frame, the command, the best score, the dialogs, F1), play-time
 // accounting, the score registration and the fresh-press guard.
 class Program {
 public:
-    Program(System& system, Settings& settings, ProgramDevices devices, OnlineParts online,
-            FrontEnd& frontEnd);
+    Program(const System& system, Settings& settings, OnlineParts online, FrontEnd& frontEnd);
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
@@ -146,8 +136,8 @@ public:
     PadInput& pads() { return pads_; }
     const KeyMap& keyMap() const { return keyMap_; }
     KeyMap& keyMap() { return keyMap_; }
-    KeyTable& keyInput() { return devices_.keyInput; }
-    Clock& clock() { return devices_.loop.clock; }
+    KeyTable& keyInput() { return system_.keyInput; }
+    Clock& clock() { return system_.loop.clock; }
     bool pausedByHand() const { return pausedByHand_; }
     void setPausedByHand(bool paused) { pausedByHand_ = paused; }
     void setPaused(bool paused);
@@ -210,9 +200,8 @@ private:
     void keepSettingsSaved();
     void showSettingsTrouble();
 
-    System& system_;
+    System system_;
     Settings& settings_;
-    ProgramDevices devices_;
     OnlineParts online_;
     FrontEnd& frontEnd_;
     PlayerSettings player_;

@@ -62,10 +62,8 @@ OnlineParts onlineParts() {
 
 }  // namespace
 
-Application::Application(System& system, Settings& settings, LoopDevices devices, KeyState& keys,
-                         KeyTable& keyInput)
-    : system_(system),
-      program_(system, settings, ProgramDevices{devices, keys, keyInput}, onlineParts(), *this) {}
+Application::Application(const System& system, Settings& settings)
+    : system_(system), program_(system, settings, onlineParts(), *this) {}
 
 Application::~Application() {
     if (window_ || game()) shutdown();

@@ -23,7 +23,6 @@ class ModelDialog;
 class Settings;
 class SignalWatcher;
 class SoundOpener;
-class System;
 
 // The desktop front end of the program (Program): the Qt window, its
 // modal dialogs, the gamepads, the sound device's opening and the signals.
@@ -34,10 +33,8 @@ public:
     static constexpr int kMenuId = kMenuResourceId;
     static constexpr int kIconId = kIconResourceId;
 
-    // keys is what F1 and the wait for Enter read, keyInput where the
-    // window's keys and the gamepads go.
-    Application(System& system, Settings& settings, LoopDevices devices = programDevices(),
-                KeyState& keys = keyTable(), KeyTable& keyInput = keyTable());
+    // The program's devices (theSystem(), or a test's own) and settings.
+    Application(const System& system, Settings& settings);
     ~Application() override;
 
     Application(const Application&) = delete;
@@ -102,7 +99,7 @@ private:
     // Ends the loop as a quit does, closing any dialog that is open.
     void quitFromSignal();
 
-    System& system_;
+    System system_;
     Program program_;
     // The toolkit's own Swedish texts (context menus of the text fields),
     // installed while the program is in Swedish.

@@ -12,10 +12,6 @@ namespace quenby {
 std::uint32_t playTimeThisGame = 0;
 std::uint32_t playTimeTotal = 0;
 
-LoopDevices programDevices() {
-    return {systemClock(), keyboard(), mouse(), screen()};
-}
-
 GameLoop::GameLoop(LoopDevices loopDevices) : devices(loopDevices) {
     clockOrigin_ = devices.clock.nowMs();
     setTickLength(kDefaultTickMs);

@@ -15,14 +15,14 @@ class World;
 extern std::uint32_t playTimeThisGame;
 extern std::uint32_t playTimeTotal;
 
-// What the frame clock drives; the program's own devices by default.
+// What the frame clock drives: the game loop's part of the program's
+// devices (System).
 struct LoopDevices {
     Clock& clock;
     KeyboardController& keyboard;
     MouseController& mouse;
     ScreenSurface& screen;
 };
-LoopDevices programDevices();
 
 // The fixed-step clock of the program and the base of the game: runFrame
 // runs every tick that is due (input, world update, world switch, onTick)
@@ -34,7 +34,6 @@ public:
     // so that a machine slower than the tick still returns to the main loop.
     static constexpr int kMaxTicksPerFrame = 25;
 
-    GameLoop() : GameLoop(programDevices()) {}
     explicit GameLoop(LoopDevices devices);
     virtual ~GameLoop() = default;
 

@@ -33,7 +33,7 @@ class TileMap;
 // been updated.
 class Game : public GameLoop {
 public:
-    explicit Game(GameHost& host, LoopDevices devices = programDevices());
+    Game(GameHost& host, LoopDevices devices);
     ~Game() override;
 
     void onTick() override;

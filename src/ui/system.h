@@ -1,41 +1,33 @@
 #pragma once
 
+#include "engine/game_loop.h"
+
 namespace quenby {
 
-class KeyboardController;
-class MouseController;
-class ScreenSurface;
+class KeyState;
+class KeyTable;
 class SoundDevice;
 class Translator;
 
-// The devices every part of the program reaches for, bundled: the back
-// buffer, the sound device, the translator, both controllers and whether
-// the main window is in front. The members are the program-wide instances,
-// which live for the whole process.
-class System {
-public:
-    System(ScreenSurface& screen, SoundDevice& sound, Translator& translator,
-           KeyboardController& keyboard, MouseController& mouse, bool& isForeground)
-        : screen(screen),
-          sound(sound),
-          translator(translator),
-          keyboard(keyboard),
-          mouse(mouse),
-          isForeground(isForeground) {}
-    virtual ~System() = default;
-
-    System(const System&) = delete;
-    System& operator=(const System&) = delete;
-
-    ScreenSurface& screen;
+// The devices the program is given, in one bundle passed on whole: the game
+// loop's (clock, controllers, back buffer), the sound device, the
+// translator, the key state that F1 and the wait for Enter read, the key
+// table into which the front end's raw keys and the pads go, and whether
+// the main window is in front. A value of references: the devices outlive
+// everything they are given to.
+struct System {
+    LoopDevices loop;
     SoundDevice& sound;
     Translator& translator;
-    KeyboardController& keyboard;
-    MouseController& mouse;
+    KeyState& keys;
+    KeyTable& keyInput;
     bool& isForeground;
 };
 
-// The program's system object, made of the program-wide instances.
-System& theSystem();
+// The program's devices: the program-wide instances, which live for the
+// whole process.
+System theSystem();
+// The same on another clock (the browser's).
+System theSystem(Clock& clock);
 
 }  // namespace quenby

@@ -124,7 +124,7 @@ int stickValue(double axis) {
 
 }  // namespace
 
-WebApplication::WebApplication(System& system) : system_(system) {}
+WebApplication::WebApplication(const System& system) : system_(system) {}
 
 WebApplication::~WebApplication() {
     if (program_) program_->close();
@@ -142,18 +142,16 @@ void WebApplication::start(std::uint32_t sampleRate) {
     // A page still on its way is carried on by the frames (frame polls).
     links_->setNoticeHandler(
         [](std::string_view notice) { pageNotice(std::string(notice).c_str()); });
-    program_ = std::make_unique<Program>(
-        system_, *settings_,
-        ProgramDevices{LoopDevices{clock_, system_.keyboard, system_.mouse, system_.screen},
-                       keyTable(), keyTable()},
-        OnlineParts{*net_, scoreReport(), *links_}, static_cast<FrontEnd&>(*this));
+    program_ =
+        std::make_unique<Program>(system_, *settings_, OnlineParts{*net_, scoreReport(), *links_},
+                                  static_cast<FrontEnd&>(*this));
     program_->open(settingsKeyPath(kProgramTitle));
 
     auto output = std::make_unique<WebSoundOutput>(sampleRate);
     sound_ = output.get();
     system_.sound.attach(std::move(output));
 
-    system_.screen.resize(kPictureWidth, kPictureHeight);
+    system_.loop.screen.resize(kPictureWidth, kPictureHeight);
     window_.setMenu(kMenuResourceId);
     ButtonBar& bar = window_.buttonBar();
     bar.layoutVertical(422, 2, 130);
@@ -175,7 +173,7 @@ void WebApplication::frame() {
 
 void WebApplication::present() {
     // The canvas takes only the rows that changed since it last did.
-    window_.present(system_.screen);
+    window_.present(system_.loop.screen);
 }
 
 void WebApplication::key(int code, bool down) {
@@ -201,7 +199,7 @@ void WebApplication::padGone(int index) {
 int WebApplication::controls() const {
     Game* playing = game();
     if (!playing) return 0;
-    const KeyboardController& keys = system_.keyboard;
+    const KeyboardController& keys = system_.loop.keyboard;
     return (keys.dirX + 1) | (keys.dirY + 1) << 2 | (keys.fireHeld ? 16 : 0) |
            (playing->paused() ? 32 : 0);
 }
@@ -264,8 +262,8 @@ bool WebApplication::keyMove(int key, FreshPressRule::Move move) {
 }
 
 void WebApplication::releaseKeys() {
-    keyTable().releaseAll();
-    if (program_) program_->freshPresses().releaseAll(clock_.nowMs());
+    system_.keyInput.releaseAll();
+    if (program_) program_->freshPresses().releaseAll(system_.loop.clock.nowMs());
 }
 
 void WebApplication::resume() {

@@ -8,13 +8,13 @@
 #include "app/program.h"
 #include "net/net_context.h"
 #include "net/web_links.h"
+#include "ui/system.h"
 #include "web/web_services.h"
 #include "web/web_window.h"
 
 namespace quenby {
 
 class Settings;
-class System;
 class WebSoundOutput;
 
 // The page's front end of the program (Program). The browser calls frame at
@@ -24,7 +24,8 @@ class WebSoundOutput;
 // the rest of the pass (the later dialogs, F1) goes on.
 class WebApplication : private FrontEnd {
 public:
-    explicit WebApplication(System& system);
+    // The program's devices on the browser's clock.
+    explicit WebApplication(const System& system);
     ~WebApplication() override;
 
     void start(std::uint32_t sampleRate);
@@ -73,14 +74,13 @@ private:
     bool ask(const Question& question) override;
     bool answerDialog() override;
 
-    System& system_;
+    System system_;
     LocalStorageRegistry registry_;
     WebUrlOpener urls_;
     FetchHttpTransport transport_;
     std::unique_ptr<Settings> settings_;
     std::unique_ptr<NetContext> net_;
     std::unique_ptr<WebLinks> links_;
-    WebClock clock_;
     WebWindow window_;
     std::unique_ptr<Program> program_;
     WebSoundOutput* sound_ = nullptr;

@@ -11,11 +11,13 @@
 #include "ui/system.h"
 #include "web/web_application.h"
 #include "web/web_audio.h"
+#include "web/web_services.h"
 
 namespace {
 
 quenby::WebApplication& application() {
-    static quenby::WebApplication instance(quenby::theSystem());
+    static quenby::WebClock clock;
+    static quenby::WebApplication instance(quenby::theSystem(clock));
     return instance;
 }
 

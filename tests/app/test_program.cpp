@@ -73,7 +73,7 @@ protected:
         playTimeTotal = 0;
     }
     Program& start() {
-        program = std::make_unique<Program>(doubles.system, doubles.settings, doubles.devices(),
+        program = std::make_unique<Program>(doubles.system(), doubles.settings,
                                             OnlineParts{net, report, links}, frontEnd);
         program->open("SOFTWARE\\zentivo\\Test");
         program->takeGame(program->makeGame());
@@ -115,8 +115,7 @@ private:
 
 TEST_F(ProgramTest, TheWaitForEnterReadsTheGivenKeysAndSleepsUntilItIsUp) {
     ReturnHeldUntil held(doubles.clock, 1250);
-    Program waiting(doubles.system, doubles.settings,
-                    ProgramDevices{doubles.loop, held, doubles.keyInput},
+    Program waiting(doubles.system(nullptr, nullptr, &held), doubles.settings,
                     OnlineParts{net, report, links}, frontEnd);
     waiting.open("SOFTWARE\\zentivo\\Test");
     EXPECT_EQ(doubles.clock.nowMs(), 1250u);
@@ -211,8 +210,7 @@ TEST_F(ProgramTest, PlayTimeOfTwoCopiesBothCountAndSavingAgainAddsOnlyWhatCameSi
     Settings otherSettings{doubles.registry};
     PageLikeFrontEnd otherFrontEnd;
     Program& first = start();
-    Program second(doubles.system, otherSettings, doubles.devices(),
-                   OnlineParts{net, report, links}, otherFrontEnd);
+    Program second(doubles.system(), otherSettings, OnlineParts{net, report, links}, otherFrontEnd);
     second.open("SOFTWARE\\zentivo\\Test");
     second.takeGame(second.makeGame());
     playTimeTotal = 3000;

@@ -13,10 +13,12 @@ namespace quenby::test {
 // The application on the program's doubles (ProgramDoubles).
 class ApplicationFixture : public ::testing::Test, protected ProgramDoubles {
 protected:
-    // Makes the application on the embedded resources and starts it.
-    void startApplication() {
+    // Makes the application on the embedded resources and the devices
+    // given (the doubles by default) and starts it.
+    void startApplication() { startApplication(system()); }
+    void startApplication(const System& devices) {
         setModuleResources(&embeddedResources());
-        application_ = std::make_unique<Application>(system, settings, loop, keys, keyInput);
+        application_ = std::make_unique<Application>(devices, settings);
         application_->start();
     }
     void TearDown() override { application_.reset(); }

@@ -115,7 +115,7 @@ TEST_F(ApplicationTest, ShutdownStoresTheTimeOfEarlierRunsAndThisOne) {
     auto key = registry.createKey(kKey);
     std::uint8_t earlier[4] = {0x10, 0x27, 0, 0};  // 10000 ms
     key->set("time", RegistryType::Dword, earlier);
-    Application second(system, settings, loop);
+    Application second(system(), settings);
     second.start();
     EXPECT_EQ(storedPlayTime, 10000u);
     std::uint32_t before = playTimeTotal;

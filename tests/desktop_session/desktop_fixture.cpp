@@ -24,7 +24,7 @@ void DesktopFixture::SetUp() {
 void DesktopFixture::startApplication(Settings& settings) {
     setModuleResources(&embeddedResources());
     keyTable().releaseAll();
-    application_ = std::make_unique<Application>(theSystem(), settings, programDevices());
+    application_ = std::make_unique<Application>(theSystem(), settings);
     application_->start();
     windowId_ = std::to_string(window().winId());
     // openbox gives a new window the focus; under load the pointer may

@@ -32,7 +32,7 @@ protected:
     // The brightest channel in the top-left 100 × 40 pixels of the picture,
     // away from the paused text in the middle.
     int brightestInCorner() {
-        const ScreenSurface& picture = theSystem().screen;
+        const ScreenSurface& picture = theSystem().loop.screen;
         int brightest = 0;
         for (int y = 0; y < 40; ++y) {
             for (int x = 0; x < 100; ++x) {

@@ -215,7 +215,7 @@ void expectShownIsOurs(MainWindow& window, const ScreenSurface& frame, int scale
 // scales it: windowed at zoom 1 to 3 and in full screen (3 here). The
 // widget's own grab() gives the same picture.
 TEST_F(WindowManagerTest, TheServerScaledPictureIsOurScalersPictureBitForBit) {
-    ScreenSurface& frame = theSystem().screen;
+    ScreenSurface& frame = theSystem().loop.screen;
     auto shownIsOurs = [&](int scale) {
         passFor(300);
         EXPECT_TRUE(window().serverScales());
@@ -237,7 +237,7 @@ TEST_F(WindowManagerTest, TheServerScaledPictureIsOurScalersPictureBitForBit) {
 // A present sends the server only the rows from the first to the last that
 // changed; the server shows every frame whole, whichever rows changed.
 TEST_F(WindowManagerTest, EveryFrameWithSomeRowsChangedIsShownWholeByTheServer) {
-    ScreenSurface& frame = theSystem().screen;
+    ScreenSurface& frame = theSystem().loop.screen;
     auto band = [&frame](int top, int bottom, std::uint32_t colour) {
         for (int y = top; y <= bottom; ++y)
             for (int x = 0; x < frame.width(); x += 3) frame.setPixel(colour, x, y);
@@ -445,7 +445,7 @@ protected:
     // The pixels of the picture on screen, outside the open menus, that are
     // not the screen surface's.
     int shownDifferent() {
-        const ScreenSurface& frame = theSystem().screen;
+        const ScreenSurface& frame = theSystem().loop.screen;
         QPoint origin = window().clientArea()->mapToGlobal(QPoint(0, 0));
         QImage shown = QGuiApplication::primaryScreen()
                            ->grabWindow(0, origin.x(), origin.y(), frame.width(), frame.height())
@@ -482,11 +482,11 @@ TEST_P(OpenMenuPictureTest, ThePictureOnScreenIsNeverMoreThanOnePassOld) {
     ASSERT_NE(QApplication::activePopupWidget(), nullptr);
     std::uint32_t ticks = game().tickCount();
     int changedFrames = 0;
-    std::uint64_t lastEdits = theSystem().screen.pixels.version().edits;
+    std::uint64_t lastEdits = theSystem().loop.screen.pixels.version().edits;
     for (int sample = 0; sample < 12; ++sample) {
         passFor(120);
         EXPECT_EQ(shownDifferent(), 0) << "sample " << sample;
-        std::uint64_t edits = theSystem().screen.pixels.version().edits;
+        std::uint64_t edits = theSystem().loop.screen.pixels.version().edits;
         changedFrames += edits != lastEdits;
         lastEdits = edits;
     }
@@ -495,7 +495,7 @@ TEST_P(OpenMenuPictureTest, ThePictureOnScreenIsNeverMoreThanOnePassOld) {
         EXPECT_TRUE(game().paused());
         EXPECT_EQ(game().tickCount(), ticks);
         // The dimmed picture: nothing in it brighter than half.
-        const ScreenSurface& frame = theSystem().screen;
+        const ScreenSurface& frame = theSystem().loop.screen;
         int brightest = 0;
         for (int y = 0; y < 40; ++y)
             for (int x = 0; x < 100; ++x)

@@ -13,6 +13,7 @@
 #include "app/app_state.h"
 #include "app/settings.h"
 #include "desktop/application.h"
+#include "desktop/application_fixture.h"
 #include "engine/game_loop.h"
 #include "engine/keyboard_controller.h"
 #include "engine/mouse_controller.h"
@@ -32,43 +33,24 @@
 namespace quenby {
 namespace {
 
-// The application as the program has it, with the program's key table
-// (which the gamepads feed) but a screen, sound device, settings and clock
-// of the test's own.
-class GamepadInGameTest : public ::testing::Test {
+// The application on the program's doubles, its keyboard controller
+// reading the key table that the window's keys and the gamepads feed.
+class GamepadInGameTest : public test::ApplicationFixture {
 protected:
     void SetUp() override {
         test::qtApplication();
-        keyTable().releaseAll();
-        setModuleResources(&embeddedResources());
-        application_ = std::make_unique<Application>(system_, settings_, devices_);
-        application_->start();
+        startApplication(system(nullptr, &keyboard_));
         ASSERT_TRUE(application_->gamepads());
-    }
-    void TearDown() override {
-        application_.reset();
-        keyTable().releaseAll();
     }
     void passes(int n) {
         for (int i = 0; i < n; ++i) {
-            clock_.advance(40);
+            clock.advance(40);
             application_->runPass();
         }
     }
     Game& game() { return *application_->game(); }
 
-    FakeClock clock_{1000};
-    ScreenSurface screen_;
-    SoundDevice sound_;
-    Translator translator_;
-    bool foreground_ = true;
-    KeyboardController keyboard_{keyTable(), foreground_};
-    MouseController mouse_;
-    System system_{screen_, sound_, translator_, keyboard_, mouse_, foreground_};
-    MemoryRegistry registry_;
-    Settings settings_{registry_};
-    LoopDevices devices_{clock_, keyboard_, mouse_, screen_};
-    std::unique_ptr<Application> application_;
+    KeyboardController keyboard_{keyInput, foreground};
 };
 
 TEST_F(GamepadInGameTest, StartBeginsAGameAndWhileDrivingPausesAndGoesOnAndAThrows) {
@@ -147,7 +129,7 @@ TEST_F(GamepadInGameTest, StartAnswersTheScorePromptOnlyWithAPressAfterThePlayer
         if (modal()) afterHammering = modal()->windowTitle().toLatin1().toStdString();
     });
     // (The dialog reads the pad a little later than it moves.)
-    QTimer::singleShot(500, [&] { clock_.advance(500); });
+    QTimer::singleShot(500, [&] { clock.advance(500); });
     QTimer::singleShot(700, [&] { pad.button(SDL_CONTROLLER_BUTTON_START, true); });
     QTimer::singleShot(1000, [&] {
         pad.button(SDL_CONTROLLER_BUTTON_START, false);
@@ -162,7 +144,7 @@ TEST_F(GamepadInGameTest, StartAnswersTheScorePromptOnlyWithAPressAfterThePlayer
     passes(1);
     closer.stop();
 
-    EXPECT_EQ(promptTitle, translator_.translate("[regquery_head]"));
+    EXPECT_EQ(promptTitle, translator.translate("[regquery_head]"));
     EXPECT_EQ(afterHammering, promptTitle);
     EXPECT_NE(afterFreshPress.find("1234"), std::string::npos) << afterFreshPress;
     bestScore.set(kCounterBias);

@@ -15,6 +15,7 @@
 #include "app/app_state.h"
 #include "app/settings.h"
 #include "desktop/application.h"
+#include "desktop/application_fixture.h"
 #include "engine/keyboard_controller.h"
 #include "engine/mouse_controller.h"
 #include "game/game.h"
@@ -63,12 +64,12 @@ private:
     std::multimap<std::uint32_t, std::function<void()>> actions_;
 };
 
-// The program's keyboard controller on the program's key table, noting the
-// clock at every poll that reports a press of Space or of Left.
+// A keyboard controller on the key table the window's keys go into, noting
+// the clock at every poll that reports a press of Space or of Left.
 class WatchedKeyboard : public KeyboardController {
 public:
-    WatchedKeyboard(Clock& clock, const bool& foreground)
-        : KeyboardController(keyTable(), foreground), clock_(clock) {}
+    WatchedKeyboard(Clock& clock, KeyState& keys, const bool& foreground)
+        : KeyboardController(keys, foreground), clock_(clock) {}
     void poll() override {
         KeyboardController::poll();
         ++polls;
@@ -88,24 +89,17 @@ private:
     Clock& clock_;
 };
 
-class InputLatencyTest : public ::testing::Test {
+// The application on the program's doubles, with a clock that runs the
+// test's events and a keyboard controller that notes its polls.
+class InputLatencyTest : public test::ApplicationFixture {
 protected:
     void SetUp() override {
-        setModuleResources(&embeddedResources());
-        keyTable().releaseAll();
-        for (int code : {vk::kSpace, vk::kLeft}) keyTable().query(code);
-        application_ = std::make_unique<Application>(system_, settings_, devices_);
-        application_->start();
+        startApplication(system(&clock_, &keyboard_));
         window()->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
         // A second of title screen: the loop runs in step with its ticks.
         runUntil(clock_.nowMs() + 1000);
     }
-    void TearDown() override {
-        application_.reset();
-        keyTable().releaseAll();
-    }
-
     MainWindow* window() { return application_->window(); }
     Game& game() { return *application_->game(); }
 
@@ -128,17 +122,7 @@ protected:
     }
 
     EventClock clock_{5000};
-    ScreenSurface screen_;
-    SoundDevice sound_;
-    Translator translator_;
-    bool foreground_ = true;
-    WatchedKeyboard keyboard_{clock_, foreground_};
-    MouseController mouse_;
-    System system_{screen_, sound_, translator_, keyboard_, mouse_, foreground_};
-    MemoryRegistry registry_;
-    Settings settings_{registry_};
-    LoopDevices devices_{clock_, keyboard_, mouse_, screen_};
-    std::unique_ptr<Application> application_;
+    WatchedKeyboard keyboard_{clock_, keyInput, foreground};
 };
 
 // Whenever in the cycle the event comes, the tick that sees it is the

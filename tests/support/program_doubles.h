@@ -21,7 +21,18 @@ namespace quenby::test {
 // table for the front end's raw keys, settings on a memory registry and a
 // fake clock.
 struct ProgramDoubles {
-    ProgramDevices devices() { return ProgramDevices{loop, keys, keyInput}; }
+    // The devices as the program takes them; a test may put a clock, a
+    // keyboard controller or the keys that F1 and the wait for Enter read
+    // of its own in place of the doubles'.
+    System system(Clock* on = nullptr, KeyboardController* reading = nullptr,
+                  KeyState* waitKeys = nullptr) {
+        return System{LoopDevices{on ? *on : clock, reading ? *reading : keyboard, mouse, screen},
+                      sound,
+                      translator,
+                      waitKeys ? *waitKeys : keys,
+                      keyInput,
+                      foreground};
+    }
 
     FakeClock clock{1000};
     ScreenSurface screen;
@@ -32,10 +43,8 @@ struct ProgramDoubles {
     bool foreground = true;
     KeyboardController keyboard{keys, foreground};
     MouseController mouse;
-    System system{screen, sound, translator, keyboard, mouse, foreground};
     MemoryRegistry registry;
     Settings settings{registry};
-    LoopDevices loop{clock, keyboard, mouse, screen};
 };
 
 }  // namespace quenby::test

@@ -14,6 +14,7 @@
 #include "platform/embedded_resources.h"
 #include "platform/key_state.h"
 #include "platform/sound_device.h"
+#include "support/program_doubles.h"
 #include "support/qt_application.h"
 #include "ui/qt/caption_button.h"
 #include "ui/qt/main_window.h"
@@ -29,13 +30,13 @@ std::string_view table(const char* name) {
 }
 
 // The program's window with its seven buttons, on devices of its own.
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public ::testing::Test, protected test::ProgramDoubles {
 protected:
     void SetUp() override {
         test::qtApplication();
         setModuleResources(&embeddedResources());
         keyTable().releaseAll();
-        window_ = std::make_unique<MainWindow>(system_, "Quenby Cruise (Tarvo Edition)");
+        window_ = std::make_unique<MainWindow>(system(), "Quenby Cruise (Tarvo Edition)");
         window_->setMenu(128);
         window_->setImageSize(420, 300);
         ButtonBar& bar = window_->buttonBar();
@@ -47,9 +48,9 @@ protected:
                               "[bgrp_clientwww2]"};
         for (int i = 0; i < 7; ++i) bar.addButton(keys[i], commands[i], heights[i]);
         window_->create();
-        translator_.attachWindow(window_.get());
-        translator_.setButtonBar(&bar);
-        translator_.loadTable(table("strings_sv"));
+        translator.attachWindow(window_.get());
+        translator.setButtonBar(&bar);
+        translator.loadTable(table("strings_sv"));
         window_->activateWindow();
         pump();
     }
@@ -69,13 +70,6 @@ protected:
                    : nullptr;
     }
 
-    ScreenSurface screen_;
-    SoundDevice sound_;
-    Translator translator_;
-    MouseController mouse_;
-    KeyboardController keyboard_;
-    bool foreground_ = true;
-    System system_{screen_, sound_, translator_, keyboard_, mouse_, foreground_};
     std::unique_ptr<MainWindow> window_;
 };
 
@@ -101,10 +95,10 @@ TEST_F(MainWindowTest, ClientAreaPictureAndButtonsSitWhereTheyShould) {
 }
 
 TEST_F(MainWindowTest, PresentDrawsTheSurfaceOneToOne) {
-    screen_.fill(0xFF102030u);
-    screen_.setPixel(0xFFFF0000u, 0, 0);
-    screen_.setPixel(0xFF00FF00u, 419, 299);
-    screen_.setPixel(0xFF0000FFu, 1, 0);
+    screen.fill(0xFF102030u);
+    screen.setPixel(0xFFFF0000u, 0, 0);
+    screen.setPixel(0xFF00FF00u, 419, 299);
+    screen.setPixel(0xFF0000FFu, 1, 0);
     window_->present();
     QImage shot = window_->clientArea()->grab().toImage();
     EXPECT_EQ(shot.pixel(0, 0) & 0xFFFFFF, 0xFF0000u);
@@ -141,26 +135,26 @@ bool showsScreen(MainWindow& window, const ScreenSurface& screen) {
 TEST_F(MainWindowTest, EveryPresentedFrameIsShownWhole) {
     auto band = [this](int top, int bottom, std::uint32_t colour) {
         for (int y = top; y <= bottom; ++y)
-            for (int x = 0; x < 420; x += 7) screen_.setPixel(colour, x, y);
+            for (int x = 0; x < 420; x += 7) screen.setPixel(colour, x, y);
     };
     struct Step {
         const char* what;
         std::function<void()> change;
     } steps[] = {
-        {"a first frame", [&] { screen_.fill(0xFF204060u); }},
+        {"a first frame", [&] { screen.fill(0xFF204060u); }},
         {"the top row", [&] { band(0, 0, 0xFFFF0000u); }},
         {"the bottom row", [&] { band(299, 299, 0xFF00FF00u); }},
         {"a band in the middle", [&] { band(140, 160, 0xFF0000FFu); }},
         {"two rows far apart", [&] { band(3, 3, 0xFFFFFF00u), band(290, 290, 0xFF00FFFFu); }},
-        {"one pixel", [&] { screen_.setPixel(0xFFFFFFFFu, 419, 150); }},
-        {"a write of the same pixels", [&] { screen_.setPixel(screen_.pixel(5, 5), 5, 5); }},
-        {"everything", [&] { screen_.fill(0xFF806040u); }},
+        {"one pixel", [&] { screen.setPixel(0xFFFFFFFFu, 419, 150); }},
+        {"a write of the same pixels", [&] { screen.setPixel(screen.pixel(5, 5), 5, 5); }},
+        {"everything", [&] { screen.fill(0xFF806040u); }},
     };
     for (const Step& step : steps) {
         step.change();
         window_->present();
         pump();
-        EXPECT_TRUE(showsScreen(*window_, screen_)) << step.what;
+        EXPECT_TRUE(showsScreen(*window_, screen)) << step.what;
     }
 }
 
@@ -193,7 +187,7 @@ TEST_F(MainWindowTest, TranslationReachesTheMenuBarAndTheButtons) {
     EXPECT_EQ(window_->menuAction(40002)->text(), "Spelinstruktioner");
     EXPECT_EQ(button(1)->text(), QString::fromUtf8("Tävlings-\ninformation"));
 
-    translator_.loadTable(table("strings_en"));
+    translator.loadTable(table("strings_en"));
     EXPECT_EQ(top[0]->text(), "Game");
     EXPECT_EQ(top[4]->text(), " ");
     EXPECT_EQ(window_->menuAction(40035)->text(), "Sound Fx Off");
@@ -229,8 +223,8 @@ TEST_F(MainWindowTest, FullScreenCentresAndMapsTheMouseBack) {
     QMouseEvent move(QEvent::MouseMove, QPointF(onPicture), QPointF(onPicture), Qt::NoButton,
                      Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(window_->clientArea(), &move);
-    EXPECT_EQ(mouse_.pointerX, 10);
-    EXPECT_EQ(mouse_.pointerY, 20);
+    EXPECT_EQ(mouse.pointerX, 10);
+    EXPECT_EQ(mouse.pointerY, 20);
 
     window_->maximiseCommand();
     window_->present();
@@ -244,13 +238,13 @@ TEST_F(MainWindowTest, FullScreenCentresAndMapsTheMouseBack) {
 TEST_F(MainWindowTest, MouseButtonsSetTheControllerFields) {
     QWidget* client = window_->clientArea();
     QTest::mousePress(client, Qt::LeftButton, Qt::NoModifier, QPoint(30, 40));
-    EXPECT_EQ(mouse_.fireHeld, 1);
+    EXPECT_EQ(mouse.fireHeld, 1);
     QTest::mouseRelease(client, Qt::LeftButton, Qt::NoModifier, QPoint(30, 40));
-    EXPECT_EQ(mouse_.fireHeld, 0);
+    EXPECT_EQ(mouse.fireHeld, 0);
     QTest::mousePress(client, Qt::RightButton, Qt::NoModifier, QPoint(30, 40));
-    EXPECT_EQ(mouse_.actionHeld, 1);
+    EXPECT_EQ(mouse.actionHeld, 1);
     QTest::mouseRelease(client, Qt::RightButton, Qt::NoModifier, QPoint(30, 40));
-    EXPECT_EQ(mouse_.actionHeld, 0);
+    EXPECT_EQ(mouse.actionHeld, 0);
 }
 
 TEST_F(MainWindowTest, KeysFeedTheKeyStateWithoutRepeats) {

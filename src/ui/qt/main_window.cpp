@@ -26,8 +26,11 @@
 
 namespace quenby {
 
-MainWindow::MainWindow(System& system, std::string_view title)
-    : system_(system), screen_(system.screen), title_(title), input_(system.mouse, place_) {
+MainWindow::MainWindow(const System& system, std::string_view title)
+    : system_(system),
+      screen_(system.loop.screen),
+      title_(title),
+      input_(system.loop.mouse, place_) {
     setWindowTitle(fromWindows1252(title_));
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_KeyCompression, false);

@@ -15,6 +15,7 @@
 #include "ui/qt/window_input.h"
 #include "ui/qt/window_layout.h"
 #include "ui/qt/window_menu_bar.h"
+#include "ui/system.h"
 #include "ui/translator.h"
 #include "ui/view_layout.h"
 
@@ -26,7 +27,6 @@ namespace quenby {
 
 class PictureView;
 class ScreenSurface;
-class System;
 
 // The game's top-level window: the menu bar (WindowMenuBar), the 420 × 300
 // picture shown from the screen surface's memory (PictureView) at a
@@ -42,7 +42,7 @@ class MainWindow : public QWidget,
                    public CommandTarget,
                    private FullScreenLayout {
 public:
-    MainWindow(System& system, std::string_view title);
+    MainWindow(const System& system, std::string_view title);
     ~MainWindow() override;
 
     // Before create: the menu and icon resources, and the picture size.
@@ -155,7 +155,7 @@ private:
     void followManagersSize();
     bool plainlyWindowed() const;
 
-    System& system_;
+    System system_;
     ScreenSurface& screen_;
     std::string title_;
     FullScreenSwitch fullScreen_{*this, *this};
