@@ -265,5 +265,86 @@ TEST_F(SqliteDiskFaultTest, OnAFullDiskReportsFailWithTheRetryCodeThePagesStayAn
     EXPECT_EQ(sorted(storedKeys(pool)), sorted(accepted));
 }
 
+// A read-only view of a folder: a bind mount made read-only (root only).
+class ReadOnlyView {
+public:
+    ReadOnlyView(const std::filesystem::path& folder, const std::filesystem::path& view)
+        : view_(view) {
+        mounted_ = ::mount(folder.c_str(), view.c_str(), nullptr, MS_BIND, nullptr) == 0;
+        readOnly_ = mounted_ && ::mount(nullptr, view.c_str(), nullptr,
+                                        MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+    }
+    ~ReadOnlyView() {
+        if (mounted_) ::umount2(view_.c_str(), MNT_DETACH);
+    }
+    bool readOnly() const { return readOnly_; }
+
+private:
+    std::filesystem::path view_;
+    bool mounted_ = false;
+    bool readOnly_ = false;
+};
+
+TEST_F(SqliteDiskFaultTest, OnAReadOnlyFolderReportsFailWithTheRetryCodeAndThePagesStay) {
+    quenby::test::TempFolder folder, view, output;
+    const std::string url = "sqlite:" + (folder.path() / "portal.db").string();
+    auto pool = std::make_unique<DatabasePool>();
+    Storage storage{*pool};
+    std::string error;
+    ASSERT_TRUE(pool->open(url, 1, error) && storage.migrate(error)) << error;
+    addPlayers(storage, 1);
+    const ReportSet set = reportSet(1, 3);
+    {
+        std::unique_ptr<ChildProcess> writer;
+        const std::uint16_t port = launchPortal(portalArguments(url), output.path(), writer);
+        ASSERT_NE(port, 0);
+        ASSERT_EQ(postReport(port, set.bodies[0])->body, "0\n1");
+    }
+    ReadOnlyView readOnly(folder.path(), view.path());
+    if (!readOnly.readOnly()) GTEST_SKIP() << "cannot mount a read-only view (not root)";
+    // While another process has the database open (its shared-memory index
+    // exists), the server starts on the read-only folder and serves reads.
+    const std::string viewUrl = "sqlite:" + (view.path() / "portal.db").string();
+    std::unique_ptr<ChildProcess> portal;
+    const std::uint16_t port = launchPortal(portalArguments(viewUrl), output.path(), portal);
+    ASSERT_NE(port, 0) << portal->standardError();
+    for (std::size_t i = 1; i < set.bodies.size(); ++i) {
+        auto answer = postReport(port, set.bodies[i]);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 503);
+        EXPECT_EQ(answer->body, "9\n1");
+    }
+    for (const char* page : {"/", "/api/leaderboard?period=all", "/version.asp"}) {
+        auto answer = rawRequest(port, "GET", page);
+        ASSERT_TRUE(answer) << page;
+        EXPECT_EQ(answer->status, 200) << page;
+    }
+    EXPECT_NE(rawRequest(port, "GET", "/api/leaderboard?period=all")->body.find("\"score\":"),
+              std::string::npos);
+    portal->signal(SIGTERM);
+    ASSERT_TRUE(portal->waitFor(15s));
+
+    // Alone on it, the server cannot open it and says so at the start.
+    pool.reset();
+    std::unique_ptr<ChildProcess> alone;
+    EXPECT_EQ(launchPortal(portalArguments(viewUrl), output.path(), alone), 0);
+    auto end = alone->waitFor(10s);
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->code, 1);
+    EXPECT_NE(alone->standardError().find("cannot set up " + view.path().string()),
+              std::string::npos)
+        << alone->standardError();
+
+    DatabasePool after;
+    ASSERT_TRUE(after.open(url, 1, error)) << error;
+    {
+        auto db = after.lease();
+        SqlResult check = db->run("PRAGMA integrity_check", {});
+        ASSERT_TRUE(check.ok && check.rows.size() == 1u) << check.error;
+        EXPECT_EQ(check.rows[0].text(0), "ok");
+    }
+    EXPECT_EQ(storedKeys(after), std::vector<ReportKey>{set.keys[0]});
+}
+
 }  // namespace
 }  // namespace quenby::portal::test
