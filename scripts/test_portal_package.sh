@@ -2,13 +2,15 @@
 # Checks the competition server's Debian package:
 #   scripts/test_portal_package.sh [--system] quenby-portal_VERSION_ARCH.deb
 # - lintian finds no error and no warning;
-# - the systemd unit passes systemd-analyze verify;
+# - the systemd unit passes systemd-analyze verify and restarts the server
+#   when it fails;
 # - the program inside answers --help and --version and, started on a free
 #   port of 127.0.0.1 with a throwaway data folder, serves the leaderboard.
 # With --system it is installed for real with apt-get install ./FILE: the
 # system user exists, the service is started (by systemd where it runs,
 # else as the unit says: its user, its state directory, its settings), its
-# pages answer, and a purge removes it, its data and its files.
+# pages answer, where systemd runs a kill -9 of it sees it started again,
+# and a purge removes it, its data and its files.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 system=false
@@ -69,6 +71,10 @@ dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -qx "./conffiles" || fail "no con
 sed "s|/usr/bin/quenby_portal|$contents/usr/bin/quenby_portal|" "$unit" >"$work/quenby-portal.service"
 systemd-analyze verify --man=no "$work/quenby-portal.service" ||
   fail "systemd-analyze verify finds fault with the unit"
+# A kill -9 or a crash is a failure to systemd: the service comes back (the
+# restart itself is seen with --system where systemd runs).
+grep -qx "Restart=on-failure" "$unit" || fail "the unit does not restart the server when it dies"
+grep -qx "RestartSec=2" "$unit" || fail "the unit's restart delay is not 2 s"
 program=$contents/usr/bin/quenby_portal
 "$program" --version | grep -qx "quenby_portal $(dpkg-deb -f "$deb" Version)" ||
   fail "--version does not give the package's version"
@@ -96,6 +102,23 @@ if $system; then
     check_pages
     [ "$(stat -c %U /var/lib/quenby-portal/portal.db)" = quenby-portal ] ||
       fail "the database is not the service user's"
+    # Killed outright, the service is started again by systemd.
+    first=$(systemctl show -p MainPID --value quenby-portal.service)
+    systemctl kill -s SIGKILL quenby-portal.service
+    back=""
+    for _ in $(seq 100); do
+      now=$(systemctl show -p MainPID --value quenby-portal.service)
+      if [ "$now" != 0 ] && [ "$now" != "$first" ] && systemctl is-active --quiet quenby-portal.service &&
+        curl -fsS -o /dev/null "$address/"; then
+        back=$now
+        break
+      fi
+      sleep 0.2
+    done
+    [ -n "$back" ] || fail "systemd did not start the service again after kill -9"
+    check_pages
+    echo "after kill -9 of $first systemd started it again as $back"
+    systemctl stop quenby-portal.service
   else
     # No systemd here: what the unit does, by hand (its user, its state
     # directory, its settings), on a free port.
