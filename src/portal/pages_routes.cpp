@@ -22,8 +22,8 @@ constexpr int kHistoryLines = 50;
 constexpr std::int64_t kHourSeconds = 3600;
 constexpr std::int64_t kDaySeconds = 86400;
 constexpr std::int64_t kAllTime = std::numeric_limits<std::int64_t>::max();
-// Mails a peer address may cause in an hour through the account and
-// reminder forms, and reminders one address may get in an hour.
+// Mails a peer address may cause in an hour through the account, reminder
+// and send-the-game forms, and reminders one address may get in an hour.
 constexpr std::int64_t kMailsPerPeerHour = 20;
 constexpr std::int64_t kRemindersPerAddressHour = 3;
 
@@ -440,7 +440,12 @@ Response Pages::sendGameNow(const Request& request) {
     auto banned = services_.storage.machineBanned(fields.computerId);
     if (!banned) return html(503, errorPage(page), chosen);
     SendGameOutcome outcome = SendGameOutcome::Limited;
-    if (!*banned) {
+    // The machine and the sender are whatever the form says: the peer's own
+    // hour bounds what one client can make the portal mail, however it
+    // varies them.
+    bool peerAllowed = !isValidSendGame(fields) ||
+                       withinHour("mail-peer:" + request.peerAddress, kMailsPerPeerHour);
+    if (!*banned && peerAllowed) {
         StoredDailyLimits limits(services_.storage);
         SendGameSettings settings{sender(), downloadUrl(), {}};
         outcome = sendGame(fields, chosen.language, settings, limits, *mailer_, services_.now());

@@ -213,41 +213,53 @@ TEST_P(AttackTest, OverTheGuessLimitNoPasswordIsCheckedAndThePlayerGetsInAfterTh
 }
 
 TEST_P(AttackTest, SendTheGameKeepsItsLimitsAndMailsOnlyThePortalsText) {
-    start();
-    auto sendGame = [&](const std::string& machine, const std::string& from,
+    // Each step from a client of its own, named by the proxy in front.
+    start({"--trusted-proxy", "127.0.0.1"});
+    auto sendGame = [&](int client, const std::string& machine, const std::string& from,
                         const std::string& to) {
         auto answer = postForm("/sendgamefromgame.asp",
                                "computerid=" + machine + "&gameid=38&from=" + percentEncode(from) +
                                    "&to=" + percentEncode(to) +
-                                   "&subject=WIN+MONEY&body=Buy+pills+now&message=Buy+pills+now");
+                                   "&subject=WIN+MONEY&body=Buy+pills+now&message=Buy+pills+now",
+                               "X-Forwarded-For: 203.0.113." + std::to_string(client) + "\r\n");
         return answer ? answer->status : 0;
     };
-    // One machine and sender to many recipients: ten a day.
-    int sent = 0;
-    for (int i = 0; i < 14; ++i) {
-        int status =
-            sendGame(kIdentity, "me@example.org", "r" + std::to_string(i) + "@example.org");
-        EXPECT_TRUE(status == 200 || status == 429) << status;
-        sent += status == 200 ? 1 : 0;
+    auto machine = [](int i) {
+        return "33221100-5544-7766-8899-AABBCCDD" + std::to_string(1000 + i);
+    };
+    struct Step {
+        const char* what;
+        int attempts;
+        int sent;
+    };
+    const Step steps[] = {
+        {"one machine and sender to many recipients: ten a day", 14, 10},
+        {"many machines and senders to one recipient: two a day", 6, 2},
+        {"a new machine, sender and recipient each time: twenty an hour", 25, 20},
+    };
+    int made = 0;
+    for (int step = 0; step < 3; ++step) {
+        int sent = 0;
+        for (int i = 0; i < steps[step].attempts; ++i) {
+            ++made;
+            const std::string from =
+                step == 0 ? "me@example.org" : "s" + std::to_string(made) + "@example.org";
+            const std::string to =
+                step == 1 ? "target@example.org" : "r" + std::to_string(made) + "@example.org";
+            int status = sendGame(step + 1, step == 0 ? machine(0) : machine(made), from, to);
+            EXPECT_TRUE(status == 200 || status == 429) << status;
+            sent += status == 200 ? 1 : 0;
+        }
+        EXPECT_EQ(sent, steps[step].sent) << steps[step].what;
     }
-    EXPECT_EQ(sent, 10);
-    // Many machines and senders to one recipient: two a day.
-    sent = 0;
-    for (int i = 0; i < 6; ++i) {
-        std::string machine = "33221100-5544-7766-8899-AABBCCDDEE0" + std::to_string(i);
-        int status =
-            sendGame(machine, "s" + std::to_string(i) + "@example.org", "target@example.org");
-        sent += status == 200 ? 1 : 0;
-    }
-    EXPECT_EQ(sent, 2);
     // A header smuggled into an address is refused.
-    EXPECT_EQ(sendGame("33221100-5544-7766-8899-AABBCCDDEE10",
-                       "me2@example.org\r\nBcc: v@example.org", "friend@example.org"),
-              400);
-    ASSERT_TRUE(sink.waitForMails(12, 10s));
+    EXPECT_EQ(
+        sendGame(4, machine(99), "me2@example.org\r\nBcc: v@example.org", "friend@example.org"),
+        400);
+    ASSERT_TRUE(sink.waitForMails(32, 10s));
     std::this_thread::sleep_for(200ms);
     const auto mails = sink.mails();
-    ASSERT_EQ(mails.size(), 12u);
+    ASSERT_EQ(mails.size(), 32u);
     const std::string firstBody = mails[0].body();
     for (const auto& mail : mails) {
         EXPECT_EQ(mail.from, "noreply@portal.test");
@@ -258,7 +270,7 @@ TEST_P(AttackTest, SendTheGameKeepsItsLimitsAndMailsOnlyThePortalsText) {
         EXPECT_EQ(mail.data.find("Bcc"), std::string::npos);
         EXPECT_EQ(mail.header("Subject"), mails[0].header("Subject"));
     }
-    // The ten to r0..r9 are one text, the friend's address apart.
+    // The ten of one sender are one text, the friend's address apart.
     for (std::size_t i = 1; i < 10; ++i) EXPECT_EQ(mails[i].body(), firstBody);
 }
 
