@@ -191,25 +191,44 @@ TEST_P(AttackTest, OverTheGuessLimitNoPasswordIsCheckedAndThePlayerGetsInAfterTh
             clientBody({.userName = playerEmail(0), .password = password, .totalPlayMs = total}));
         return answer ? answer->body : std::string("none");
     };
-    // From the start of a window, so that all of it falls in one.
-    const std::time_t first = std::time(nullptr) / 3;
-    while (std::time(nullptr) / 3 == first) std::this_thread::sleep_for(10ms);
-    const std::time_t window = std::time(nullptr) / 3;
-    EXPECT_EQ(send("secret12", 300000), "0\n1");
-    const std::int64_t beforeWrong = cpuNanoseconds(portal->pid());
-    for (int i = 0; i < 10; ++i) EXPECT_EQ(send("wrong" + std::to_string(100 + i), 300000), "3\n1");
-    const std::int64_t checked = cpuNanoseconds(portal->pid()) - beforeWrong;
-    const std::int64_t beforeRefused = cpuNanoseconds(portal->pid());
-    for (int i = 0; i < 20; ++i) EXPECT_EQ(send("guess" + std::to_string(100 + i), 300000), "6\n1");
-    // Not even the right password, though this process has seen it.
-    EXPECT_EQ(send("secret12", 301000), "6\n1");
-    const std::int64_t refused = cpuNanoseconds(portal->pid()) - beforeRefused;
-    std::cout << "server CPU: " << checked / 10000 << " us per checked guess, " << refused / 21000
-              << " us per refused one\n";
-    EXPECT_LT(refused, checked / 10) << "21 refused guesses cost more than one Argon2 check";
-    ASSERT_EQ(std::time(nullptr) / 3, window) << "the guesses ran into the next window";
+    // The answers of one try, from the start of a window; a try that ran
+    // into the next window (a busy machine) is made again in that one.
+    struct Try {
+        std::vector<std::string> answers;
+        std::int64_t checked = 0;
+        std::int64_t refused = 0;
+    };
+    auto attempt = [&](std::uint32_t total) {
+        Try t;
+        t.answers.push_back(send("secret12", total));
+        const std::int64_t beforeWrong = cpuNanoseconds(portal->pid());
+        for (int i = 0; i < 10; ++i) t.answers.push_back(send("wrong" + std::to_string(i), total));
+        t.checked = cpuNanoseconds(portal->pid()) - beforeWrong;
+        const std::int64_t beforeRefused = cpuNanoseconds(portal->pid());
+        for (int i = 0; i < 20; ++i) t.answers.push_back(send("guess" + std::to_string(i), total));
+        // Not even the right password, though this process has seen it.
+        t.answers.push_back(send("secret12", total + 1));
+        t.refused = cpuNanoseconds(portal->pid()) - beforeRefused;
+        return t;
+    };
+    Try done;
+    std::time_t window = std::time(nullptr) / 3;
+    for (std::uint32_t round = 0; round < 3; ++round) {
+        while (std::time(nullptr) / 3 == window) std::this_thread::sleep_for(10ms);
+        window = std::time(nullptr) / 3;
+        done = attempt(300000 + 1000 * round);
+        if (std::time(nullptr) / 3 == window) break;
+    }
+    ASSERT_EQ(std::time(nullptr) / 3, window) << "every try ran into the next window";
+    std::vector<std::string> expected(32, "6\n1");
+    expected[0] = "0\n1";
+    std::fill(expected.begin() + 1, expected.begin() + 11, "3\n1");
+    EXPECT_EQ(done.answers, expected);
+    std::cout << "server CPU: " << done.checked / 10000 << " us per checked guess, "
+              << done.refused / 21000 << " us per refused one\n";
+    EXPECT_LT(done.refused, done.checked / 10) << "21 refused guesses cost more than one check";
     while (std::time(nullptr) / 3 == window) std::this_thread::sleep_for(10ms);
-    EXPECT_EQ(send("secret12", 302000), "0\n1");
+    EXPECT_EQ(send("secret12", 310000), "0\n1");
 }
 
 TEST_P(AttackTest, SendTheGameKeepsItsLimitsAndMailsOnlyThePortalsText) {

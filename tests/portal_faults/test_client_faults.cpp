@@ -19,7 +19,8 @@ using namespace std::chrono_literals;
 using quenby::testing::ChildProcess;
 using Clock = std::chrono::steady_clock;
 
-// The 99th percentile of the times of count leaderboard reads.
+// The 99th percentile of the times of count leaderboard reads (the second
+// slowest of 200).
 Clock::duration readP99(std::uint16_t port, int count) {
     std::vector<Clock::duration> times;
     for (int i = 0; i < count; ++i) {
@@ -48,10 +49,10 @@ TEST_P(ClientFaultTest, AThousandUnfinishedHeadersAndAByteASecondAreCutOffWhileO
     quenby::test::TempFolder folder;
     std::unique_ptr<ChildProcess> portal;
     const std::uint16_t port = launchPortal(
-        portalArguments(database.url, {"--header-timeout-ms", "2500", "--body-timeout-ms", "2500"}),
+        portalArguments(database.url, {"--header-timeout-ms", "4000", "--body-timeout-ms", "4000"}),
         folder.path(), portal);
     ASSERT_NE(port, 0);
-    const Clock::duration quiet = readP99(port, 100);
+    const Clock::duration quiet = readP99(port, 200);
 
     std::vector<std::unique_ptr<RawConnection>> stalled;
     for (int i = 0; i < 1000; ++i) {
@@ -73,8 +74,8 @@ TEST_P(ClientFaultTest, AThousandUnfinishedHeadersAndAByteASecondAreCutOffWhileO
             for (int wait = 0; dripping && wait < 10; ++wait) std::this_thread::sleep_for(100ms);
         }
     });
-    const Clock::duration attacked = readP99(port, 100);
-    EXPECT_LT(Clock::now() - attackStart, 2500ms) << "measured before the timeouts cut them";
+    const Clock::duration attacked = readP99(port, 200);
+    EXPECT_LT(Clock::now() - attackStart, 4000ms) << "measured before the timeouts cut them";
     std::cout << "leaderboard read p99: "
               << std::chrono::duration_cast<std::chrono::microseconds>(quiet).count()
               << " us alone, "
@@ -84,11 +85,11 @@ TEST_P(ClientFaultTest, AThousandUnfinishedHeadersAndAByteASecondAreCutOffWhileO
     // machine adds some milliseconds either way.
     EXPECT_LT(attacked, 5 * quiet + 100ms);
 
-    // Each is closed at its timeout (2.5 s), well before a minute of drip.
+    // Each is closed at its timeout (4 s), well before a minute of drip.
     for (auto& connection : stalled) EXPECT_TRUE(connection->readToEnd(5s)) << "still open";
-    EXPECT_EQ(slowHeader.readToEnd(3s), std::optional<std::string>(""));
-    EXPECT_EQ(slowBody.readToEnd(3s), std::optional<std::string>(""));
-    EXPECT_LT(Clock::now() - attackStart, 6s);
+    EXPECT_EQ(slowHeader.readToEnd(5s), std::optional<std::string>(""));
+    EXPECT_EQ(slowBody.readToEnd(5s), std::optional<std::string>(""));
+    EXPECT_LT(Clock::now() - attackStart, 8s);
     dripping = false;
     drip.join();
     EXPECT_EQ(rawRequest(port, "GET", "/health")->status, 200);

@@ -80,7 +80,7 @@ TEST_P(ProcessFaultTest, KilledTwentyTimesUnderLoadItLosesNoAcceptedReportAndCou
 
 TEST_P(ProcessFaultTest, SigtermUnderLoadFinishesTheRequestsInFlightAndLosesNothingAccepted) {
     addPlayers(database.storage, 8);
-    const ReportSet set = reportSet(8, 40);
+    const ReportSet set = reportSet(8, 60);
     std::atomic<std::uint16_t> port{0};
     ReportLoad load(set.bodies, port);
     quenby::test::TempFolder folder;
@@ -180,6 +180,25 @@ TEST_F(PostgresRestartTest, WhileTheDatabaseIsDownReportsGetARetryAndAfterItNoth
     EXPECT_EQ(health->status, 200);
 }
 
+// The pages that need only reads answer, with the score stored before.
+void expectPagesServed(std::uint16_t port) {
+    for (const char* page : {"/", "/api/leaderboard?period=all", "/version.asp"}) {
+        auto answer = rawRequest(port, "GET", page);
+        ASSERT_TRUE(answer) << page;
+        EXPECT_EQ(answer->status, 200) << page;
+    }
+    EXPECT_NE(rawRequest(port, "GET", "/api/leaderboard?period=all")->body.find("\"player0\""),
+              std::string::npos);
+}
+
+// SQLite finds the file whole.
+void expectSoundFile(DatabasePool& pool) {
+    auto db = pool.lease();
+    SqlResult check = db->run("PRAGMA integrity_check", {});
+    ASSERT_TRUE(check.ok && check.rows.size() == 1u) << check.error;
+    EXPECT_EQ(check.rows[0].text(0), "ok");
+}
+
 // A small file system of its own, mounted for the test (root only).
 class SmallDisk {
 public:
@@ -238,13 +257,7 @@ TEST_F(SqliteDiskFaultTest, OnAFullDiskReportsFailWithTheRetryCodeThePagesStayAn
         }
     }
     EXPECT_GT(failed, 0) << "the full disk was never felt";
-    for (const char* page : {"/", "/api/leaderboard?period=all", "/version.asp"}) {
-        auto answer = rawRequest(port, "GET", page);
-        ASSERT_TRUE(answer) << page;
-        EXPECT_EQ(answer->status, 200) << page;
-    }
-    EXPECT_NE(rawRequest(port, "GET", "/api/leaderboard?period=all")->body.find("player0"),
-              std::string::npos);
+    expectPagesServed(port);
 
     // With room again it accepts by itself.
     std::filesystem::remove(folder.path() / "filler");
@@ -255,13 +268,7 @@ TEST_F(SqliteDiskFaultTest, OnAFullDiskReportsFailWithTheRetryCodeThePagesStayAn
     portal->signal(SIGTERM);
     ASSERT_TRUE(portal->waitFor(15s));
 
-    {
-        auto db = pool.lease();
-        SqlResult check = db->run("PRAGMA integrity_check", {});
-        ASSERT_TRUE(check.ok) << check.error;
-        ASSERT_EQ(check.rows.size(), 1u);
-        EXPECT_EQ(check.rows[0].text(0), "ok");
-    }
+    expectSoundFile(pool);
     EXPECT_EQ(sorted(storedKeys(pool)), sorted(accepted));
 }
 
@@ -314,13 +321,7 @@ TEST_F(SqliteDiskFaultTest, OnAReadOnlyFolderReportsFailWithTheRetryCodeAndThePa
         EXPECT_EQ(answer->status, 503);
         EXPECT_EQ(answer->body, "9\n1");
     }
-    for (const char* page : {"/", "/api/leaderboard?period=all", "/version.asp"}) {
-        auto answer = rawRequest(port, "GET", page);
-        ASSERT_TRUE(answer) << page;
-        EXPECT_EQ(answer->status, 200) << page;
-    }
-    EXPECT_NE(rawRequest(port, "GET", "/api/leaderboard?period=all")->body.find("\"score\":"),
-              std::string::npos);
+    expectPagesServed(port);
     portal->signal(SIGTERM);
     ASSERT_TRUE(portal->waitFor(15s));
 
@@ -337,12 +338,7 @@ TEST_F(SqliteDiskFaultTest, OnAReadOnlyFolderReportsFailWithTheRetryCodeAndThePa
 
     DatabasePool after;
     ASSERT_TRUE(after.open(url, 1, error)) << error;
-    {
-        auto db = after.lease();
-        SqlResult check = db->run("PRAGMA integrity_check", {});
-        ASSERT_TRUE(check.ok && check.rows.size() == 1u) << check.error;
-        EXPECT_EQ(check.rows[0].text(0), "ok");
-    }
+    expectSoundFile(after);
     EXPECT_EQ(storedKeys(after), std::vector<ReportKey>{set.keys[0]});
 }
 
