@@ -1,6 +1,8 @@
 // The program killed, stopped and cut off from its database under a load of
 // real score reports: nothing answered "0" is lost, nothing counts twice.
+#include <pwd.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -337,6 +339,62 @@ TEST_F(SqliteDiskFaultTest, OnAReadOnlyFolderReportsFailWithTheRetryCodeAndThePa
         << alone->standardError();
 
     DatabasePool after;
+    ASSERT_TRUE(after.open(url, 1, error)) << error;
+    expectSoundFile(after);
+    EXPECT_EQ(storedKeys(after), std::vector<ReportKey>{set.keys[0]});
+}
+
+TEST_F(SqliteDiskFaultTest, OnAReadOnlyFileReportsFailWithTheRetryCodeAndThePagesStay) {
+    quenby::test::TempFolder folder, output;
+    const std::filesystem::path file = folder.path() / "portal.db";
+    const std::string url = "sqlite:" + file.string();
+    const ReportSet set = reportSet(1, 3);
+    {
+        DatabasePool pool;
+        Storage storage{pool};
+        std::string error;
+        ASSERT_TRUE(pool.open(url, 1, error) && storage.migrate(error)) << error;
+        addPlayers(storage, 1);
+        std::unique_ptr<ChildProcess> writer;
+        const std::uint16_t port = launchPortal(portalArguments(url), output.path(), writer);
+        ASSERT_NE(port, 0);
+        ASSERT_EQ(postReport(port, set.bodies[0])->body, "0\n1");
+    }
+    // The server's user may write the folder but not the file: as root the
+    // server runs as nobody beside a file of root's, else the file loses its
+    // write permission.
+    std::vector<std::string> wrapper;
+    std::vector<std::string> arguments = portalArguments(url);
+    if (::geteuid() == 0) {
+        const passwd* nobody = ::getpwnam("nobody");
+        ASSERT_NE(nobody, nullptr);
+        ASSERT_EQ(::chown(folder.path().c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        // The client build it accepts, where nobody can read it.
+        const std::filesystem::path build = folder.path() / "build";
+        std::filesystem::copy_file(system.executable, build);
+        ASSERT_EQ(::chmod(build.c_str(), 0644), 0);
+        *(std::find(arguments.begin(), arguments.end(), "--accept-build") + 1) = build.string();
+        // setpriv runs the server itself (runuser would stay between).
+        wrapper = {"/usr/bin/setpriv", "--reuid=" + std::to_string(nobody->pw_uid),
+                   "--regid=" + std::to_string(nobody->pw_gid), "--clear-groups", "--"};
+    } else {
+        ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+    }
+    std::unique_ptr<ChildProcess> portal;
+    const std::uint16_t port = launchPortal(arguments, output.path(), portal, wrapper);
+    ASSERT_NE(port, 0) << portal->standardError();
+    for (std::size_t i = 1; i < set.bodies.size(); ++i) {
+        auto answer = postReport(port, set.bodies[i]);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 503);
+        EXPECT_EQ(answer->body, "9\n1");
+    }
+    expectPagesServed(port);
+    portal->signal(SIGTERM);
+    ASSERT_TRUE(portal->waitFor(15s));
+
+    DatabasePool after;
+    std::string error;
     ASSERT_TRUE(after.open(url, 1, error)) << error;
     expectSoundFile(after);
     EXPECT_EQ(storedKeys(after), std::vector<ReportKey>{set.keys[0]});
