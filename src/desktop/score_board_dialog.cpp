@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "ui/qt/qt_text.h"
+#include "ui/qt/zoomed_widgets.h"
 
 namespace quenby {
 
@@ -39,6 +40,7 @@ ScoreBoardDialog::ScoreBoardDialog(QWidget* owner, ScoreBoardView& view)
       ok_(new QPushButton(this)),
       timer_(new QTimer(this)) {
     setWindowTitle(fromWindows1252(view_.title()));
+    followOwnersScale(*this, owner);
     status_->setTextFormat(Qt::PlainText);
     own_->setTextFormat(Qt::PlainText);
     table_->setColumnStretch(1, 1);

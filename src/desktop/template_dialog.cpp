@@ -11,6 +11,7 @@
 #include "platform/resources.h"
 #include "ui/qt/main_window.h"
 #include "ui/qt/qt_text.h"
+#include "ui/qt/zoomed_widgets.h"
 
 namespace quenby {
 
@@ -27,7 +28,8 @@ TemplateDialog::TemplateDialog(const DialogTemplate& layout, MainWindow* owner)
     if (layout.systemMenu) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     setWindowFlags(flags);
     setModal(true);
-    QFont font = templateFont(layout);
+    // At the scale the owner shows the game, so the dialog is as readable.
+    QFont font = zoomedFont(templateFont(layout), ownersScale(owner));
     setFont(font);
     base_ = baseUnits(font);
     for (const ControlTemplate& control : layout.controls) {

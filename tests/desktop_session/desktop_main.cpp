@@ -10,12 +10,18 @@
 #include "support/display_servers.h"
 #include "support/test_environment.h"
 
+// The screen's size; a program of these tests may ask for another.
+#ifndef QUENBY_TEST_SCREEN_WIDTH
+#define QUENBY_TEST_SCREEN_WIDTH 1920
+#define QUENBY_TEST_SCREEN_HEIGHT 1080
+#endif
+
 int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     quenby::testing::prepareTestEnvironment();
     ::testing::InitGoogleTest(&argc, argv);
     if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
-    quenby::testing::XDisplay display(1920, 1080);
+    quenby::testing::XDisplay display(QUENBY_TEST_SCREEN_WIDTH, QUENBY_TEST_SCREEN_HEIGHT);
     if (!display.ready()) {
         std::fprintf(stderr, "Xvfb with openbox did not start: %s\n",
                      display.diagnostics().c_str());

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "ui/qt/qt_text.h"
+#include "ui/qt/zoomed_widgets.h"
 #include "ui/translator.h"
 
 namespace quenby {
@@ -12,6 +13,7 @@ QMessageBox::StandardButton runMessageBox(QWidget* owner, const QString& title, 
                                           QMessageBox::StandardButtons buttons,
                                           const Translator* translator) {
     QMessageBox box(QMessageBox::NoIcon, title, text, buttons, owner);
+    followOwnersScale(box, owner);
     if (translator) {
         struct Caption {
             QMessageBox::StandardButton button;

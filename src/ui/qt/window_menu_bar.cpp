@@ -11,6 +11,7 @@
 
 #include "platform/resources.h"
 #include "ui/qt/qt_text.h"
+#include "ui/qt/zoomed_widgets.h"
 
 namespace quenby {
 
@@ -29,6 +30,10 @@ QMenuBar* WindowMenuBar::create(QWidget* parent, std::function<void(int)> onComm
     actions_.clear();
     shownChecks_.clear();
     addItems(menu_.items, bar_, nullptr);
+    // Made after the menus, so that the bar deletes it after them.
+    auto* style = new RoomyMenuStyle;
+    style->setParent(bar_);
+    for (QMenu* popup : popups_) popup->setStyle(style);
     fontAtOne_ = bar_->font();
     heightAtOne_ = bar_->sizeHint().height();
     return bar_;
@@ -128,12 +133,7 @@ void WindowMenuBar::redraw() {
 bool WindowMenuBar::scale(int scale) {
     if (!bar_ || scale == scale_) return false;
     scale_ = scale;
-    QFont font = fontAtOne_;
-    if (font.pixelSize() > 0) {
-        font.setPixelSize(font.pixelSize() * scale);
-    } else {
-        font.setPointSizeF(font.pointSizeF() * scale);
-    }
+    QFont font = zoomedFont(fontAtOne_, scale);
     bar_->setFont(font);
     for (QMenu* popup : popups_) popup->setFont(font);
     bar_->setFixedHeight(heightAtOne_ * scale);
