@@ -543,5 +543,33 @@ TEST_F(WindowManagerTest, OnlyTheZoomsWhoseWindowFitsTheScreenAreOfferedAndAppli
     EXPECT_LE(frame.right(), 1919);
 }
 
+// The 3x window (1656 × 957 and the frame) fits 1920 × 1080 only from near
+// the screen's top-left corner: chosen in full screen, it takes its size when
+// full screen is left and moves from (300, 200) onto the screen.
+TEST_F(WindowManagerTest, AZoomChosenInFullScreenAppliesOnLeavingItAndKeepsTheWindowOnTheScreen) {
+    clickMenuItem(kSettingsMenu, command::kZoom1x + 1);
+    ASSERT_TRUE(windowedShown(kWindowAtOne * 2));
+    tool({"xdotool", "windowmove", "--sync", windowId(), "300", "200"});
+    ASSERT_TRUE(passUntil([&] { return window().frameGeometry().top() >= 180; }));
+    key("F11");
+    ASSERT_TRUE(fullScreenShown());
+    clickMenuItem(kSettingsMenu, command::kZoom1x + 2);
+    EXPECT_TRUE(fullScreenShown());
+    EXPECT_EQ(settings_.readInt("zoom"), 3u);
+    key("F11");
+    EXPECT_TRUE(windowedShown(kWindowAtOne * 3));
+    EXPECT_TRUE(passUntil([&] {
+        QRect frame = window().frameGeometry();
+        return frame.top() >= 0 && frame.left() >= 0 && frame.bottom() <= 1079 &&
+               frame.right() <= 1919 && frame.height() > 957;
+    })) << "the frame at "
+        << window().frameGeometry().x() << ", " << window().frameGeometry().y() << ", "
+        << window().frameGeometry().width() << " x " << window().frameGeometry().height();
+    passFor(300);
+    QRect frame = window().frameGeometry();
+    EXPECT_LE(frame.bottom(), 1079);
+    EXPECT_LE(frame.right(), 1919);
+}
+
 }  // namespace
 }  // namespace quenby::testing

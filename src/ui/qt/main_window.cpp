@@ -146,13 +146,21 @@ void MainWindow::keepOnScreen() {
     QScreen* display = screen() ? screen() : QGuiApplication::primaryScreen();
     if (!display) return;
     QRect area = display->availableGeometry();
-    QRect frame = frameGeometry();
-    // The frame at the size the window now asks for.
-    QSize margins = frame.size() - geometry().size();
-    QRect wanted(frame.topLeft(), windowedSize() + margins);
+    if (frameKnown_ && frameGeometry() == geometry()) {
+        // Just out of full screen: the manager puts the frame back and the
+        // window where it stood, and then it is checked.
+        frameAwaited_ = true;
+        return;
+    }
+    // The frame at the size the window now asks for, with the margins it
+    // had while windowed.
+    QMargins margins = frameMargins_;
+    QRect client(geometry().topLeft(), windowedSize());
+    QRect wanted = client.marginsAdded(margins);
     int x = std::max(area.left(), std::min(wanted.left(), area.right() + 1 - wanted.width()));
     int y = std::max(area.top(), std::min(wanted.top(), area.bottom() + 1 - wanted.height()));
-    if (QPoint(x, y) != frame.topLeft()) move(x, y);
+    if (QPoint(x, y) == wanted.topLeft()) return;
+    setGeometry(QRect(QPoint(x + margins.left(), y + margins.top()), windowedSize()));
 }
 
 int MainWindow::takeZoomFromSize() {
@@ -166,6 +174,7 @@ bool MainWindow::plainlyWindowed() const {
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    noteFrame();
     if (sizeSettle_ && plainlyWindowed() && size() != windowedSize()) sizeSettle_->start(150);
 }
 
@@ -240,6 +249,9 @@ void MainWindow::pumpMessages() {
 void MainWindow::present() {
     if (!created_ || quitRequested_) return;
     if (fullScreen_.follow()) buttonBar_.moveAll(0, 0);
+    // The frame that comes back after full screen moves nothing inside it,
+    // so no event tells of it.
+    if (frameAwaited_) noteFrame();
     view_->settleServerPicture();
     view_->wrapFrame();
     // The rows the drawing changed since the last present; a picture made
@@ -304,7 +316,16 @@ void MainWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
 }
 
+void MainWindow::noteFrame() {
+    if (!plainlyWindowed() || frameGeometry() == geometry()) return;
+    QRect frame = frameGeometry(), client = geometry();
+    frameMargins_ = QMargins(client.left() - frame.left(), client.top() - frame.top(),
+                             frame.right() - client.right(), frame.bottom() - client.bottom());
+    if (std::exchange(frameAwaited_, false)) keepOnScreen();
+}
+
 void MainWindow::moveEvent(QMoveEvent* event) {
+    noteFrame();
     if (!frameKnown_ && frameGeometry() != geometry() && plainlyWindowed()) {
         // The zoom and the place were chosen without the frame: once more
         // with it, so the frame too fits the screen.

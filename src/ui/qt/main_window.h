@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QMargins>
 #include <QWidget>
 #include <chrono>
 #include <cstdint>
@@ -150,6 +151,8 @@ private:
     void placePicture() override;
     QSize windowedSize() const override { return sizeAtZoomOne() * zoom_.zoom(); }
     void keepOnScreen() override;
+    // Keeps the frame's margins while windowed.
+    void noteFrame();
     // A size the window manager gave the windowed window, once it has
     // stood still: the zoom that fits it, and exactly that zoom's size.
     void followManagersSize();
@@ -172,6 +175,12 @@ private:
     bool created_ = false;
     // The window manager's frame has been seen around the window.
     bool frameKnown_ = false;
+    // The frame's margins as last seen around the windowed window (full
+    // screen has none).
+    QMargins frameMargins_;
+    // Full screen was left and the frame is not back yet: the window is
+    // kept on the screen once it is.
+    bool frameAwaited_ = false;
     bool pumping_ = false;
     // Sizes the manager reports this soon after the window asked for one
     // may be its answers to an earlier request.
