@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QImage>
+#include <QMenu>
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 
@@ -302,6 +306,57 @@ TEST_F(ConveniencesTest, TheMenuAndThePauseHintNameThePauseAndMuteKeysChosen) {
     ASSERT_TRUE(passUntil(
         [&] { return window().menuAction(command::kPauseByHand)->text() == "Pause (P)"; }));
     EXPECT_EQ(window().menuAction(command::kMute)->text(), "Mute all sound (M)");
+}
+
+// The pause's picture drawn anew over the same scene with these lines: the
+// one the window shows when its label is in that language.
+bool showsPauseLines(Game& game, const std::vector<std::string>& lines) {
+    const ScreenSurface& picture = screen();
+    std::vector<std::uint32_t> shown(picture.pixels.data(),
+                                     picture.pixels.data() + picture.pixels.count());
+    game.drawPausedPicture(lines);
+    return std::equal(shown.begin(), shown.end(), picture.pixels.data());
+}
+
+TEST_F(ConveniencesTest, ThePauseLabelFollowsALanguageChosenWhilePaused) {
+    startDriving();
+    key("p");
+    ASSERT_TRUE(passUntil([&] { return game().paused(); }));
+    passFor(100);
+    const std::vector<std::string> swedish = {"Pausat", "", "P forts\xE4tter, Esc \xF6ppnar menyn"};
+    const std::vector<std::string> english = {"Paused", "", "P goes on, Esc opens the menu"};
+    EXPECT_TRUE(showsPauseLines(game(), swedish));
+    // Inställningar › Språk / Language › English, by the pointer.
+    clickMenu(3);
+    QAction* languages = window().menuAction(command::kLanguageEnglish);
+    ASSERT_TRUE(languages);
+    QMenu* settingsMenu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(settingsMenu);
+    QMenu* languageMenu = nullptr;
+    for (QAction* item : settingsMenu->actions()) {
+        if (item->menu() && item->menu()->actions().contains(languages))
+            languageMenu = item->menu();
+    }
+    ASSERT_TRUE(languageMenu);
+    tool({"xdotool", "mousemove", "--sync",
+          std::to_string(
+              settingsMenu
+                  ->mapToGlobal(settingsMenu->actionGeometry(languageMenu->menuAction()).center())
+                  .x()),
+          std::to_string(
+              settingsMenu
+                  ->mapToGlobal(settingsMenu->actionGeometry(languageMenu->menuAction()).center())
+                  .y())});
+    ASSERT_TRUE(passUntil([&] { return languageMenu->isVisible(); }));
+    passFor(100);
+    click(languageMenu->mapToGlobal(languageMenu->actionGeometry(languages).center()));
+    ASSERT_TRUE(passUntil([&] { return QApplication::activePopupWidget() == nullptr; }));
+    ASSERT_TRUE(passUntil(
+        [&] { return window().menuAction(command::kPauseByHand)->text() == "Pause (P)"; }));
+    passFor(200);
+    EXPECT_TRUE(game().paused());
+    EXPECT_TRUE(showsPauseLines(game(), english));
+    EXPECT_FALSE(showsPauseLines(game(), swedish));
 }
 
 }  // namespace
