@@ -1,6 +1,7 @@
 #include "app/player_settings.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 
@@ -91,6 +92,31 @@ void PlayerSettings::load() {
     }
     auto keys = settings_.readString(KeyChoices::kSettingName);
     keys_ = KeyChoices::parse(keys.value_or(""));
+    auto place = settings_.readString(WindowPlace::kSettingName);
+    windowPlace_ = place ? WindowPlace::parse(*place) : std::nullopt;
+}
+
+bool PlayerSettings::setWindowPlace(WindowPlace place) {
+    if (std::abs(place.x) > WindowPlace::kLimit || std::abs(place.y) > WindowPlace::kLimit) {
+        return false;
+    }
+    windowPlace_ = place;
+    return settings_.writeString(WindowPlace::kSettingName, place.format());
+}
+
+std::string WindowPlace::format() const {
+    return std::to_string(x) + " " + std::to_string(y);
+}
+
+std::optional<WindowPlace> WindowPlace::parse(std::string_view text) {
+    WindowPlace place;
+    const char* end = text.data() + text.size();
+    auto first = std::from_chars(text.data(), end, place.x);
+    if (first.ec != std::errc() || first.ptr == end || *first.ptr != ' ') return std::nullopt;
+    auto second = std::from_chars(first.ptr + 1, end, place.y);
+    if (second.ec != std::errc() || second.ptr != end) return std::nullopt;
+    if (std::abs(place.x) > kLimit || std::abs(place.y) > kLimit) return std::nullopt;
+    return place;
 }
 
 bool PlayerSettings::setKeys(const KeyChoices& keys) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -94,6 +95,21 @@ std::optional<ChoiceCommand> choiceOfCommand(int commandId);
 // The player's choices (kPlayerChoices): read once at start, written when
 // they change. A value that is absent or out of range reads as its
 // default; a choice that cannot be stored still holds for this run.
+// Where the window's frame stood on the desktop when the program last ended
+// windowed, stored as "x y" under "windowPlace".
+struct WindowPlace {
+    static constexpr std::string_view kSettingName = "windowPlace";
+    // Farther from the desktop's origin than any screen reaches.
+    static constexpr int kLimit = 100000;
+    int x = 0;
+    int y = 0;
+
+    std::string format() const;
+    // None for a text that is not two whole numbers within the limit.
+    static std::optional<WindowPlace> parse(std::string_view text);
+    bool operator==(const WindowPlace&) const = default;
+};
+
 class PlayerSettings {
 public:
     static constexpr int kMinZoom = ViewLayout::kMinZoom;
@@ -137,11 +153,14 @@ public:
     // under "keys".
     const KeyChoices& keys() const { return keys_; }
     bool setKeys(const KeyChoices& keys);
+    const std::optional<WindowPlace>& windowPlace() const { return windowPlace_; }
+    bool setWindowPlace(WindowPlace place);
 
 private:
     Settings& settings_;
     std::array<int, kPlayerChoices.size()> values_{};
     KeyChoices keys_;
+    std::optional<WindowPlace> windowPlace_;
 };
 
 // A menu command of the player's choices but the zoom (which the window

@@ -8,6 +8,7 @@
 #include <QLibraryInfo>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPoint>
 #include <QPushButton>
 #include <QTimer>
 #include <QTranslator>
@@ -105,6 +106,9 @@ void Application::start() {
     window_->setIcon(icon.get());
     window_->setImageSize(kPictureWidth, kPictureHeight);
     window_->setZoom(program_.player().zoom());
+    if (const auto& place = program_.player().windowPlace()) {
+        window_->setPlace(QPoint(place->x, place->y));
+    }
     ButtonBar& bar = window_->buttonBar();
     bar.layoutVertical(422, 2, 130);
     for (const ButtonSpec& button : kButtonColumn) {
@@ -190,6 +194,9 @@ bool Application::frontEndCommand(int commandId) {
     if (auto chosen = choiceOfCommand(commandId); chosen && chosen->choice == Choice::Zoom) {
         program_.player().setZoom(chosen->value);
         window_->setZoom(program_.player().zoom());
+        if (const auto& place = program_.player().windowPlace()) {
+            window_->setPlace(QPoint(place->x, place->y));
+        }
         refreshMenuChecks();
         return true;
     }
@@ -289,6 +296,10 @@ void Application::openSettingsMenu() {
 }
 
 void Application::shutdown() {
+    // Where the window stood is where the next run puts it.
+    if (std::optional<QPoint> place = window_ ? window_->windowedPlace() : std::nullopt) {
+        program_.player().setWindowPlace({place->x(), place->y()});
+    }
     onlineServices().setTranslator(nullptr);
     signals_.reset();
     onlineServices().finish();

@@ -189,6 +189,46 @@ TEST_F(PlayerSettingsTest, AVolumeBetweenTheStepsIsRefused) {
     EXPECT_FALSE(registry_.values(kKey)->contains("musicVolume"));
 }
 
+struct PlaceText {
+    const char* name;
+    const char* text;
+    std::optional<WindowPlace> place;
+};
+
+class WindowPlaceTexts : public ::testing::TestWithParam<PlaceText> {};
+
+TEST_P(WindowPlaceTexts, AreTwoWholeNumbersWithinTheLimit) {
+    std::optional<WindowPlace> place = WindowPlace::parse(GetParam().text);
+    EXPECT_EQ(place.has_value(), GetParam().place.has_value());
+    if (place && GetParam().place) EXPECT_EQ(*place, *GetParam().place);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, WindowPlaceTexts,
+    ::testing::Values(PlaceText{"plain", "699 380", WindowPlace{699, 380}},
+                      PlaceText{"left_of_the_first_screen", "-1920 40", WindowPlace{-1920, 40}},
+                      PlaceText{"at_the_limit", "100000 -100000", WindowPlace{100000, -100000}},
+                      PlaceText{"past_the_limit", "100001 0", std::nullopt},
+                      PlaceText{"one_number", "699", std::nullopt},
+                      PlaceText{"three_numbers", "1 2 3", std::nullopt},
+                      PlaceText{"a_word", "12 abc", std::nullopt},
+                      PlaceText{"two_spaces", "1  2", std::nullopt},
+                      PlaceText{"empty", "", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PlayerSettingsTest, TheWindowPlaceIsStoredAndReadByTheNextRun) {
+    PlayerSettings player(settings_);
+    player.load();
+    EXPECT_FALSE(player.windowPlace());
+    EXPECT_TRUE(player.setWindowPlace({-300, 25}));
+    EXPECT_FALSE(player.setWindowPlace({200000, 0}));
+    PlayerSettings next(settings_);
+    next.load();
+    ASSERT_TRUE(next.windowPlace());
+    EXPECT_EQ(*next.windowPlace(), (WindowPlace{-300, 25}));
+    EXPECT_EQ(std::string(*settings_.readString("windowPlace")), "-300 25");
+}
+
 TEST(PlayerSettingsWithoutKey, ChoicesHoldForTheRunThoughTheyCannotBeStored) {
     MemoryRegistry registry;
     Settings settings(registry);  // never opened

@@ -51,6 +51,8 @@ public:
     // The window moved: where it stands while plainly windowed is where it
     // goes back to.
     void windowMoved();
+    // Where the window's client area stood when last plainly windowed.
+    const std::optional<QPoint>& windowedPlace() const { return windowedPlace_; }
 
 private:
     void enter();

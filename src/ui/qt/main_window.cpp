@@ -94,7 +94,7 @@ void MainWindow::create() {
                   buttonBar_.barWidth(), QSize(screen_.width(), screen_.height()));
     applyWindowedSize();
 
-    move(100, 100);
+    move(firstPlace());
     show();
     // The resize step reaches the window manager only from a native window.
     applyWindowedSize();
@@ -102,6 +102,22 @@ void MainWindow::create() {
     view_->openServerPicture();
     placePicture();
     setFocus();
+}
+
+QPoint MainWindow::firstPlace() const {
+    // Where a window without a stored place starts, before it is kept on
+    // the screen.
+    const QPoint fresh(100, 100);
+    if (!storedPlace_ || !QGuiApplication::screenAt(*storedPlace_)) return fresh;
+    return *storedPlace_;
+}
+
+std::optional<QPoint> MainWindow::windowedPlace() const {
+    if (!created_ || !frameKnown_) return std::nullopt;
+    if (plainlyWindowed()) return frameGeometry().topLeft();
+    std::optional<QPoint> client = fullScreen_.windowedPlace();
+    if (!client) return std::nullopt;
+    return *client - QPoint(frameMargins_.left(), frameMargins_.top());
 }
 
 bool MainWindow::serverScales() const {
@@ -249,9 +265,9 @@ void MainWindow::pumpMessages() {
 void MainWindow::present() {
     if (!created_ || quitRequested_) return;
     if (fullScreen_.follow()) buttonBar_.moveAll(0, 0);
-    // The frame that comes back after full screen moves nothing inside it,
-    // so no event tells of it.
-    if (frameAwaited_) noteFrame();
+    // A frame put around the window where it stands (at first, or again
+    // after full screen) moves nothing inside it, so no event tells of it.
+    if (!frameKnown_ || frameAwaited_) noteFrame();
     view_->settleServerPicture();
     view_->wrapFrame();
     // The rows the drawing changed since the last present; a picture made
@@ -321,17 +337,19 @@ void MainWindow::noteFrame() {
     QRect frame = frameGeometry(), client = geometry();
     frameMargins_ = QMargins(client.left() - frame.left(), client.top() - frame.top(),
                              frame.right() - client.right(), frame.bottom() - client.bottom());
-    if (std::exchange(frameAwaited_, false)) keepOnScreen();
+    if (!frameKnown_) {
+        // The zoom and the place were chosen without the frame: once more
+        // with it, so the frame too fits the screen.
+        frameKnown_ = true;
+        frameAwaited_ = false;
+        setZoom(zoom_.zoom());
+    } else if (std::exchange(frameAwaited_, false)) {
+        keepOnScreen();
+    }
 }
 
 void MainWindow::moveEvent(QMoveEvent* event) {
     noteFrame();
-    if (!frameKnown_ && frameGeometry() != geometry() && plainlyWindowed()) {
-        // The zoom and the place were chosen without the frame: once more
-        // with it, so the frame too fits the screen.
-        frameKnown_ = true;
-        setZoom(zoom_.zoom());
-    }
     fullScreen_.windowMoved();
     QWidget::moveEvent(event);
 }

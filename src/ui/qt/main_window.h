@@ -2,10 +2,12 @@
 
 #include <QImage>
 #include <QMargins>
+#include <QPoint>
 #include <QWidget>
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -54,6 +56,14 @@ public:
     // the picture is null.
     bool setIcon(const QImage& picture);
     void setImageSize(int width, int height);
+    // Before create: where the frame stood when the program last ended.
+    // It is kept when it lies on a screen of this desktop (moved to fit its
+    // available area where the window would reach past it); otherwise the
+    // window is placed on the screen as on a first start.
+    void setPlace(QPoint frameTopLeft) { storedPlace_ = frameTopLeft; }
+    // Where the frame stands while windowed (in full screen: where it stood
+    // before), none before the frame is known.
+    std::optional<QPoint> windowedPlace() const;
     // Makes and shows the window with its buttons (once).
     void create();
 
@@ -151,12 +161,14 @@ private:
     void placePicture() override;
     QSize windowedSize() const override { return sizeAtZoomOne() * zoom_.zoom(); }
     void keepOnScreen() override;
-    // Keeps the frame's margins while windowed.
+    // Keeps the frame's margins while windowed; a frame seen for the first
+    // time, or again after full screen, has the window kept on the screen.
     void noteFrame();
     // A size the window manager gave the windowed window, once it has
     // stood still: the zoom that fits it, and exactly that zoom's size.
     void followManagersSize();
     bool plainlyWindowed() const;
+    QPoint firstPlace() const;
 
     System system_;
     ScreenSurface& screen_;
@@ -181,6 +193,7 @@ private:
     // Full screen was left and the frame is not back yet: the window is
     // kept on the screen once it is.
     bool frameAwaited_ = false;
+    std::optional<QPoint> storedPlace_;
     bool pumping_ = false;
     // Sizes the manager reports this soon after the window asked for one
     // may be its answers to an earlier request.
