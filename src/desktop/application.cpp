@@ -297,7 +297,7 @@ void Application::openSettingsMenu() {
 
 void Application::shutdown() {
     // Where the window stood is where the next run puts it.
-    if (std::optional<QPoint> place = window_ ? window_->windowedPlace() : std::nullopt) {
+    if (std::optional<QPoint> place = window_ ? window_->placeToKeep() : std::nullopt) {
         program_.player().setWindowPlace({place->x(), place->y()});
     }
     onlineServices().setTranslator(nullptr);

@@ -112,12 +112,16 @@ QPoint MainWindow::firstPlace() const {
     return *storedPlace_;
 }
 
-std::optional<QPoint> MainWindow::windowedPlace() const {
+std::optional<QPoint> MainWindow::placeToKeep() const {
     if (!created_ || !frameKnown_) return std::nullopt;
-    if (plainlyWindowed()) return frameGeometry().topLeft();
-    std::optional<QPoint> client = fullScreen_.windowedPlace();
-    if (!client) return std::nullopt;
-    return *client - QPoint(frameMargins_.left(), frameMargins_.top());
+    std::optional<QPoint> place;
+    if (plainlyWindowed()) {
+        place = frameGeometry().topLeft();
+    } else if (std::optional<QPoint> client = fullScreen_.windowedPlace()) {
+        place = *client - QPoint(frameMargins_.left(), frameMargins_.top());
+    }
+    if (place == firstPlace()) return std::nullopt;
+    return place;
 }
 
 bool MainWindow::serverScales() const {

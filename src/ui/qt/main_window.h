@@ -62,8 +62,9 @@ public:
     // window is placed on the screen as on a first start.
     void setPlace(QPoint frameTopLeft) { storedPlace_ = frameTopLeft; }
     // Where the frame stands while windowed (in full screen: where it stood
-    // before), none before the frame is known.
-    std::optional<QPoint> windowedPlace() const;
+    // before), to be stored for the next run; none before the frame is
+    // known and while it stands where this run put it at first.
+    std::optional<QPoint> placeToKeep() const;
     // Makes and shows the window with its buttons (once).
     void create();
 
