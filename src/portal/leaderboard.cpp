@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <limits>
 
 #include "portal/accounts.h"
 #include "portal/pages_leaderboard.h"
@@ -69,56 +68,66 @@ Response leaderboardAnswer(const Request& request, PortalServices& services) {
     std::string_view period = request.queryValue("period").value_or("all");
     auto range = periodRange(services.config, period, services.now());
     if (!range) return json(404, "{\"error\":\"unknown period\"}");
-    auto entries = boardEntries(services.storage, *range);
-    if (!entries) return json(503, "{\"error\":\"the database did not answer\"}");
+    const Response unavailable = json(503, "{\"error\":\"the database did not answer\"}");
     if (auto around = request.queryValue("around")) {
         auto email = Accounts::normalEmail(*around);
         auto player = email ? services.storage.playerByEmail(*email) : std::nullopt;
-        if (email && !player) return json(503, "{\"error\":\"the database did not answer\"}");
+        if (email && !player) return unavailable;
         std::int64_t id = player && *player ? (*player)->id : 0;
         std::size_t span = countParameter(request, "span", kDefaultSpan, kMaxSpan);
-        return json(200, entriesJson(entriesAround(*entries, id, span), id));
+        auto entries = id != 0 ? entriesAround(services, *range, id, span)
+                               : std::optional<std::vector<BoardEntry>>(std::in_place);
+        if (!entries) return unavailable;
+        return json(200, entriesJson(*entries, id));
     }
     std::size_t top = countParameter(request, "top", kDefaultTop, kMaxTop);
-    return json(200, entriesJson(topEntries(*entries, top)));
+    auto entries = topEntries(services, *range, top);
+    if (!entries) return unavailable;
+    return json(200, entriesJson(*entries));
 }
 
-}  // namespace
-
-std::optional<TimeRange> periodRange(const PortalConfig& config, std::string_view period,
-                                     std::int64_t now) {
-    if (period == "all") return TimeRange{0, std::numeric_limits<std::int64_t>::max()};
-    const Period* found = period == "current" ? config.periodAt(now) : config.periodNamed(period);
-    if (found != nullptr) return TimeRange{found->start, found->end};
-    if (period == "current") return TimeRange{0, 0};
-    return std::nullopt;
-}
-
-std::optional<std::vector<BoardEntry>> boardEntries(Storage& storage, const TimeRange& range) {
-    auto lines = storage.leaderboard(range.from, range.to);
-    if (!lines) return std::nullopt;
+std::vector<BoardEntry> entriesOf(const std::vector<BoardLine>& lines) {
     std::vector<BoardEntry> entries;
-    entries.reserve(lines->size());
-    for (const BoardLine& line : *lines) {
+    entries.reserve(lines.size());
+    for (const BoardLine& line : lines) {
         entries.push_back({line.rank, line.playerId, displayName(line.email, line.showable),
                            line.score, false, line.reachedAt});
     }
     return entries;
 }
 
-std::vector<BoardEntry> topEntries(const std::vector<BoardEntry>& entries, std::size_t count) {
-    return {entries.begin(), entries.begin() + std::ptrdiff_t(std::min(count, entries.size()))};
+}  // namespace
+
+std::optional<TimeRange> periodRange(const PortalConfig& config, std::string_view period,
+                                     std::int64_t now) {
+    if (period == "all") return TimeRange{0, kAllTimeEnd};
+    const Period* found = period == "current" ? config.periodAt(now) : config.periodNamed(period);
+    if (found != nullptr) return TimeRange{found->start, found->end};
+    if (period == "current") return TimeRange{0, 0};
+    return std::nullopt;
 }
 
-std::vector<BoardEntry> entriesAround(const std::vector<BoardEntry>& entries, std::int64_t playerId,
-                                      std::size_t span) {
-    auto self = std::find_if(entries.begin(), entries.end(),
-                             [playerId](const BoardEntry& e) { return e.playerId == playerId; });
-    if (self == entries.end()) return {};
-    std::size_t at = std::size_t(self - entries.begin());
-    std::size_t first = at >= span ? at - span : 0;
-    std::size_t last = std::min(entries.size(), at + span + 1);
-    return {entries.begin() + std::ptrdiff_t(first), entries.begin() + std::ptrdiff_t(last)};
+std::optional<std::vector<BoardEntry>> topEntries(PortalServices& services, const TimeRange& range,
+                                                  std::size_t count) {
+    auto lines = services.boards->top(
+        range.from, range.to, std::int64_t(count), services.config.boardCacheAge,
+        [&] { return services.storage.leaderboard(range.from, range.to, std::int64_t(count)); });
+    if (!lines) return std::nullopt;
+    return entriesOf(*lines);
+}
+
+std::optional<std::vector<BoardEntry>> entriesAround(PortalServices& services,
+                                                     const TimeRange& range,
+                                                     std::int64_t playerId, std::size_t span) {
+    auto own = services.storage.boardLine(range.from, range.to, playerId);
+    if (!own) return std::nullopt;
+    if (!*own) return std::vector<BoardEntry>{};
+    // Only the lines around the player's rank are read.
+    std::int64_t first = std::max<std::int64_t>((*own)->rank - 1 - std::int64_t(span), 0);
+    std::int64_t count = (*own)->rank - first + std::int64_t(span);
+    auto lines = services.storage.leaderboard(range.from, range.to, count, first);
+    if (!lines) return std::nullopt;
+    return entriesOf(*lines);
 }
 
 std::string entriesJson(const std::vector<BoardEntry>& entries, std::int64_t selfId) {

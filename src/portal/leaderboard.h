@@ -8,6 +8,7 @@
 
 #include "portal/portal_services.h"
 #include "portal/router.h"
+#include "portal/storage.h"
 
 namespace quenby::portal {
 
@@ -33,14 +34,15 @@ struct BoardEntry {
     std::int64_t reachedAt = 0;
 };
 
-std::optional<std::vector<BoardEntry>> boardEntries(Storage& storage, const TimeRange& range);
-
-// The first count entries.
-std::vector<BoardEntry> topEntries(const std::vector<BoardEntry>& entries, std::size_t count);
-// The player's entry with up to span entries on either side; empty when the
-// player has none.
-std::vector<BoardEntry> entriesAround(const std::vector<BoardEntry>& entries, std::int64_t playerId,
-                                      std::size_t span);
+// The board's first count entries, as read at most the configured cache
+// age ago; none when the database did not answer.
+std::optional<std::vector<BoardEntry>> topEntries(PortalServices& services, const TimeRange& range,
+                                                  std::size_t count);
+// The player's entry with up to span entries on either side, read now; empty
+// when the player has none.
+std::optional<std::vector<BoardEntry>> entriesAround(PortalServices& services,
+                                                     const TimeRange& range,
+                                                     std::int64_t playerId, std::size_t span);
 
 // The entries as a JSON array; selfId's entry carries "self": true.
 std::string entriesJson(const std::vector<BoardEntry>& entries, std::int64_t selfId = 0);

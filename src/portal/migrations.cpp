@@ -1,5 +1,7 @@
 #include "portal/migrations.h"
 
+#include "portal/storage.h"
+
 namespace quenby::portal {
 
 namespace {
@@ -46,6 +48,9 @@ bool migrateSteps(Database& db, std::string& error) {
 }  // namespace
 
 const std::vector<Migration>& migrations() {
+    static const std::string allTimeBoard = "INSERT INTO boards (period_from, period_to) VALUES (0, " +
+                                            std::to_string(kAllTimeEnd) + ")";
+    static const std::string allTimeBest = bestScoresFill("TRUE", "TRUE");
     static const std::vector<Migration> steps = {
         {1,
          {
@@ -102,6 +107,32 @@ const std::vector<Migration>& migrations() {
              " limit_key TEXT PRIMARY KEY,"
              " window_start BIGINT NOT NULL,"
              " hits BIGINT NOT NULL)",
+         }},
+        {2,
+         {
+             // The time ranges whose per-player bests are kept: the all-time
+             // board from the start, a period's once it is first read.
+             "CREATE TABLE boards ("
+             " period_from BIGINT NOT NULL,"
+             " period_to BIGINT NOT NULL,"
+             " PRIMARY KEY (period_from, period_to))",
+             // Each listed player's best ranked report of a board (ties to
+             // the earlier report), kept with every write that changes it, so
+             // a board is read from an index instead of aggregated.
+             "CREATE TABLE best_scores ("
+             " period_from BIGINT NOT NULL,"
+             " period_to BIGINT NOT NULL,"
+             " player_id BIGINT NOT NULL,"
+             " score BIGINT NOT NULL,"
+             " report_id BIGINT NOT NULL,"
+             " reached_at BIGINT NOT NULL,"
+             " PRIMARY KEY (period_from, period_to, player_id))",
+             "CREATE INDEX best_scores_by_rank"
+             " ON best_scores(period_from, period_to, score DESC, report_id)",
+             // A machine's ban finds the players whose bests it touches.
+             "CREATE INDEX reports_by_machine ON reports(machine)",
+             allTimeBoard,
+             allTimeBest,
          }},
     };
     return steps;

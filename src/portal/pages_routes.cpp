@@ -6,6 +6,7 @@
 
 #include "net/web_links.h"
 #include "portal/accounts.h"
+#include "portal/leaderboard.h"
 #include "portal/mail_texts.h"
 #include "portal/pages.h"
 #include "portal/pages_html.h"
@@ -21,7 +22,6 @@ constexpr std::size_t kLeaderboardLines = 100;
 constexpr int kHistoryLines = 50;
 constexpr std::int64_t kHourSeconds = 3600;
 constexpr std::int64_t kDaySeconds = 86400;
-constexpr std::int64_t kAllTime = std::numeric_limits<std::int64_t>::max();
 // Mails a peer address may cause in an hour through the account, reminder
 // and send-the-game forms, and reminders one address may get in an hour.
 constexpr std::int64_t kMailsPerPeerHour = 20;
@@ -195,22 +195,19 @@ Response Pages::leaderboard(const Request& request) {
     PageContext page = context(chosen, selfPath(request));
     LeaderboardView view;
     view.allTime = request.queryValue("period").value_or("all") != "current";
-    std::int64_t from = 0;
-    std::int64_t to = kAllTime;
+    TimeRange range{0, kAllTimeEnd};
     if (!view.allTime) {
         const Period* period = services_.config.periodAt(services_.now());
         if (period == nullptr) return html(200, leaderboardPage(page, view), chosen);
         view.periodName = period->name;
-        from = period->start;
-        to = period->end;
+        range = {period->start, period->end};
     }
-    auto lines = services_.storage.leaderboard(from, to);
-    if (!lines) return html(503, errorPage(page), chosen);
+    auto entries = topEntries(services_, range, kLeaderboardLines);
+    if (!entries) return html(503, errorPage(page), chosen);
     std::optional<std::int64_t> own = sessionPlayer(request);
-    for (const BoardLine& line : *lines) {
-        if (view.lines.size() >= kLeaderboardLines) break;
-        view.lines.push_back({line.rank, displayName(line.email, line.showable), line.score, false,
-                              line.reachedAt, own && *own == line.playerId});
+    for (BoardEntry& entry : *entries) {
+        view.lines.push_back({entry.rank, std::move(entry.name), entry.score, entry.proved,
+                              entry.reachedAt, own && *own == entry.playerId});
     }
     return html(200, leaderboardPage(page, view), chosen);
 }
@@ -266,15 +263,13 @@ Response Pages::personal(const Request& request) {
     if (!playerId) return html(200, signInPage(page, "", SignInProblem::None), chosen);
     auto player = services_.storage.playerById(*playerId);
     auto reports = services_.storage.playerReports(*playerId, kHistoryLines);
-    auto lines = services_.storage.leaderboard(0, kAllTime);
-    if (!player || !*player || !reports || !lines) return html(503, errorPage(page), chosen);
+    auto line = services_.storage.boardLine(0, kAllTimeEnd, *playerId);
+    if (!player || !*player || !reports || !line) return html(503, errorPage(page), chosen);
     PersonalView view;
     view.address = (*player)->email;
-    for (const BoardLine& line : *lines) {
-        if (line.playerId != *playerId) continue;
-        view.best = line.score;
-        view.rank = line.rank;
-        break;
+    if (*line) {
+        view.best = (*line)->score;
+        view.rank = (*line)->rank;
     }
     for (const StoredReport& report : *reports) {
         view.history.push_back({report.row.receivedAt, report.row.score, statusOf(report)});

@@ -123,6 +123,13 @@ const std::vector<Option>& options() {
     static const std::vector<Option> table = {
         {"listen", "HOST:PORT to listen on (127.0.0.1:8080)", parseListen},
         {"threads", "threads serving requests (4)", numberInto(&PortalConfig::threads)},
+        {"board-cache-ms", "how long the top of a board is answered from memory (250)",
+         [](std::string_view text, PortalConfig& config) {
+             std::int64_t ms = 0;
+             if (!parseNumber(text, ms) || ms < 0) return false;
+             config.boardCacheAge = std::chrono::milliseconds(ms);
+             return true;
+         }},
         {"data", "data folder, home of the default SQLite file (.)",
          textInto(&PortalConfig::dataFolder)},
         {"database", "sqlite:PATH or postgresql://... (sqlite:DATA/portal.db)",

@@ -72,6 +72,10 @@ struct PortalConfig {
     std::vector<std::string> trustedProxies;
     // Page origins allowed to read the JSON API.
     std::vector<std::string> corsOrigins;
+    // How long a process answers the top of a board from what it read
+    // before: the most the lists may lag behind a report stored by another
+    // process (0: read every time).
+    std::chrono::milliseconds boardCacheAge{250};
     // Clients besides the loopback addresses that may read the operator's
     // endpoints (the health check).
     std::vector<std::string> operatorAddresses;

@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <memory>
 
+#include "portal/board_cache.h"
 #include "portal/portal_config.h"
 #include "portal/storage.h"
 
@@ -21,6 +23,8 @@ struct PortalServices {
     std::function<std::int64_t()> now = [] { return std::int64_t(std::time(nullptr)); };
     // The server's counters, for /metrics; none outside a running server.
     const ServerMetrics* metrics = nullptr;
+    // The tops of the boards as read a moment ago.
+    std::shared_ptr<BoardCache> boards = std::make_shared<BoardCache>();
 };
 
 }  // namespace quenby::portal

@@ -1,5 +1,7 @@
 #include "portal/storage.h"
 
+#include <algorithm>
+
 #include "portal/migrations.h"
 
 namespace quenby::portal {
@@ -58,7 +60,80 @@ std::int64_t flag(bool value) {
     return value ? 1 : 0;
 }
 
+constexpr std::string_view kReportInsert =
+    "INSERT INTO reports (received_at, player_id, user_name, machine, peer_address, score,"
+    " best_game_ms, total_play_ms, clock_calls, system_text, exe_checksum, exe_length,"
+    " version_code, verdict, ranked, fingerprint)"
+    " VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16)";
+
+// A newer best replaces the kept one when higher, or as high and earlier
+// (reports committed out of their order).
+constexpr std::string_view kBestUpsert =
+    " ON CONFLICT (period_from, period_to, player_id) DO UPDATE SET"
+    " score = excluded.score, report_id = excluded.report_id, reached_at = excluded.reached_at"
+    " WHERE excluded.score > best_scores.score OR (excluded.score = best_scores.score"
+    " AND excluded.report_id < best_scores.report_id)";
+
+constexpr std::string_view kBestColumns =
+    "INSERT INTO best_scores (period_from, period_to, player_id, score, report_id, reached_at) ";
+
+// On PostgreSQL the report and the bests it raises are one statement: one
+// round trip, committed together. An empty answer is a repeated report.
+const std::string& postgresReportInsert() {
+    static const std::string sql =
+        "WITH stored AS (" + std::string(kReportInsert) +
+        " ON CONFLICT (fingerprint) DO NOTHING"
+        " RETURNING id, player_id, score, received_at, ranked),"
+        " raised AS (" +
+        std::string(kBestColumns) +
+        "SELECT b.period_from, b.period_to, s.player_id, s.score, s.id, s.received_at"
+        " FROM stored s JOIN boards b"
+        " ON s.received_at >= b.period_from AND s.received_at < b.period_to"
+        " JOIN players p ON p.id = s.player_id"
+        " WHERE s.ranked = 1 AND p.confirmed = 1 AND p.banned = 0" +
+        std::string(kBestUpsert) + ") SELECT id FROM stored";
+    return sql;
+}
+
+// On SQLite the same in two statements of one transaction.
+const std::string& sqliteBestInsert() {
+    static const std::string sql =
+        std::string(kBestColumns) +
+        "SELECT b.period_from, b.period_to, p.id, CAST($2 AS BIGINT), CAST($1 AS BIGINT),"
+        " CAST($3 AS BIGINT) FROM boards b JOIN players p ON p.id = $4"
+        " WHERE p.confirmed = 1 AND p.banned = 0 AND b.period_from <= $3 AND b.period_to > $3" +
+        std::string(kBestUpsert);
+    return sql;
+}
+
+BoardLine toBoardLine(const SqlRow& row, int rank) {
+    BoardLine line;
+    line.rank = rank;
+    line.playerId = row.integer(0);
+    line.email = row.text(1);
+    line.showable = row.integer(2) != 0;
+    line.score = row.integer(3);
+    line.reachedAt = row.integer(4);
+    return line;
+}
+
 }  // namespace
+
+std::string bestScoresFill(std::string_view playerCondition, std::string_view boardCondition) {
+    return std::string(kBestColumns) +
+           "SELECT period_from, period_to, player_id, score, id, received_at FROM ("
+           " SELECT b.period_from, b.period_to, r.player_id, r.score, r.id, r.received_at,"
+           " ROW_NUMBER() OVER (PARTITION BY b.period_from, b.period_to, r.player_id"
+           " ORDER BY r.score DESC, r.id) AS place"
+           " FROM boards b JOIN reports r"
+           " ON r.received_at >= b.period_from AND r.received_at < b.period_to"
+           " JOIN players p ON p.id = r.player_id"
+           " WHERE r.ranked = 1 AND p.confirmed = 1 AND p.banned = 0"
+           " AND r.machine NOT IN (SELECT machine FROM banned_machines)"
+           " AND (" +
+           std::string(boardCondition) + ") AND (" + std::string(playerCondition) +
+           ")) candidates WHERE place = 1";
+}
 
 bool Storage::migrate(std::string& error) {
     auto db = pool_.lease();
@@ -109,8 +184,10 @@ bool Storage::setPasswordHash(std::int64_t id, const std::string& hash) {
 
 bool Storage::setConfirmed(std::int64_t id) {
     auto db = pool_.lease();
-    SqlResult result = db->run("UPDATE players SET confirmed = 1 WHERE id = $1", {id});
-    return result.ok && result.changed == 1;
+    return inTransaction(*db, [&] {
+        SqlResult result = db->run("UPDATE players SET confirmed = 1 WHERE id = $1", {id});
+        return result.ok && result.changed == 1 && refreshBests(*db, "$1", id);
+    });
 }
 
 bool Storage::setShowable(std::int64_t id, bool showable) {
@@ -122,9 +199,12 @@ bool Storage::setShowable(std::int64_t id, bool showable) {
 
 bool Storage::setPlayerBanned(const std::string& email, bool banned) {
     auto db = pool_.lease();
-    SqlResult result =
-        db->run("UPDATE players SET banned = $1 WHERE email = $2", {flag(banned), email});
-    return result.ok && result.changed == 1;
+    return inTransaction(*db, [&] {
+        SqlResult result =
+            db->run("UPDATE players SET banned = $1 WHERE email = $2", {flag(banned), email});
+        return result.ok && result.changed == 1 &&
+               refreshBests(*db, "SELECT id FROM players WHERE email = $1", email);
+    });
 }
 
 bool Storage::addToken(const std::string& tokenHash, const std::string& kind, std::int64_t playerId,
@@ -199,13 +279,16 @@ bool Storage::clearHits(const std::string& key) {
 
 bool Storage::setMachineBanned(const std::string& machine, bool banned, std::int64_t now) {
     auto db = pool_.lease();
-    if (!banned) return db->run("DELETE FROM banned_machines WHERE machine = $1", {machine}).ok;
-    return db
-        ->run(
-            "INSERT INTO banned_machines (machine, banned_at) VALUES ($1, $2)"
-            " ON CONFLICT (machine) DO NOTHING",
-            {machine, now})
-        .ok;
+    return inTransaction(*db, [&] {
+        SqlResult result =
+            banned ? db->run(
+                         "INSERT INTO banned_machines (machine, banned_at) VALUES ($1, $2)"
+                         " ON CONFLICT (machine) DO NOTHING",
+                         {machine, now})
+                   : db->run("DELETE FROM banned_machines WHERE machine = $1", {machine});
+        return result.ok &&
+               refreshBests(*db, "SELECT player_id FROM reports WHERE machine = $1", machine);
+    });
 }
 
 std::optional<bool> Storage::machineBanned(const std::string& machine) {
@@ -219,24 +302,34 @@ std::optional<bool> Storage::machineBanned(const std::string& machine) {
 Outcome Storage::storeReport(const ReportRow& row, std::int64_t* id) {
     auto db = pool_.lease();
     SqlValue player = row.playerId ? SqlValue(*row.playerId) : SqlValue();
+    const std::vector<SqlValue> values = {
+        row.receivedAt,  player,        row.userName,    row.machine,
+        row.peerAddress, row.score,     row.bestGameMs,  row.totalPlayMs,
+        row.clockCalls,  row.systemText, row.exeChecksum, row.exeLength,
+        std::int64_t(row.versionCode), row.verdict, flag(row.ranked), row.fingerprint};
+    if (db->dialect() == Dialect::PostgreSQL) {
+        // One statement outside a transaction commits before it answers.
+        SqlResult result = db->run(postgresReportInsert(), values);
+        if (!result.ok) return Outcome::Failed;
+        if (result.rows.empty()) return Outcome::Exists;
+        if (id) *id = result.rows[0].integer(0);
+        return Outcome::Done;
+    }
+    static const std::string insert = std::string(kReportInsert) + " RETURNING id";
     Outcome outcome = Outcome::Failed;
     bool committed = inTransaction(*db, [&] {
-        SqlResult result = db->run(
-            "INSERT INTO reports (received_at, player_id, user_name, machine, peer_address, score,"
-            " best_game_ms, total_play_ms, clock_calls, system_text, exe_checksum, exe_length,"
-            " version_code, verdict, ranked, fingerprint)"
-            " VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16)"
-            " RETURNING id",
-            {row.receivedAt, player, row.userName, row.machine, row.peerAddress, row.score,
-             row.bestGameMs, row.totalPlayMs, row.clockCalls, row.systemText, row.exeChecksum,
-             row.exeLength, std::int64_t(row.versionCode), row.verdict, flag(row.ranked),
-             row.fingerprint});
+        SqlResult result = db->run(insert, values);
         if (result.duplicate) {
             outcome = Outcome::Exists;
             return false;
         }
         if (!result.ok || result.rows.empty()) return false;
-        if (id) *id = result.rows[0].integer(0);
+        std::int64_t stored = result.rows[0].integer(0);
+        if (row.ranked && row.playerId &&
+            !db->run(sqliteBestInsert(), {stored, row.score, row.receivedAt, *row.playerId}).ok) {
+            return false;
+        }
+        if (id) *id = stored;
         outcome = Outcome::Done;
         return true;
     });
@@ -266,10 +359,14 @@ std::optional<StoredReport> Storage::report(std::int64_t id) {
 
 bool Storage::decideReport(std::int64_t id, bool accept) {
     auto db = pool_.lease();
-    SqlResult result = db->run(
-        "UPDATE reports SET decided = 1, ranked = $1 WHERE id = $2 AND decided = 0 AND ranked = 0",
-        {flag(accept), id});
-    return result.ok && result.changed == 1;
+    return inTransaction(*db, [&] {
+        SqlResult result = db->run(
+            "UPDATE reports SET decided = 1, ranked = $1"
+            " WHERE id = $2 AND decided = 0 AND ranked = 0",
+            {flag(accept), id});
+        if (!result.ok || result.changed != 1) return false;
+        return !accept || refreshBests(*db, "SELECT player_id FROM reports WHERE id = $1", id);
+    });
 }
 
 std::optional<std::vector<StoredReport>> Storage::playerReports(std::int64_t playerId, int limit) {
@@ -283,36 +380,88 @@ std::optional<std::vector<StoredReport>> Storage::playerReports(std::int64_t pla
     return reports;
 }
 
-std::optional<std::vector<BoardLine>> Storage::leaderboard(std::int64_t from, std::int64_t to) {
+bool Storage::ensureBoard(Database& db, std::int64_t from, std::int64_t to) {
+    {
+        std::lock_guard lock(boardsMutex_);
+        if (knownBoards_.count({from, to}) > 0) return true;
+    }
+    SqlResult known = db.run(
+        "SELECT COUNT(*) FROM boards WHERE period_from = $1 AND period_to = $2", {from, to});
+    if (!known.ok || known.rows.empty()) return false;
+    if (known.rows[0].integer(0) == 0) {
+        static const std::string fill =
+            bestScoresFill("TRUE", "b.period_from = $1 AND b.period_to = $2");
+        bool built = inTransaction(db, [&] {
+            // No report, decision or ban may change a best while the board is
+            // made from the reports (SQLite's write lock already holds them).
+            if (db.dialect() == Dialect::PostgreSQL &&
+                !db.execute("LOCK TABLE reports, players, banned_machines IN SHARE MODE").ok) {
+                return false;
+            }
+            SqlResult added = db.run(
+                "INSERT INTO boards (period_from, period_to) VALUES ($1, $2)"
+                " ON CONFLICT (period_from, period_to) DO NOTHING",
+                {from, to});
+            if (!added.ok) return false;
+            return added.changed == 0 || db.run(fill, {from, to}).ok;
+        });
+        if (!built) return false;
+    }
+    std::lock_guard lock(boardsMutex_);
+    knownBoards_.insert({from, to});
+    return true;
+}
+
+bool Storage::refreshBests(Database& db, std::string_view playerCondition,
+                           const SqlValue& value) {
+    std::string players = "(" + std::string(playerCondition) + ")";
+    return db.run("DELETE FROM best_scores WHERE player_id IN " + players, {value}).ok &&
+           db.run(bestScoresFill("r.player_id IN " + players, "TRUE"), {value}).ok;
+}
+
+std::optional<std::vector<BoardLine>> Storage::leaderboard(std::int64_t from, std::int64_t to,
+                                                           std::int64_t count,
+                                                           std::int64_t offset) {
+    if (from >= to || count <= 0) return std::vector<BoardLine>{};
     auto db = pool_.lease();
+    if (!ensureBoard(*db, from, to)) return std::nullopt;
     SqlResult result = db->run(
-        "SELECT p.id, p.email, p.showable, r.score, MIN(r.id), MIN(r.received_at)"
-        " FROM reports r"
-        " JOIN players p ON p.id = r.player_id"
-        " JOIN (SELECT player_id, MAX(score) AS best FROM reports"
-        "       WHERE ranked = 1 AND received_at >= $1 AND received_at < $2"
-        "       AND machine NOT IN (SELECT machine FROM banned_machines)"
-        "       GROUP BY player_id) b"
-        " ON b.player_id = r.player_id AND b.best = r.score"
-        " WHERE r.ranked = 1 AND r.received_at >= $1 AND r.received_at < $2"
-        " AND r.machine NOT IN (SELECT machine FROM banned_machines)"
-        " AND p.banned = 0 AND p.confirmed = 1"
-        " GROUP BY p.id, p.email, p.showable, r.score"
-        " ORDER BY r.score DESC, MIN(r.id) ASC",
-        {from, to});
+        "SELECT s.player_id, p.email, p.showable, s.score, s.reached_at"
+        " FROM best_scores s JOIN players p ON p.id = s.player_id"
+        " WHERE s.period_from = $1 AND s.period_to = $2"
+        " ORDER BY s.score DESC, s.report_id LIMIT $3 OFFSET $4",
+        {from, to, count, std::max<std::int64_t>(offset, 0)});
     if (!result.ok) return std::nullopt;
     std::vector<BoardLine> lines;
+    lines.reserve(result.rows.size());
     for (const SqlRow& row : result.rows) {
-        BoardLine line;
-        line.rank = int(lines.size()) + 1;
-        line.playerId = row.integer(0);
-        line.email = row.text(1);
-        line.showable = row.integer(2) != 0;
-        line.score = row.integer(3);
-        line.reachedAt = row.integer(5);
-        lines.push_back(std::move(line));
+        lines.push_back(toBoardLine(row, int(std::max<std::int64_t>(offset, 0)) +
+                                             int(lines.size()) + 1));
     }
     return lines;
+}
+
+std::optional<std::optional<BoardLine>> Storage::boardLine(std::int64_t from, std::int64_t to,
+                                                           std::int64_t playerId) {
+    if (from >= to) return std::optional<BoardLine>();
+    auto db = pool_.lease();
+    if (!ensureBoard(*db, from, to)) return std::nullopt;
+    // The rank counts the lines ahead: higher, or as high and earlier (two
+    // ranges of the rank index).
+    SqlResult result = db->run(
+        "SELECT s.player_id, p.email, p.showable, s.score, s.reached_at,"
+        " (SELECT COUNT(*) FROM best_scores a"
+        "  WHERE a.period_from = $1 AND a.period_to = $2 AND a.score > s.score)"
+        " + (SELECT COUNT(*) FROM best_scores a"
+        "  WHERE a.period_from = $1 AND a.period_to = $2 AND a.score = s.score"
+        "  AND a.report_id < s.report_id)"
+        " FROM best_scores s JOIN players p ON p.id = s.player_id"
+        " WHERE s.period_from = $1 AND s.period_to = $2 AND s.player_id = $3",
+        {from, to, playerId});
+    if (!result.ok) return std::nullopt;
+    if (result.rows.empty()) return std::optional<BoardLine>();
+    return std::optional<BoardLine>(
+        toBoardLine(result.rows[0], int(result.rows[0].integer(5)) + 1));
 }
 
 }  // namespace quenby::portal

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -62,6 +65,15 @@ struct BoardLine {
 };
 
 enum class Outcome { Done, Exists, Failed };
+
+// The end of the all-time board's range.
+constexpr std::int64_t kAllTimeEnd = std::numeric_limits<std::int64_t>::max();
+
+// The statement that writes the per-player bests of the boards matching
+// boardCondition (on b.period_from, b.period_to) for the players matching
+// playerCondition (on r.player_id), from their ranked reports; both are
+// constant SQL, their values $n parameters.
+std::string bestScoresFill(std::string_view playerCondition, std::string_view boardCondition);
 
 // Every query of the portal. A method that can fail says so: none, false or
 // Outcome::Failed when the database did not answer.
@@ -124,11 +136,26 @@ public:
 
     // One line per player of confirmed, unbanned accounts, from ranked
     // reports received in [from, to) on machines not banned, best first,
-    // ties to the earlier report.
-    std::optional<std::vector<BoardLine>> leaderboard(std::int64_t from, std::int64_t to);
+    // ties to the earlier report: count lines from the one at offset.
+    std::optional<std::vector<BoardLine>> leaderboard(
+        std::int64_t from, std::int64_t to,
+        std::int64_t count = std::numeric_limits<std::int64_t>::max(), std::int64_t offset = 0);
+    // The player's line of that board with its rank; the inner none when
+    // the player has none.
+    std::optional<std::optional<BoardLine>> boardLine(std::int64_t from, std::int64_t to,
+                                                      std::int64_t playerId);
 
 private:
+    // The board's bests exist (made from the reports the first time a range
+    // is asked for); false on a failure.
+    bool ensureBoard(Database& db, std::int64_t from, std::int64_t to);
+    // Writes the bests again of the players matching the condition, after a
+    // change that can lower or remove one (inside the caller's transaction).
+    bool refreshBests(Database& db, std::string_view playerCondition, const SqlValue& value);
+
     DatabasePool& pool_;
+    std::mutex boardsMutex_;
+    std::set<std::pair<std::int64_t, std::int64_t>> knownBoards_;
 };
 
 }  // namespace quenby::portal

@@ -1,5 +1,4 @@
-// The leaderboard API's pieces: periods, the top and the lines around a
-// player, and the JSON.
+// The leaderboard API's pieces: periods and the JSON.
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -8,18 +7,6 @@
 
 namespace quenby::portal::test {
 namespace {
-
-std::vector<BoardEntry> tenEntries() {
-    std::vector<BoardEntry> entries;
-    for (int i = 1; i <= 10; ++i) entries.push_back({i, 100 + i, "p***", 1000 - i, false, i});
-    return entries;
-}
-
-std::vector<int> ranks(const std::vector<BoardEntry>& entries) {
-    std::vector<int> out;
-    for (const BoardEntry& e : entries) out.push_back(e.rank);
-    return out;
-}
 
 TEST(Leaderboard, APeriodIsAllTimeTheCurrentOneOrOneByName) {
     PortalConfig config = PortalConfig::defaults();
@@ -39,17 +26,6 @@ TEST(Leaderboard, APeriodIsAllTimeTheCurrentOneOrOneByName) {
     ASSERT_TRUE(none);
     EXPECT_EQ(none->from, none->to) << "no period runs: an empty range";
     EXPECT_EQ(periodRange(config, "march", 1500), std::nullopt);
-}
-
-TEST(Leaderboard, TheTopAndTheLinesAroundAPlayer) {
-    auto entries = tenEntries();
-    EXPECT_EQ(ranks(topEntries(entries, 3)), (std::vector<int>{1, 2, 3}));
-    EXPECT_EQ(ranks(topEntries(entries, 50)).size(), 10u);
-    EXPECT_EQ(ranks(entriesAround(entries, 105, 2)), (std::vector<int>{3, 4, 5, 6, 7}));
-    EXPECT_EQ(ranks(entriesAround(entries, 101, 2)), (std::vector<int>{1, 2, 3}));
-    EXPECT_EQ(ranks(entriesAround(entries, 110, 1)), (std::vector<int>{9, 10}));
-    EXPECT_EQ(ranks(entriesAround(entries, 110, 0)), (std::vector<int>{10}));
-    EXPECT_TRUE(entriesAround(entries, 999, 5).empty());
 }
 
 TEST(Leaderboard, TheJsonEscapesNamesAndMarksThePlayersOwnLine) {

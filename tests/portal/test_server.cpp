@@ -473,8 +473,10 @@ TEST_P(PortalScaleOutTest, EveryReportAcceptedBehindHaproxyIsOnEveryProcesssLead
     quenby::test::TempFolder folders[3], proxyFolder;
     std::unique_ptr<ChildProcess> processes[3];
     std::uint16_t ports[3] = {};
+    // Each process answers the top of a board from what it read up to 300 ms before.
     for (int i = 0; i < 3; ++i) {
-        launch(database.url, folders[i].path(), {}, processes[i], ports[i]);
+        launch(database.url, folders[i].path(), {"--board-cache-ms", "300"}, processes[i],
+               ports[i]);
         ASSERT_NE(ports[i], 0);
     }
     constexpr int kPlayers = 20;
@@ -511,6 +513,12 @@ TEST_P(PortalScaleOutTest, EveryReportAcceptedBehindHaproxyIsOnEveryProcesssLead
     }
     ASSERT_NE(proxyPort, 0) << proxy->standardError();
 
+    // Every process has read the board before the reports come.
+    for (int process = 0; process < 3; ++process) {
+        portPortal = ports[process];
+        EXPECT_EQ(request("GET", "/api/leaderboard?period=all&top=100").body, "[]");
+    }
+
     // 300 reports through the proxy: each player's total play time moves on.
     std::map<int, std::int32_t> best;
     portPortal = proxyPort;
@@ -523,6 +531,8 @@ TEST_P(PortalScaleOutTest, EveryReportAcceptedBehindHaproxyIsOnEveryProcesssLead
             best[i] = std::max(best[i], score);
         }
     }
+    // Past the cache's age every process lists every accepted report.
+    std::this_thread::sleep_for(350ms);
     for (int process = 0; process < 3; ++process) {
         portPortal = ports[process];
         std::string board = request("GET", "/api/leaderboard?period=all&top=100").body;

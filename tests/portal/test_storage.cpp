@@ -54,10 +54,10 @@ using Board = std::vector<std::pair<std::string, std::int64_t>>;
 
 TEST_P(StorageTest, MigratingAgainLeavesTheSchemaAtItsVersion) {
     auto db = pool.lease();
-    EXPECT_EQ(schemaVersion(*db), 1);
+    EXPECT_EQ(schemaVersion(*db), 2);
     std::string error;
     EXPECT_TRUE(migrate(*db, error)) << error;
-    EXPECT_EQ(schemaVersion(*db), 1);
+    EXPECT_EQ(schemaVersion(*db), 2);
 }
 
 TEST_P(StorageTest, AnAddressHasOneAccount) {
@@ -184,6 +184,11 @@ TEST_P(StorageTest, BannedPlayersMachinesAndUnconfirmedAccountsAreNotListed) {
         board(),
         (Board{{"dora@example.org", 400}, {"bert@example.org", 200}, {"anna@example.org", 100}}));
     EXPECT_FALSE(storage.setPlayerBanned("nobody@example.org", true));
+    ASSERT_TRUE(storage.setConfirmed(cleo));
+    EXPECT_EQ(board(), (Board{{"dora@example.org", 400},
+                              {"cleo@example.org", 300},
+                              {"bert@example.org", 200},
+                              {"anna@example.org", 100}}));
 }
 
 TEST_P(StorageTest, APeriodCountsTheReportsReceivedInIt) {
@@ -195,6 +200,94 @@ TEST_P(StorageTest, APeriodCountsTheReportsReceivedInIt) {
     addReport(bert, 900, 200);
     EXPECT_EQ(board(100, 200), (Board{{"bert@example.org", 200}, {"anna@example.org", 100}}));
     EXPECT_EQ(board(), (Board{{"bert@example.org", 900}, {"anna@example.org", 500}}));
+    // Once read, the period's board follows the reports stored after.
+    addReport(anna, 250, 150);
+    addReport(bert, 999, 200);
+    EXPECT_EQ(board(100, 200), (Board{{"anna@example.org", 250}, {"bert@example.org", 200}}));
+    EXPECT_EQ(board(300, 200), Board{}) << "an empty range";
+}
+
+TEST_P(StorageTest, TheBoardIsReadAPageAtATimeAndAPlayersLineCarriesItsRank) {
+    std::vector<std::int64_t> ids;
+    for (const char* name : {"a@x.org", "b@x.org", "c@x.org", "d@x.org", "e@x.org"}) {
+        ids.push_back(addPlayer(name));
+    }
+    std::int64_t later = addPlayer("later@x.org");
+    addReport(ids[0], 500, 10);
+    addReport(ids[1], 400, 11);
+    addReport(ids[2], 400, 12);
+    addReport(ids[3], 300, 13);
+    addReport(ids[4], 100, 14);
+    addReport(ids[2], 450, 15);
+    auto page = storage.leaderboard(0, 1000000, 2, 2);
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->size(), 2u);
+    EXPECT_EQ((*page)[0].rank, 3);
+    EXPECT_EQ((*page)[0].email, "b@x.org");
+    EXPECT_EQ((*page)[1].rank, 4);
+    EXPECT_EQ((*page)[1].score, 300);
+    EXPECT_EQ(storage.leaderboard(0, 1000000, 10, 5)->size(), 0u);
+
+    addReport(later, 400, 16);
+    struct Case {
+        std::int64_t player;
+        int rank;
+        std::int64_t score;
+    };
+    for (Case c : {Case{ids[0], 1, 500}, Case{ids[2], 2, 450}, Case{ids[1], 3, 400},
+                   Case{later, 4, 400}, Case{ids[4], 6, 100}}) {
+        auto line = storage.boardLine(0, 1000000, c.player);
+        ASSERT_TRUE(line && *line) << c.player;
+        EXPECT_EQ((*line)->rank, c.rank) << c.player;
+        EXPECT_EQ((*line)->score, c.score) << c.player;
+    }
+    std::int64_t none = addPlayer("none@x.org");
+    auto line = storage.boardLine(0, 1000000, none);
+    ASSERT_TRUE(line);
+    EXPECT_FALSE(*line);
+}
+
+TEST_P(StorageTest, ABoardOfReportsStoredBeforeTheBestsWereKeptIsMadeWhenMigrating) {
+    // A database at the first schema version with its reports, as stored
+    // before the bests were kept.
+    MigratedDatabase old;
+    std::string error;
+    std::string url = freshDatabaseUrl(GetParam(), old.folder.path(), error);
+    ASSERT_FALSE(url.empty()) << error;
+    ASSERT_TRUE(old.pool.open(url, 1, error)) << error;
+    {
+        auto db = old.pool.lease();
+        ASSERT_GE(schemaVersion(*db), 0);
+        for (std::string_view statement : migrations()[0].statements) {
+            ASSERT_TRUE(db->execute(dialectStatement(statement, db->dialect())).ok);
+        }
+        ASSERT_TRUE(db->run("INSERT INTO schema_version (version) VALUES (1)", {}).ok);
+        for (const char* email : {"anna@x.org", "bert@x.org"}) {
+            ASSERT_TRUE(db->run("INSERT INTO players (email, password_hash, confirmed, created_at)"
+                                " VALUES ($1, 'h', 1, 1)",
+                                {std::string(email)})
+                            .ok);
+        }
+        const char* insert =
+            "INSERT INTO reports (received_at, player_id, user_name, machine, peer_address, score,"
+            " best_game_ms, total_play_ms, clock_calls, system_text, exe_checksum, exe_length,"
+            " version_code, verdict, ranked, fingerprint)"
+            " VALUES ($1, $2, 'u', 'M', 'p', $3, 0, 0, 0, 's', 0, 0, 1, 'genuine', $4, $5)";
+        struct Row {
+            std::int64_t at, player, score, ranked;
+        };
+        for (Row r : {Row{1, 1, 70, 1}, Row{2, 2, 90, 1}, Row{3, 1, 80, 1}, Row{4, 1, 999, 0}}) {
+            ASSERT_TRUE(db->run(insert, {r.at, r.player, r.score, r.ranked,
+                                         "fp" + std::to_string(r.at)})
+                            .ok);
+        }
+    }
+    ASSERT_TRUE(old.storage.migrate(error)) << error;
+    auto lines = old.storage.leaderboard(0, kAllTimeEnd);
+    ASSERT_TRUE(lines);
+    ASSERT_EQ(lines->size(), 2u);
+    EXPECT_EQ((*lines)[0].email, "bert@x.org");
+    EXPECT_EQ((*lines)[1].score, 80);
 }
 
 TEST_P(StorageTest, AFlaggedReportIsDecidedOnce) {

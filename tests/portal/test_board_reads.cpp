@@ -1,0 +1,100 @@
+// The boards as the API and the pages read them: the top from a cache of a
+// bounded age, the lines around a player read from the database.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "backend_fixture.h"
+#include "portal/accounts.h"
+#include "portal/leaderboard.h"
+
+namespace quenby::portal::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class BoardReadsTest : public BackendTest {
+protected:
+    std::int64_t playerWith(const std::string& email, std::int64_t score) {
+        std::int64_t id = 0;
+        EXPECT_EQ(storage.createPlayer(email, "hash", true, 1, &id), Outcome::Done);
+        ReportRow row;
+        row.receivedAt = 100 + id;
+        row.playerId = id;
+        row.machine = "M";
+        row.score = score;
+        row.verdict = "genuine";
+        row.ranked = true;
+        row.fingerprint = "fp" + std::to_string(id) + "-" + std::to_string(score);
+        EXPECT_EQ(storage.storeReport(row), Outcome::Done);
+        return id;
+    }
+
+    std::vector<int> ranks(const std::optional<std::vector<BoardEntry>>& entries) {
+        std::vector<int> out;
+        for (const BoardEntry& e : entries.value_or(std::vector<BoardEntry>{})) {
+            out.push_back(e.rank);
+        }
+        return out;
+    }
+
+    PortalConfig config = PortalConfig::defaults();
+    Accounts accounts{storage, config, [] { return std::int64_t(1000); }};
+    PortalServices services{config, storage, accounts};
+    const TimeRange all{0, kAllTimeEnd};
+};
+
+TEST_P(BoardReadsTest, TheLinesAroundAPlayerAreTheNeighboursOfItsRank) {
+    std::vector<std::int64_t> ids;
+    for (int i = 1; i <= 10; ++i) {
+        ids.push_back(playerWith("p" + std::to_string(i) + "@x.org", 1000 - i));
+    }
+    EXPECT_EQ(ranks(entriesAround(services, all, ids[4], 2)), (std::vector<int>{3, 4, 5, 6, 7}));
+    EXPECT_EQ(ranks(entriesAround(services, all, ids[0], 2)), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(ranks(entriesAround(services, all, ids[9], 1)), (std::vector<int>{9, 10}));
+    EXPECT_EQ(ranks(entriesAround(services, all, ids[9], 0)), (std::vector<int>{10}));
+    auto self = entriesAround(services, all, ids[4], 0);
+    ASSERT_TRUE(self);
+    ASSERT_EQ(self->size(), 1u);
+    EXPECT_EQ((*self)[0].playerId, ids[4]);
+    EXPECT_EQ((*self)[0].score, 995);
+    auto nobody = entriesAround(services, all, 999999, 5);
+    ASSERT_TRUE(nobody);
+    EXPECT_TRUE(nobody->empty());
+    EXPECT_EQ(ranks(topEntries(services, all, 3)), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(ranks(topEntries(services, all, 50)).size(), 10u);
+}
+
+TEST_P(BoardReadsTest, TheTopIsAnsweredFromMemoryOnlyWithinItsAge) {
+    playerWith("anna@x.org", 300);
+    config.boardCacheAge = 1h;
+    EXPECT_EQ(ranks(topEntries(services, all, 10)).size(), 1u);
+    playerWith("bert@x.org", 200);
+    EXPECT_EQ(ranks(topEntries(services, all, 10)).size(), 1u) << "within the age: as read";
+    EXPECT_EQ(ranks(topEntries(services, all, 5)).size(), 2u) << "another length is read anew";
+    config.boardCacheAge = 20ms;
+    std::this_thread::sleep_for(40ms);
+    EXPECT_EQ(ranks(topEntries(services, all, 10)).size(), 2u) << "past the age: read again";
+    config.boardCacheAge = 0ms;
+    playerWith("cleo@x.org", 100);
+    EXPECT_EQ(ranks(topEntries(services, all, 10)).size(), 3u) << "no age: always read";
+}
+
+TEST_P(BoardReadsTest, AFailedReadIsNotKept) {
+    playerWith("anna@x.org", 300);
+    config.boardCacheAge = 1h;
+    int reads = 0;
+    auto failing = [&] {
+        ++reads;
+        return std::optional<BoardCache::Lines>();
+    };
+    EXPECT_FALSE(services.boards->top(0, 10, 10, config.boardCacheAge, failing));
+    EXPECT_FALSE(services.boards->top(0, 10, 10, config.boardCacheAge, failing));
+    EXPECT_EQ(reads, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, BoardReadsTest,
+                         ::testing::Values(Backend::SQLite, Backend::PostgreSQL), backendName);
+
+}  // namespace
+}  // namespace quenby::portal::test
