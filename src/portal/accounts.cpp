@@ -71,11 +71,15 @@ std::string Accounts::tokenHash(std::string_view token) {
     return hex(digest, sizeof digest);
 }
 
-std::optional<std::string> Accounts::newToken(const std::string& kind, std::int64_t playerId,
-                                              std::int64_t lifetime) {
+std::string Accounts::randomToken() {
     unsigned char bytes[kTokenBytes];
     randombytes_buf(bytes, sizeof bytes);
-    std::string token = hex(bytes, sizeof bytes);
+    return hex(bytes, sizeof bytes);
+}
+
+std::optional<std::string> Accounts::newToken(const std::string& kind, std::int64_t playerId,
+                                              std::int64_t lifetime) {
+    std::string token = randomToken();
     if (!storage_.addToken(tokenHash(token), kind, playerId, now_() + lifetime)) {
         return std::nullopt;
     }

@@ -88,6 +88,8 @@ public:
 
     // The stored form of a token.
     static std::string tokenHash(std::string_view token);
+    // 32 random bytes as 64 lower-case hex digits.
+    static std::string randomToken();
 
 private:
     using Mac = std::array<unsigned char, 32>;

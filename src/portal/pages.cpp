@@ -93,8 +93,9 @@ void hidden(Html& html, std::string_view name, std::string_view value) {
         .tag("\">\n");
 }
 
-void formStart(Html& html, std::string_view action) {
+void formStart(Html& html, const PageContext& context, std::string_view action) {
     html.tag("<form method=\"post\" action=\"").text(action).tag("\">\n");
+    hidden(html, kFormTokenField, context.formToken);
 }
 
 void formEnd(Html& html, std::string_view button) {
@@ -225,7 +226,7 @@ std::string personalPage(const PageContext& context, const PersonalView& view) {
         }
         body.tag("</table>\n");
     }
-    formStart(body, "/user/signout");
+    formStart(body, context, "/user/signout");
     formEnd(body, t.signOut);
     return frame(context, t.personalTitle, body);
 }
@@ -236,7 +237,7 @@ std::string signInPage(const PageContext& context, std::string_view address,
     Html body;
     if (problem == SignInProblem::LoginFailed) paragraph(body, t.loginFailed, "problem");
     if (problem == SignInProblem::Unconfirmed) paragraph(body, t.unconfirmed, "problem");
-    formStart(body, "/user/default.asp");
+    formStart(body, context, "/user/default.asp");
     field(body, "loginname", t.emailLabel, "email", address, "username");
     field(body, "loginpassword", t.passwordLabel, "password", "", "current-password");
     formEnd(body, t.signInButton);
@@ -286,7 +287,7 @@ std::string accountPage(const PageContext& context, std::string_view address, Fo
     const PageTexts& t = pageTexts(context.language);
     Html body;
     formProblem(body, t, problem, limits);
-    formStart(body, "/account/new");
+    formStart(body, context, "/account/new");
     field(body, "mail", t.emailLabel, "email", address, "username");
     passwordFields(body, t, limits);
     formEnd(body, t.accountButton);
@@ -311,7 +312,7 @@ std::string reminderPage(const PageContext& context, std::string_view address) {
     const PageTexts& t = pageTexts(context.language);
     Html body;
     paragraph(body, t.reminderIntro);
-    formStart(body, "/getpass.asp");
+    formStart(body, context, "/getpass.asp");
     field(body, "mail", t.emailLabel, "email", address, "username");
     formEnd(body, t.reminderButton);
     return frame(context, t.reminderTitle, body);
@@ -329,7 +330,7 @@ std::string resetPage(const PageContext& context, std::string_view token, FormPr
     const PageTexts& t = pageTexts(context.language);
     Html body;
     formProblem(body, t, problem, limits);
-    formStart(body, "/account/reset");
+    formStart(body, context, "/account/reset");
     hidden(body, "token", token);
     passwordFields(body, t, limits);
     formEnd(body, t.resetButton);
@@ -349,7 +350,7 @@ std::string sendGamePage(const PageContext& context, const SendGameFields& field
     Html body;
     paragraph(body, fill(t.sendQuestion, fields.recipient));
     paragraph(body, fill(t.sendFrom, fields.sender), "note");
-    formStart(body, "/sendgamefromgame.asp");
+    formStart(body, context, "/sendgamefromgame.asp");
     hidden(body, "computerid", fields.computerId);
     hidden(body, "gameid", fields.gameId);
     hidden(body, "from", fields.sender);
@@ -384,6 +385,14 @@ std::string errorPage(const PageContext& context) {
     Html body;
     paragraph(body, t.tryLater);
     return frame(context, t.siteName, body);
+}
+
+std::string forbiddenFormPage(const PageContext& context) {
+    const PageTexts& t = pageTexts(context.language);
+    Html body;
+    paragraph(body, t.formRefused, "problem");
+    body.tag("<p>").link(context.path, t.formAgain).tag("</p>\n");
+    return frame(context, t.formRefusedTitle, body);
 }
 
 }  // namespace quenby::portal

@@ -15,7 +15,13 @@ namespace quenby::portal {
 struct PageContext {
     Language language = Language::Swedish;
     std::string path = "/";
+    // What every form on the page carries against requests from other
+    // sites: the value of the browser's form cookie.
+    std::string formToken;
 };
+
+// The name of the hidden field that carries the form token.
+inline constexpr std::string_view kFormTokenField = "form_token";
 
 // The address of the page in the other language: path with "lang=xx".
 std::string otherLanguageHref(const PageContext& context);
@@ -96,5 +102,8 @@ std::string sendGamePage(const PageContext& context, const SendGameFields& field
 std::string sendGameResultPage(const PageContext& context, SendGameOutcome outcome,
                                std::string_view recipient);
 std::string errorPage(const PageContext& context);
+// A form sent without the token of the page it came from (another site's
+// form, or an expired cookie): nothing was done.
+std::string forbiddenFormPage(const PageContext& context);
 
 }  // namespace quenby::portal

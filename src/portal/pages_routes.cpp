@@ -32,6 +32,9 @@ constexpr std::int64_t kRemindersPerAddressHour = 3;
 struct Chosen {
     Language language = Language::Swedish;
     std::optional<std::string> cookie;
+    // The browser's form token, or a new one to set.
+    std::string formToken;
+    bool newFormToken = false;
 };
 
 // The page's own address for the language link: its path and query
@@ -111,12 +114,16 @@ public:
     Response reset(const Request& request);
     Response sendGameForm(const Request& request);
     Response sendGameNow(const Request& request);
+    // A POST of the pages' forms is answered only with the form token of
+    // the browser that showed the form; else a 403 page and nothing done.
+    Response checkedForm(const Request& request, Response (Pages::*handler)(const Request&));
 
 private:
     Chosen choose(const Request& request) const;
     PageContext context(const Chosen& chosen, std::string path) const {
-        return {chosen.language, std::move(path)};
+        return {chosen.language, std::move(path), chosen.formToken};
     }
+
     Response html(int status, std::string body, const Chosen& chosen) const;
     Response signIn(const Request& request, std::string_view address, std::string_view password,
                     bool consent);
@@ -143,7 +150,25 @@ Chosen Pages::choose(const Request& request) const {
         choice = cookieValue(request.header("Cookie"), kLanguageCookie).value_or("");
     }
     chosen.language = chooseLanguage(request.header("Accept-Language"), choice);
+    auto token = cookieValue(request.header("Cookie"), secure() ? kSecureFormCookie : kFormCookie);
+    if (token && isSessionToken(*token)) {
+        chosen.formToken = *token;
+    } else {
+        chosen.formToken = Accounts::randomToken();
+        chosen.newFormToken = true;
+    }
     return chosen;
+}
+
+Response Pages::checkedForm(const Request& request, Response (Pages::*handler)(const Request&)) {
+    NameValues form = request.form();
+    if (formTokenMatches(request.header("Cookie"), formValue(form, kFormTokenField), secure())) {
+        return (this->*handler)(request);
+    }
+    Chosen chosen = choose(request);
+    // The link leads back to the form (signing out's form is on the personal page).
+    std::string formPage = request.path == "/user/signout" ? "/user/" : request.path;
+    return html(403, forbiddenFormPage(context(chosen, formPage)), chosen);
 }
 
 Response Pages::html(int status, std::string body, const Chosen& chosen) const {
@@ -160,6 +185,9 @@ Response Pages::html(int status, std::string body, const Chosen& chosen) const {
         {"Cache-Control", "no-store"},
     };
     if (chosen.cookie) response.headers.emplace_back("Set-Cookie", *chosen.cookie);
+    if (chosen.newFormToken) {
+        response.headers.emplace_back("Set-Cookie", formCookie(chosen.formToken, secure()));
+    }
     return response;
 }
 
@@ -458,8 +486,14 @@ void addPageRoutes(Router& router, PortalServices& services) {
     auto pages = std::make_shared<Pages>(services, makeMailer(services.config.smtpRelay));
     auto add = [&](const char* method, const char* path,
                    Response (Pages::*handler)(const Request&)) {
-        router.add(method, path,
-                   [pages, handler](const Request& r) { return (*pages.*handler)(r); });
+        if (std::string_view(method) == "POST") {
+            router.add(method, path, [pages, handler](const Request& r) {
+                return pages->checkedForm(r, handler);
+            });
+        } else {
+            router.add(method, path,
+                       [pages, handler](const Request& r) { return (*pages.*handler)(r); });
+        }
     };
     add("GET", "/", &Pages::leaderboard);
     add("GET", "/leaderboard", &Pages::leaderboard);

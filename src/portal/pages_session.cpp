@@ -1,5 +1,7 @@
 #include "portal/pages_session.h"
 
+#include <sodium.h>
+
 namespace quenby::portal {
 
 namespace {
@@ -28,6 +30,21 @@ std::string languageCookie(std::string_view code, bool secure) {
     cookie += "; Path=/; Max-Age=31536000; HttpOnly; SameSite=Lax";
     if (secure) cookie += "; Secure";
     return cookie;
+}
+
+std::string formCookie(std::string_view token, bool secure) {
+    std::string cookie(secure ? kSecureFormCookie : kFormCookie);
+    cookie += "=";
+    cookie += isSessionToken(token) ? token : std::string_view();
+    cookie += "; Path=/; HttpOnly; SameSite=Strict";
+    if (secure) cookie += "; Secure";
+    return cookie;
+}
+
+bool formTokenMatches(std::string_view cookieHeader, std::string_view sent, bool secure) {
+    auto kept = cookieValue(cookieHeader, secure ? kSecureFormCookie : kFormCookie);
+    if (!kept || !isSessionToken(*kept) || !isSessionToken(sent)) return false;
+    return sodium_memcmp(kept->data(), sent.data(), sent.size()) == 0;
 }
 
 std::optional<std::string> cookieValue(std::string_view header, std::string_view name) {

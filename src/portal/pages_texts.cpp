@@ -68,6 +68,11 @@ constexpr PageTexts kSwedish{
 
     .notFoundTitle = "Sidan finns inte",
     .notFoundBody = "Den här sidan finns inte. Gå till topplistan.",
+    .formRefusedTitle = "Formuläret togs inte emot",
+    .formRefused =
+        "Formuläret kom inte från den här webbplatsens sida, eller så var sidan för "
+        "gammal. Ingenting har ändrats.",
+    .formAgain = "Öppna formuläret igen",
 
     .accountTitle = "Skapa konto",
     .accountButton = "Skapa konto",
@@ -185,6 +190,11 @@ constexpr PageTexts kEnglish{
 
     .notFoundTitle = "Page not found",
     .notFoundBody = "This page does not exist. Go to the high scores.",
+    .formRefusedTitle = "Form not accepted",
+    .formRefused =
+        "The form did not come from this site's page, or the page was too old. "
+        "Nothing was changed.",
+    .formAgain = "Open the form again",
 
     .accountTitle = "Create an account",
     .accountButton = "Create account",

@@ -79,6 +79,10 @@ struct PageTexts {
     std::string_view notFoundTitle;
     std::string_view notFoundBody;
 
+    std::string_view formRefusedTitle;
+    std::string_view formRefused;
+    std::string_view formAgain;
+
     std::string_view accountTitle;
     std::string_view accountButton;
     std::string_view accountMailed;  // {} the address

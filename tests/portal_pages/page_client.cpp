@@ -28,22 +28,8 @@ std::size_t collectHeader(char* data, std::size_t size, std::size_t count, void*
     return size * count;
 }
 
-}  // namespace
-
-std::string PageAnswer::header(std::string_view name) const {
-    for (const auto& [key, value] : headers) {
-        if (key == name) return value;
-    }
-    return {};
-}
-
-std::string PageAnswer::cookie() const {
-    std::string value = header("set-cookie");
-    return value.substr(0, value.find(';'));
-}
-
-PageAnswer fetchPage(const std::string& url, const std::string& form, const std::string& cookie,
-                     const std::string& language) {
+PageAnswer request(const std::string& url, const std::string& form, const std::string& cookie,
+                   const std::string& language, bool post) {
     PageAnswer answer;
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> easy(curl_easy_init(), curl_easy_cleanup);
     std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> list(nullptr, curl_slist_free_all);
@@ -59,11 +45,43 @@ PageAnswer fetchPage(const std::string& url, const std::string& form, const std:
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, collectHeader);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &answer);
     if (!cookie.empty()) curl_easy_setopt(h, CURLOPT_COOKIE, cookie.c_str());
-    if (!form.empty()) curl_easy_setopt(h, CURLOPT_COPYPOSTFIELDS, form.c_str());
+    if (post) curl_easy_setopt(h, CURLOPT_COPYPOSTFIELDS, form.c_str());
     if (curl_easy_perform(h) == CURLE_OK) {
         curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &answer.status);
     }
     return answer;
+}
+
+}  // namespace
+
+std::string PageAnswer::header(std::string_view name) const {
+    for (const auto& [key, value] : headers) {
+        if (key == name) return value;
+    }
+    return {};
+}
+
+std::string PageAnswer::cookie() const {
+    std::string value = header("set-cookie");
+    return value.substr(0, value.find(';'));
+}
+
+std::string withFormToken(const std::string& form) {
+    return form + "&form_token=" + std::string(kBrowserFormToken);
+}
+
+std::string cookieWithFormToken(const std::string& cookie) {
+    return (cookie.empty() ? "" : cookie + "; ") + "quenby_form=" + std::string(kBrowserFormToken);
+}
+
+PageAnswer fetchPage(const std::string& url, const std::string& form, const std::string& cookie,
+                     const std::string& language) {
+    if (form.empty()) return request(url, form, cookie, language, false);
+    return request(url, withFormToken(form), cookieWithFormToken(cookie), language, true);
+}
+
+PageAnswer postForm(const std::string& url, const std::string& form, const std::string& cookie) {
+    return request(url, form, cookie, {}, true);
 }
 
 }  // namespace quenby::portal

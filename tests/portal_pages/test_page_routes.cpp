@@ -3,6 +3,7 @@
 
 #include <regex>
 
+#include "page_client.h"
 #include "portal/accounts.h"
 #include "portal/database.h"
 #include "portal/pages_routes.h"
@@ -42,8 +43,16 @@ protected:
     Response get(const std::string& target, NameValues headers = {}) {
         return route("GET", target, "", std::move(headers));
     }
+    // A form as the browser that showed it sends it, with its form token.
     Response post(const std::string& target, const std::string& form, NameValues headers = {}) {
-        return route("POST", target, form, std::move(headers));
+        bool cookie = false;
+        for (auto& [name, value] : headers) {
+            if (name != "Cookie") continue;
+            value = cookieWithFormToken(value);
+            cookie = true;
+        }
+        if (!cookie) headers.emplace_back("Cookie", cookieWithFormToken(""));
+        return route("POST", target, withFormToken(form), std::move(headers));
     }
     Response route(std::string method, const std::string& target, std::string body,
                    NameValues headers) {
@@ -100,8 +109,11 @@ protected:
         return std::regex_search(body, match, pattern) ? match.str() : std::string();
     }
     Response login(const std::string& email, const std::string& password) {
+        // The browser the game opened has shown the pages before.
         return get("/user/default.asp?computerid=" + std::string(kIdentity) +
-                   "&gameid=38&loginname=" + email + "&loginpassword=" + password + "&showable=1");
+                       "&gameid=38&loginname=" + email + "&loginpassword=" + password +
+                       "&showable=1",
+                   {{"Cookie", cookieWithFormToken("")}});
     }
 
     test::TempFolder folder_;

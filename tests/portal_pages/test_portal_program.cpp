@@ -114,6 +114,88 @@ TEST_F(PortalProgram, AWrongPasswordLeadsToTheReminderWhoseLinkResetsThePassword
               303);
 }
 
+// The form cookie a page set and the token its form carries.
+struct ShownForm {
+    std::string cookie;
+    std::string token;
+};
+
+ShownForm shownForm(const PageAnswer& page) {
+    ShownForm form;
+    for (const auto& [name, value] : page.headers) {
+        if (name == "set-cookie" && value.starts_with("quenby_form=")) {
+            form.cookie = value.substr(0, value.find(';'));
+        }
+    }
+    std::smatch match;
+    if (std::regex_search(page.body, match,
+                          std::regex("name=\"form_token\" value=\"([0-9a-f]{64})\""))) {
+        form.token = match.str(1);
+    }
+    return form;
+}
+
+TEST_F(PortalProgram, EveryFormCarriesItsTokenAndOneSentWithoutItIsRefusedInBothLanguages) {
+    createAccount("tarvo@example.org", "secret12");
+    std::string session =
+        fetchPage(personalPageUrl(settings_, kIdentity, 38, "tarvo@example.org", "secret12"))
+            .cookie();
+    ASSERT_THAT(session, StartsWith("quenby_session="));
+    const std::string zeros(64, '0');
+    struct Form {
+        std::string page;
+        std::string action;
+        std::string fields;
+        std::string session;
+        long answered;
+    };
+    const std::vector<Form> forms = {
+        {"/user/", "/user/default.asp", "loginname=tarvo%40example.org&loginpassword=secret12", "",
+         303},
+        {"/account/new", "/account/new",
+         "mail=new%40example.org&password=secret12&password2=secret12", "", 200},
+        {"/getpass.asp", "/getpass.asp", "mail=tarvo%40example.org", "", 200},
+        {"/account/reset?token=" + zeros, "/account/reset",
+         "token=" + zeros + "&password=newpass9&password2=newpass9", "", 404},
+        {sendGamePageUrl(settings_, kIdentity, 38, "tarvo@example.org", "friend@example.org")
+             .substr(std::string("http://").size() + host_.size()),
+         "/sendgamefromgame.asp",
+         "computerid=" + std::string(kIdentity) +
+             "&gameid=38&from=tarvo%40example.org&to=friend%40example.org",
+         "", 200},
+        {"/user/", "/user/signout", "", session, 303},
+    };
+    const std::size_t mailsBefore = sink_.mails().size();
+    for (const Form& form : forms) {
+        const std::size_t mails = sink_.mails().size();
+        PageAnswer page = fetchPage(origin_ + form.page, "", form.session);
+        ShownForm shown = shownForm(page);
+        ASSERT_FALSE(shown.cookie.empty()) << form.page;
+        EXPECT_EQ(shown.cookie, "quenby_form=" + shown.token) << form.page;
+        EXPECT_THAT(page.body, HasSubstr("action=\"" + form.action + "\"")) << form.page;
+        std::string url = origin_ + form.action;
+        std::string withToken = form.fields + "&form_token=" + shown.token;
+        std::string cookies =
+            form.session.empty() ? shown.cookie : form.session + "; " + shown.cookie;
+        // Another site's form: the browser sends no form cookie with it.
+        PageAnswer foreign = postForm(url, withToken, form.session);
+        EXPECT_EQ(foreign.status, 403) << form.action;
+        EXPECT_THAT(foreign.body, HasSubstr("Formuläret togs inte emot")) << form.action;
+        PageAnswer wrong =
+            postForm(url, form.fields + "&form_token=" + zeros, "quenby_lang=en; " + cookies);
+        EXPECT_EQ(wrong.status, 403) << form.action;
+        EXPECT_THAT(wrong.body, HasSubstr("Form not accepted")) << form.action;
+        EXPECT_EQ(postForm(url, form.fields, cookies).status, 403) << form.action;
+        EXPECT_EQ(sink_.mails().size(), mails) << "a refused form sent no mail";
+        EXPECT_THAT(fetchPage(origin_ + "/user/", "", session).body, HasSubstr("tarvo@example.org"))
+            << "a refused form ended no session";
+        EXPECT_EQ(postForm(url, withToken, cookies).status, form.answered) << form.action;
+    }
+    EXPECT_EQ(sink_.mails().size(), mailsBefore + 3) << "the account, the reminder, the game";
+    EXPECT_THAT(fetchPage(origin_ + "/user/", "", session).body, HasSubstr("loginpassword"))
+        << "signed out";
+}
+
 TEST_F(PortalProgram, AnUnknownUserIsSentToTheAccountPage) {
     PageAnswer unknown =
         fetchPage(personalPageUrl(settings_, kIdentity, 38, "new@example.org", "x12345"));
