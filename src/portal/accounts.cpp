@@ -2,6 +2,8 @@
 
 #include <sodium.h>
 
+#include <algorithm>
+
 namespace quenby::portal {
 
 namespace {
@@ -18,7 +20,10 @@ std::string hex(const unsigned char* bytes, std::size_t size) {
 }  // namespace
 
 Accounts::Accounts(Storage& storage, const PortalConfig& config, std::function<std::int64_t()> now)
-    : storage_(storage), config_(config), now_(std::move(now)) {
+    : storage_(storage),
+      config_(config),
+      now_(std::move(now)),
+      hashSlots_(std::max<std::ptrdiff_t>(1, config.passwordHashesAtOnce)) {
     crypto_auth_keygen(proofKey_.data());
 }
 
@@ -52,16 +57,20 @@ bool Accounts::acceptablePassword(std::string_view password) {
 
 std::optional<std::string> Accounts::hashPassword(std::string_view password) const {
     std::string hash(crypto_pwhash_STRBYTES, '\0');
-    if (crypto_pwhash_str(hash.data(), password.data(), password.size(), config_.passwordOps,
-                          config_.passwordMemoryKiB * 1024) != 0) {
-        return std::nullopt;
-    }
+    hashSlots_.acquire();
+    int made = crypto_pwhash_str(hash.data(), password.data(), password.size(), config_.passwordOps,
+                                 config_.passwordMemoryKiB * 1024);
+    hashSlots_.release();
+    if (made != 0) return std::nullopt;
     hash.resize(hash.find('\0'));
     return hash;
 }
 
 bool Accounts::verifyPassword(const std::string& hash, std::string_view password) const {
-    return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
+    hashSlots_.acquire();
+    bool right = crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
+    hashSlots_.release();
+    return right;
 }
 
 std::string Accounts::tokenHash(std::string_view token) {
@@ -146,35 +155,30 @@ void Accounts::rememberProof(const Player& player, std::string_view password) {
     proofs_[player.id] = {mac, now + kProofSeconds};
 }
 
-bool Accounts::limited(const std::string& accountKey, const std::string& addressKey,
-                       std::int64_t window) {
-    auto account = storage_.hits(accountKey, window);
-    auto address = storage_.hits(addressKey, window);
-    return !account || !address || *account >= kWrongPerAccount || *address >= kWrongPerAddress;
-}
-
 Login Accounts::checkLogin(std::string_view email, std::string_view password,
-                           const std::string& peerAddress) {
+                           const std::string& peerAddress, const std::string& machine) {
     Login login;
     auto address = normalEmail(email);
     if (!address) {
         login.status = LoginStatus::NoSuchUser;
         return login;
     }
-    auto found = storage_.playerByEmail(*address);
+    static const std::string kAccountPrefix = "wrong-password:account:";
+    std::int64_t now = now_();
+    std::int64_t window = now - now % config_.wrongPasswordWindowSeconds;
+    std::string addressKey = "wrong-password:address:" + peerAddress;
+    auto found = storage_.loginFacts(*address, kAccountPrefix, addressKey, window, machine);
     if (!found) return login;
     if (!*found) {
         login.status = LoginStatus::NoSuchUser;
         return login;
     }
-    login.player = **found;
-    std::int64_t now = now_();
-    std::int64_t window = now - now % config_.wrongPasswordWindowSeconds;
-    std::string accountKey = "wrong-password:account:" + std::to_string(login.player.id);
-    std::string addressKey = "wrong-password:address:" + peerAddress;
+    login.player = (*found)->player;
+    login.machineBanned = (*found)->machineBanned;
+    std::string accountKey = kAccountPrefix + std::to_string(login.player.id);
     // Over the limit nothing is checked, not even against a kept proof: a
     // right guess must not get through where a wrong one is refused.
-    if (limited(accountKey, addressKey, window)) {
+    if ((*found)->accountHits >= kWrongPerAccount || (*found)->addressHits >= kWrongPerAddress) {
         login.status = LoginStatus::Limited;
         return login;
     }

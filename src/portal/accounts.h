@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <semaphore>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,8 @@ enum class LoginStatus { Ok, NoSuchUser, WrongPassword, Limited, Banned, Failed 
 struct Login {
     LoginStatus status = LoginStatus::Failed;
     Player player;
+    // The machine given to the check is banned.
+    bool machineBanned = false;
 };
 
 struct NewAccount {
@@ -71,9 +74,9 @@ public:
     std::optional<std::int64_t> confirm(std::string_view token);
 
     // Checks a login; the wrong-password limits apply before the password is
-    // looked at.
+    // looked at. The machine's ban is read with the player (one query).
     Login checkLogin(std::string_view email, std::string_view password,
-                     const std::string& peerAddress);
+                     const std::string& peerAddress, const std::string& machine = {});
 
     // The token of a reset link, replacing any earlier one; none when no
     // account has the address.
@@ -103,7 +106,6 @@ private:
     void rehashIfOutdated(Player& player, std::string_view password);
     bool provenRecently(const Player& player, std::string_view password);
     void rememberProof(const Player& player, std::string_view password);
-    bool limited(const std::string& accountKey, const std::string& addressKey, std::int64_t window);
 
     Storage& storage_;
     const PortalConfig& config_;
@@ -111,6 +113,9 @@ private:
     std::array<unsigned char, 32> proofKey_{};
     std::mutex proofsMutex_;
     std::map<std::int64_t, Proof> proofs_;
+    // Argon2id runs at once: each takes the configured memory, so these
+    // bound the process's memory however many requests wait.
+    mutable std::counting_semaphore<> hashSlots_;
 };
 
 }  // namespace quenby::portal

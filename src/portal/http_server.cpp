@@ -2,6 +2,7 @@
 
 #include <boost/asio/bind_executor.hpp>
 #include <boost/asio/dispatch.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
@@ -271,8 +272,8 @@ class HttpServer::Impl {
 public:
     Impl(const ServerLimits& limits, const Router& router, int threads,
          std::vector<std::string> trustedProxies)
-        : shared_{limits, router, std::move(trustedProxies)},
-          threads_(std::max(1, threads)),
+        : workers_(makeWorkers(std::max(1, threads))),
+          shared_{limits, router, std::move(trustedProxies)},
           grace_(control_) {}
 
     void setObserver(RequestObserver* observer) { shared_.observer = observer; }
@@ -308,11 +309,17 @@ public:
         }));
         signals_ = &signals;
         shared_.allClosed = [this] { asio::post(control_, [this] { grace_.cancel(); }); };
+        // Each connection lives on one worker's own context, run by one
+        // thread: no strand, and no lock shared by every connection.
+        std::vector<std::thread> helpers;
+        for (auto& worker : workers_) {
+            helpers.emplace_back([&worker] { worker->context.run(); });
+        }
         accept();
         if (ready) ready();
-        std::vector<std::thread> helpers;
-        for (int i = 1; i < threads_; ++i) helpers.emplace_back([this] { io_.run(); });
         io_.run();
+        // Stopped: the workers end once their last connection did.
+        for (auto& worker : workers_) worker->guard.reset();
         for (std::thread& helper : helpers) helper.join();
         signals_ = nullptr;
     }
@@ -323,13 +330,13 @@ public:
 
 private:
     void accept() {
-        acceptor_.async_accept(asio::make_strand(io_),
-                               [this](error_code error, tcp::socket socket) {
-                                   if (shared_.stopping) return;  // closed by the stop
-                                   if (error) return acceptLater();
-                                   std::make_shared<Session>(std::move(socket), shared_)->start();
-                                   accept();
-                               });
+        Worker& worker = *workers_[nextWorker_++ % workers_.size()];
+        acceptor_.async_accept(worker.context, [this](error_code error, tcp::socket socket) {
+            if (shared_.stopping) return;  // closed by the stop
+            if (error) return acceptLater();
+            std::make_shared<Session>(std::move(socket), shared_)->start();
+            accept();
+        });
     }
 
     // Out of descriptors (or another passing failure): the waiting client
@@ -361,17 +368,33 @@ private:
         if (open.empty()) return;
         grace_.expires_after(shared_.limits.stopGrace);
         grace_.async_wait([this](error_code error) {
-            if (!error) io_.stop();  // requests still running past the grace
+            if (error) return;
+            // Requests still running past the grace.
+            io_.stop();
+            for (auto& worker : workers_) worker->context.stop();
         });
         for (auto& session : open) session->closeIfIdle();
     }
 
+    struct Worker {
+        asio::io_context context{1};
+        asio::executor_work_guard<asio::io_context::executor_type> guard{context.get_executor()};
+    };
+
+    static std::vector<std::unique_ptr<Worker>> makeWorkers(int count) {
+        std::vector<std::unique_ptr<Worker>> workers;
+        for (int i = 0; i < count; ++i) workers.push_back(std::make_unique<Worker>());
+        return workers;
+    }
+
+    // Accepting and stopping run here, the connections on the workers.
     asio::io_context io_;
+    std::vector<std::unique_ptr<Worker>> workers_;
+    std::size_t nextWorker_ = 0;
     // The stop's steps and its grace timer run here, one at a time.
     asio::strand<asio::io_context::executor_type> control_{io_.get_executor()};
     tcp::acceptor acceptor_{io_};
     Shared shared_;
-    int threads_;
     asio::steady_timer grace_;
     asio::steady_timer acceptRetry_{control_};
     asio::signal_set* signals_ = nullptr;

@@ -122,7 +122,8 @@ Setter millisecondsInto(std::chrono::milliseconds ServerLimits::*field) {
 const std::vector<Option>& options() {
     static const std::vector<Option> table = {
         {"listen", "HOST:PORT to listen on (127.0.0.1:8080)", parseListen},
-        {"threads", "threads serving requests (4)", numberInto(&PortalConfig::threads)},
+        {"threads", "threads serving requests, each with its database connection (16)",
+         numberInto(&PortalConfig::threads)},
         {"board-cache-ms", "how long the top of a board is answered from memory (250)",
          [](std::string_view text, PortalConfig& config) {
              std::int64_t ms = 0;
@@ -190,6 +191,11 @@ const std::vector<Option>& options() {
          numberInto(&PortalConfig::passwordOps)},
         {"password-memory-kib", "Argon2id memory of a stored password (19456)",
          numberInto(&PortalConfig::passwordMemoryKiB)},
+        {"password-hashes-at-once", "Argon2id runs at once, each with that memory (4)",
+         [](std::string_view text, PortalConfig& config) {
+             return parseNumber(text, config.passwordHashesAtOnce) &&
+                    config.passwordHashesAtOnce > 0;
+         }},
         {"wrong-password-window-s", "seconds in which wrong passwords count to their limit (900)",
          [](std::string_view text, PortalConfig& config) {
              return parseNumber(text, config.wrongPasswordWindowSeconds) &&

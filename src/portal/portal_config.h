@@ -44,7 +44,7 @@ struct ServerLimits {
 struct PortalConfig {
     std::string listenHost = "127.0.0.1";
     std::uint16_t listenPort = 8080;
-    int threads = 4;
+    int threads = 16;
     // The data folder holds the default SQLite file.
     std::string dataFolder = ".";
     // "sqlite:PATH" or "postgresql://..."; empty: sqlite:DATA/portal.db.
@@ -85,6 +85,8 @@ struct PortalConfig {
     // Argon2id cost of a stored password.
     std::uint64_t passwordOps = 2;
     std::size_t passwordMemoryKiB = 19 * 1024;
+    // Argon2id runs one process makes at once (each takes the memory above).
+    int passwordHashesAtOnce = 4;
     // The window in which wrong passwords are counted against their limits.
     std::int64_t wrongPasswordWindowSeconds = 15 * 60;
     // What follows "admin" on the command line.

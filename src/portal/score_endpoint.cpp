@@ -63,14 +63,10 @@ ScoreAnswerText handleScoreReport(const Request& request, PortalServices& servic
     const ReportFields& f = *read.fields;
     reply.versionCode = answerVersionCode(f, config);
 
-    Login login = services.accounts.checkLogin(f.userName, f.password, request.peerAddress);
+    Login login =
+        services.accounts.checkLogin(f.userName, f.password, request.peerAddress, f.machine);
     if (login.status != LoginStatus::Ok && login.status != LoginStatus::Banned) {
         reply.result = loginAnswer(login.status);
-        return reply;
-    }
-    auto machineBanned = services.storage.machineBanned(f.machine);
-    if (!machineBanned) {
-        reply.result = answer::kServerTrouble;
         return reply;
     }
 
@@ -78,7 +74,7 @@ ScoreAnswerText handleScoreReport(const Request& request, PortalServices& servic
     row.playerId = login.player.id;
     row.versionCode = reply.versionCode;
     Verdict verdict = judgeReport(f, config);
-    bool banned = login.status == LoginStatus::Banned || *machineBanned;
+    bool banned = login.status == LoginStatus::Banned || login.machineBanned;
     row.verdict = banned ? std::string(kBanned) : verdict.text();
     row.ranked = !banned && verdict.genuine();
 

@@ -176,6 +176,28 @@ std::optional<std::optional<Player>> Storage::playerById(std::int64_t id) {
     return std::optional<Player>(toPlayer(result.rows[0]));
 }
 
+std::optional<std::optional<LoginFacts>> Storage::loginFacts(const std::string& email,
+                                                             const std::string& accountPrefix,
+                                                             const std::string& addressKey,
+                                                             std::int64_t windowStart,
+                                                             const std::string& machine) {
+    static const std::string sql =
+        select(kPlayerColumns,
+               ", COALESCE((SELECT l.hits FROM limits l WHERE l.window_start = $4"
+               " AND l.limit_key = CAST($2 AS TEXT) || CAST(players.id AS TEXT)), 0),"
+               " COALESCE((SELECT l.hits FROM limits l WHERE l.window_start = $4"
+               " AND l.limit_key = $3), 0),"
+               " (SELECT COUNT(*) FROM banned_machines m WHERE m.machine = $5)"
+               " FROM players WHERE email = $1");
+    auto db = pool_.lease();
+    SqlResult result = db->run(sql, {email, accountPrefix, addressKey, windowStart, machine});
+    if (!result.ok) return std::nullopt;
+    if (result.rows.empty()) return std::optional<LoginFacts>();
+    const SqlRow& row = result.rows[0];
+    return std::optional<LoginFacts>(
+        LoginFacts{toPlayer(row), row.integer(7), row.integer(8), row.integer(9) > 0});
+}
+
 bool Storage::setPasswordHash(std::int64_t id, const std::string& hash) {
     auto db = pool_.lease();
     SqlResult result = db->run("UPDATE players SET password_hash = $1 WHERE id = $2", {hash, id});
@@ -302,11 +324,22 @@ std::optional<bool> Storage::machineBanned(const std::string& machine) {
 Outcome Storage::storeReport(const ReportRow& row, std::int64_t* id) {
     auto db = pool_.lease();
     SqlValue player = row.playerId ? SqlValue(*row.playerId) : SqlValue();
-    const std::vector<SqlValue> values = {
-        row.receivedAt,  player,        row.userName,    row.machine,
-        row.peerAddress, row.score,     row.bestGameMs,  row.totalPlayMs,
-        row.clockCalls,  row.systemText, row.exeChecksum, row.exeLength,
-        std::int64_t(row.versionCode), row.verdict, flag(row.ranked), row.fingerprint};
+    const std::vector<SqlValue> values = {row.receivedAt,
+                                          player,
+                                          row.userName,
+                                          row.machine,
+                                          row.peerAddress,
+                                          row.score,
+                                          row.bestGameMs,
+                                          row.totalPlayMs,
+                                          row.clockCalls,
+                                          row.systemText,
+                                          row.exeChecksum,
+                                          row.exeLength,
+                                          std::int64_t(row.versionCode),
+                                          row.verdict,
+                                          flag(row.ranked),
+                                          row.fingerprint};
     if (db->dialect() == Dialect::PostgreSQL) {
         // One statement outside a transaction commits before it answers.
         SqlResult result = db->run(postgresReportInsert(), values);
@@ -385,8 +418,8 @@ bool Storage::ensureBoard(Database& db, std::int64_t from, std::int64_t to) {
         std::lock_guard lock(boardsMutex_);
         if (knownBoards_.count({from, to}) > 0) return true;
     }
-    SqlResult known = db.run(
-        "SELECT COUNT(*) FROM boards WHERE period_from = $1 AND period_to = $2", {from, to});
+    SqlResult known =
+        db.run("SELECT COUNT(*) FROM boards WHERE period_from = $1 AND period_to = $2", {from, to});
     if (!known.ok || known.rows.empty()) return false;
     if (known.rows[0].integer(0) == 0) {
         static const std::string fill =
@@ -412,8 +445,7 @@ bool Storage::ensureBoard(Database& db, std::int64_t from, std::int64_t to) {
     return true;
 }
 
-bool Storage::refreshBests(Database& db, std::string_view playerCondition,
-                           const SqlValue& value) {
+bool Storage::refreshBests(Database& db, std::string_view playerCondition, const SqlValue& value) {
     std::string players = "(" + std::string(playerCondition) + ")";
     return db.run("DELETE FROM best_scores WHERE player_id IN " + players, {value}).ok &&
            db.run(bestScoresFill("r.player_id IN " + players, "TRUE"), {value}).ok;
@@ -435,8 +467,8 @@ std::optional<std::vector<BoardLine>> Storage::leaderboard(std::int64_t from, st
     std::vector<BoardLine> lines;
     lines.reserve(result.rows.size());
     for (const SqlRow& row : result.rows) {
-        lines.push_back(toBoardLine(row, int(std::max<std::int64_t>(offset, 0)) +
-                                             int(lines.size()) + 1));
+        lines.push_back(
+            toBoardLine(row, int(std::max<std::int64_t>(offset, 0)) + int(lines.size()) + 1));
     }
     return lines;
 }

@@ -23,6 +23,16 @@ struct Player {
     std::int64_t createdAt = 0;
 };
 
+// What a login needs, read at once: the player, the wrong-password counts
+// of its account and of the client's address in the window, and whether
+// the machine is banned.
+struct LoginFacts {
+    Player player;
+    std::int64_t accountHits = 0;
+    std::int64_t addressHits = 0;
+    bool machineBanned = false;
+};
+
 // A score report as stored: the values the client sent (password left out)
 // and the server's verdict.
 struct ReportRow {
@@ -91,6 +101,15 @@ public:
     // The outer none is a failure, the inner one an unknown player.
     std::optional<std::optional<Player>> playerByEmail(const std::string& email);
     std::optional<std::optional<Player>> playerById(std::int64_t id);
+    // The player of the address with the counts of the keys accountPrefix
+    // followed by the player's id and addressKey in the window starting at
+    // windowStart, and the machine's ban. The outer none is a failure, the
+    // inner one an unknown player.
+    std::optional<std::optional<LoginFacts>> loginFacts(const std::string& email,
+                                                        const std::string& accountPrefix,
+                                                        const std::string& addressKey,
+                                                        std::int64_t windowStart,
+                                                        const std::string& machine);
     bool setPasswordHash(std::int64_t id, const std::string& hash);
     bool setConfirmed(std::int64_t id);
     bool setShowable(std::int64_t id, bool showable);
