@@ -106,6 +106,25 @@ const std::string& sqliteBestInsert() {
     return sql;
 }
 
+// A page of a board, best first.
+constexpr std::string_view kBoardPage =
+    "SELECT s.player_id, p.email, p.showable, s.score, s.reached_at"
+    " FROM best_scores s JOIN players p ON p.id = s.player_id"
+    " WHERE s.period_from = $1 AND s.period_to = $2"
+    " ORDER BY s.score DESC, s.report_id LIMIT $3 OFFSET $4";
+
+// A player's line; the rank counts the lines ahead: higher, or as high and
+// earlier (two ranges of the rank index).
+constexpr std::string_view kBoardLine =
+    "SELECT s.player_id, p.email, p.showable, s.score, s.reached_at,"
+    " (SELECT COUNT(*) FROM best_scores a"
+    "  WHERE a.period_from = $1 AND a.period_to = $2 AND a.score > s.score)"
+    " + (SELECT COUNT(*) FROM best_scores a"
+    "  WHERE a.period_from = $1 AND a.period_to = $2 AND a.score = s.score"
+    "  AND a.report_id < s.report_id)"
+    " FROM best_scores s JOIN players p ON p.id = s.player_id"
+    " WHERE s.period_from = $1 AND s.period_to = $2 AND s.player_id = $3";
+
 BoardLine toBoardLine(const SqlRow& row, int rank) {
     BoardLine line;
     line.rank = rank;
@@ -457,12 +476,7 @@ std::optional<std::vector<BoardLine>> Storage::leaderboard(std::int64_t from, st
     if (from >= to || count <= 0) return std::vector<BoardLine>{};
     auto db = pool_.lease();
     if (!ensureBoard(*db, from, to)) return std::nullopt;
-    SqlResult result = db->run(
-        "SELECT s.player_id, p.email, p.showable, s.score, s.reached_at"
-        " FROM best_scores s JOIN players p ON p.id = s.player_id"
-        " WHERE s.period_from = $1 AND s.period_to = $2"
-        " ORDER BY s.score DESC, s.report_id LIMIT $3 OFFSET $4",
-        {from, to, count, std::max<std::int64_t>(offset, 0)});
+    SqlResult result = db->run(kBoardPage, {from, to, count, std::max<std::int64_t>(offset, 0)});
     if (!result.ok) return std::nullopt;
     std::vector<BoardLine> lines;
     lines.reserve(result.rows.size());
@@ -478,22 +492,40 @@ std::optional<std::optional<BoardLine>> Storage::boardLine(std::int64_t from, st
     if (from >= to) return std::optional<BoardLine>();
     auto db = pool_.lease();
     if (!ensureBoard(*db, from, to)) return std::nullopt;
-    // The rank counts the lines ahead: higher, or as high and earlier (two
-    // ranges of the rank index).
-    SqlResult result = db->run(
-        "SELECT s.player_id, p.email, p.showable, s.score, s.reached_at,"
-        " (SELECT COUNT(*) FROM best_scores a"
-        "  WHERE a.period_from = $1 AND a.period_to = $2 AND a.score > s.score)"
-        " + (SELECT COUNT(*) FROM best_scores a"
-        "  WHERE a.period_from = $1 AND a.period_to = $2 AND a.score = s.score"
-        "  AND a.report_id < s.report_id)"
-        " FROM best_scores s JOIN players p ON p.id = s.player_id"
-        " WHERE s.period_from = $1 AND s.period_to = $2 AND s.player_id = $3",
-        {from, to, playerId});
+    SqlResult result = db->run(kBoardLine, {from, to, playerId});
     if (!result.ok) return std::nullopt;
     if (result.rows.empty()) return std::optional<BoardLine>();
     return std::optional<BoardLine>(
         toBoardLine(result.rows[0], int(result.rows[0].integer(5)) + 1));
+}
+
+std::optional<std::string> Storage::boardPlans(std::int64_t from, std::int64_t to,
+                                               std::int64_t count, std::int64_t playerId) {
+    auto line = boardLine(from, to, playerId);
+    if (!line || !*line) return std::nullopt;
+    auto db = pool_.lease();
+    const bool postgres = db->dialect() == Dialect::PostgreSQL;
+    std::string text;
+    auto explain = [&](std::string_view title, std::string_view sql,
+                       const std::vector<SqlValue>& values) {
+        SqlResult plan = db->run(
+            std::string(postgres ? "EXPLAIN (ANALYZE, COSTS OFF) " : "EXPLAIN QUERY PLAN ") +
+                std::string(sql),
+            values);
+        if (!plan.ok) return false;
+        text += "-- " + std::string(title) + "\n";
+        for (const SqlRow& row : plan.rows) {
+            if (!row.cells.empty()) text += row.cells.back().value_or("") + "\n";
+        }
+        return true;
+    };
+    std::int64_t first = std::max<std::int64_t>((*line)->rank - 6, 0);
+    bool explained =
+        explain("the top lines", kBoardPage, {from, to, count, std::int64_t(0)}) &&
+        explain("a player's line and rank", kBoardLine, {from, to, playerId}) &&
+        explain("the lines around it", kBoardPage, {from, to, std::int64_t(11), first});
+    if (!explained) return std::nullopt;
+    return text;
 }
 
 }  // namespace quenby::portal

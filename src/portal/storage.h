@@ -164,6 +164,12 @@ public:
     std::optional<std::optional<BoardLine>> boardLine(std::int64_t from, std::int64_t to,
                                                       std::int64_t playerId);
 
+    // The database's plans of the board's reads (its top count lines, the
+    // player's line and the lines around it), for the bench; none on a
+    // failure or when the player has no line.
+    std::optional<std::string> boardPlans(std::int64_t from, std::int64_t to, std::int64_t count,
+                                          std::int64_t playerId);
+
 private:
     // The board's bests exist (made from the reports the first time a range
     // is asked for); false on a failure.

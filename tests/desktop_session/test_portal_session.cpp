@@ -65,14 +65,15 @@ protected:
         createAccount();
     }
 
-    HttpResponse request(std::string_view path, std::string_view form = {}) {
+    HttpResponse request(std::string_view path, std::string_view form = {},
+                         std::string_view headerLine = {}) {
         HttpRequest request;
         request.verb = form.empty() ? "GET" : "POST";
         request.host = "127.0.0.1";
         request.port = port_;
         request.path = path;
         request.body = form;
-        if (!form.empty()) request.headerLine = "Content-Type: application/x-www-form-urlencoded";
+        request.headerLine = headerLine;
         HttpResponse response;
         TransportError error;
         EXPECT_TRUE(transport_.request(request, response, error)) << error.text;
@@ -80,9 +81,15 @@ protected:
     }
 
     void createAccount() {
-        std::string form =
-            "mail=" + percentEncode(kUser) + "&password=" + kPassword + "&password2=" + kPassword;
-        ASSERT_EQ(request("/account/new", form).status, 200);
+        // As a browser: the form's page first, its token sent back in the
+        // form and in the form cookie (which holds the same value).
+        std::smatch token;
+        std::string page = request("/account/new").body;
+        ASSERT_TRUE(std::regex_search(page, token,
+                                      std::regex("name=\"form_token\" value=\"([0-9a-f]{64})\"")));
+        std::string form = "mail=" + percentEncode(kUser) + "&password=" + kPassword +
+                           "&password2=" + kPassword + "&form_token=" + token.str(1);
+        ASSERT_EQ(request("/account/new", form, "Cookie: quenby_form=" + token.str(1)).status, 200);
         ASSERT_TRUE(sink_.waitForMails(1, 10s));
         std::smatch match;
         std::string body = sink_.mails()[0].body();
