@@ -64,9 +64,19 @@ protected:
     std::optional<RawAnswer> get(const std::string& path, const std::string& headers = {}) {
         return rawRequest(port, "GET", path, {}, headers);
     }
+    // A form as the browser that showed it sends it: the form cookie and the
+    // form's hidden field hold the same token.
     std::optional<RawAnswer> postForm(const std::string& path, const std::string& form,
-                                      const std::string& headers = {}) {
-        return rawRequest(port, "POST", path, form, std::string(kForm) + headers);
+                                      std::string headers = {}) {
+        const std::string token(64, 'c');
+        std::size_t cookie = headers.find("Cookie: ");
+        if (cookie == std::string::npos) {
+            headers += "Cookie: quenby_form=" + token + "\r\n";
+        } else {
+            headers.insert(cookie + 8, "quenby_form=" + token + "; ");
+        }
+        return rawRequest(port, "POST", path, form + "&form_token=" + token,
+                          std::string(kForm) + headers);
     }
     // Signs in through the personal page's form; the session cookie's value.
     std::string signIn(const std::string& email, const std::string& password) {
