@@ -117,8 +117,8 @@ std::optional<std::vector<BoardEntry>> topEntries(PortalServices& services, cons
 }
 
 std::optional<std::vector<BoardEntry>> entriesAround(PortalServices& services,
-                                                     const TimeRange& range,
-                                                     std::int64_t playerId, std::size_t span) {
+                                                     const TimeRange& range, std::int64_t playerId,
+                                                     std::size_t span) {
     auto own = services.storage.boardLine(range.from, range.to, playerId);
     if (!own) return std::nullopt;
     if (!*own) return std::vector<BoardEntry>{};

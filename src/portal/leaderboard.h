@@ -41,8 +41,8 @@ std::optional<std::vector<BoardEntry>> topEntries(PortalServices& services, cons
 // The player's entry with up to span entries on either side, read now; empty
 // when the player has none.
 std::optional<std::vector<BoardEntry>> entriesAround(PortalServices& services,
-                                                     const TimeRange& range,
-                                                     std::int64_t playerId, std::size_t span);
+                                                     const TimeRange& range, std::int64_t playerId,
+                                                     std::size_t span);
 
 // The entries as a JSON array; selfId's entry carries "self": true.
 std::string entriesJson(const std::vector<BoardEntry>& entries, std::int64_t selfId = 0);

@@ -48,8 +48,9 @@ bool migrateSteps(Database& db, std::string& error) {
 }  // namespace
 
 const std::vector<Migration>& migrations() {
-    static const std::string allTimeBoard = "INSERT INTO boards (period_from, period_to) VALUES (0, " +
-                                            std::to_string(kAllTimeEnd) + ")";
+    static const std::string allTimeBoard =
+        "INSERT INTO boards (period_from, period_to) VALUES (0, " + std::to_string(kAllTimeEnd) +
+        ")";
     static const std::string allTimeBest = bestScoresFill("TRUE", "TRUE");
     static const std::vector<Migration> steps = {
         {1,

@@ -277,9 +277,9 @@ TEST_P(StorageTest, ABoardOfReportsStoredBeforeTheBestsWereKeptIsMadeWhenMigrati
             std::int64_t at, player, score, ranked;
         };
         for (Row r : {Row{1, 1, 70, 1}, Row{2, 2, 90, 1}, Row{3, 1, 80, 1}, Row{4, 1, 999, 0}}) {
-            ASSERT_TRUE(db->run(insert, {r.at, r.player, r.score, r.ranked,
-                                         "fp" + std::to_string(r.at)})
-                            .ok);
+            ASSERT_TRUE(
+                db->run(insert, {r.at, r.player, r.score, r.ranked, "fp" + std::to_string(r.at)})
+                    .ok);
         }
     }
     ASSERT_TRUE(old.storage.migrate(error)) << error;
