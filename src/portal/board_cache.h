@@ -14,17 +14,38 @@
 
 namespace quenby::portal {
 
-// The top lines of the boards as read a moment ago, kept per process: safe
-// to lose, and at most maxAge behind what any process stored.
+// How many players of a board stand above each score, as counted a moment
+// ago.
+class RankTable {
+public:
+    // From the players at each score, highest first.
+    explicit RankTable(const std::vector<ScoreCount>& counts);
+    // The players whose best is above the score.
+    std::int64_t above(std::int64_t score) const;
+
+private:
+    // Each score, highest first, with the players above it.
+    std::vector<ScoreCount> above_;
+};
+
+// The top lines of the boards and their rank tables as read a moment ago,
+// kept per process: safe to lose, and at most maxAge behind what any process
+// stored.
 class BoardCache {
 public:
     using Lines = std::vector<BoardLine>;
     using Fill = std::function<std::optional<Lines>()>;
+    using CountsFill = std::function<std::optional<std::vector<ScoreCount>>()>;
 
     // The lines kept for the board's first count lines when younger than
     // maxAge, else what fill reads (kept when it succeeds).
     std::optional<Lines> top(std::int64_t from, std::int64_t to, std::int64_t count,
                              std::chrono::milliseconds maxAge, const Fill& fill);
+    // The board's rank table when younger than maxAge, else made from what
+    // fill reads (kept when it succeeds).
+    std::shared_ptr<const RankTable> ranks(std::int64_t from, std::int64_t to,
+                                           std::chrono::milliseconds maxAge,
+                                           const CountsFill& fill);
 
 private:
     using Key = std::tuple<std::int64_t, std::int64_t, std::int64_t>;
@@ -33,8 +54,14 @@ private:
         std::shared_ptr<const Lines> lines;
     };
 
+    struct Ranks {
+        std::chrono::steady_clock::time_point readAt;
+        std::shared_ptr<const RankTable> table;
+    };
+
     std::mutex mutex_;
     std::map<Key, Entry> entries_;
+    std::map<std::pair<std::int64_t, std::int64_t>, Ranks> ranks_;
 };
 
 }  // namespace quenby::portal

@@ -119,15 +119,21 @@ std::optional<std::vector<BoardEntry>> topEntries(PortalServices& services, cons
 std::optional<std::vector<BoardEntry>> entriesAround(PortalServices& services,
                                                      const TimeRange& range, std::int64_t playerId,
                                                      std::size_t span) {
-    auto own = services.storage.boardLine(range.from, range.to, playerId);
-    if (!own) return std::nullopt;
-    if (!*own) return std::vector<BoardEntry>{};
-    // Only the lines around the player's rank are read.
-    std::int64_t first = std::max<std::int64_t>((*own)->rank - 1 - std::int64_t(span), 0);
-    std::int64_t count = (*own)->rank - first + std::int64_t(span);
-    auto lines = services.storage.leaderboard(range.from, range.to, count, first);
-    if (!lines) return std::nullopt;
-    return entriesOf(*lines);
+    auto near = services.storage.nearLines(range.from, range.to, playerId, std::int64_t(span));
+    if (!near) return std::nullopt;
+    if (!*near) return std::vector<BoardEntry>{};
+    auto table = services.boards->ranks(range.from, range.to, services.config.rankCacheAge, [&] {
+        return services.storage.scoreCounts(range.from, range.to);
+    });
+    if (!table) return std::nullopt;
+    // The rank: the players above the score, those as high but earlier, one.
+    (*near)->own.rank = int(table->above((*near)->own.score) + (*near)->tiesAhead + 1);
+    std::vector<BoardLine> lines((*near)->ahead.rbegin(), (*near)->ahead.rend());
+    int rank = (*near)->own.rank - int(lines.size());
+    lines.push_back((*near)->own);
+    lines.insert(lines.end(), (*near)->behind.begin(), (*near)->behind.end());
+    for (BoardLine& line : lines) line.rank = rank++;
+    return entriesOf(lines);
 }
 
 std::string entriesJson(const std::vector<BoardEntry>& entries, std::int64_t selfId) {

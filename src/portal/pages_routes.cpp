@@ -291,13 +291,13 @@ Response Pages::personal(const Request& request) {
     if (!playerId) return html(200, signInPage(page, "", SignInProblem::None), chosen);
     auto player = services_.storage.playerById(*playerId);
     auto reports = services_.storage.playerReports(*playerId, kHistoryLines);
-    auto line = services_.storage.boardLine(0, kAllTimeEnd, *playerId);
+    auto line = entriesAround(services_, {0, kAllTimeEnd}, *playerId, 0);
     if (!player || !*player || !reports || !line) return html(503, errorPage(page), chosen);
     PersonalView view;
     view.address = (*player)->email;
-    if (*line) {
-        view.best = (*line)->score;
-        view.rank = (*line)->rank;
+    if (!line->empty()) {
+        view.best = line->front().score;
+        view.rank = line->front().rank;
     }
     for (const StoredReport& report : *reports) {
         view.history.push_back({report.row.receivedAt, report.row.score, statusOf(report)});

@@ -119,18 +119,24 @@ Setter millisecondsInto(std::chrono::milliseconds ServerLimits::*field) {
     };
 }
 
+Setter ageInto(std::chrono::milliseconds PortalConfig::*field) {
+    return [field](std::string_view text, PortalConfig& config) {
+        std::int64_t ms = 0;
+        if (!parseNumber(text, ms) || ms < 0) return false;
+        config.*field = std::chrono::milliseconds(ms);
+        return true;
+    };
+}
+
 const std::vector<Option>& options() {
     static const std::vector<Option> table = {
         {"listen", "HOST:PORT to listen on (127.0.0.1:8080)", parseListen},
         {"threads", "threads serving requests, each with its database connection (16)",
          numberInto(&PortalConfig::threads)},
         {"board-cache-ms", "how long the top of a board is answered from memory (250)",
-         [](std::string_view text, PortalConfig& config) {
-             std::int64_t ms = 0;
-             if (!parseNumber(text, ms) || ms < 0) return false;
-             config.boardCacheAge = std::chrono::milliseconds(ms);
-             return true;
-         }},
+         ageInto(&PortalConfig::boardCacheAge)},
+        {"rank-cache-ms", "how long ranks are counted from a table kept in memory (2000)",
+         ageInto(&PortalConfig::rankCacheAge)},
         {"data", "data folder, home of the default SQLite file (.)",
          textInto(&PortalConfig::dataFolder)},
         {"database", "sqlite:PATH or postgresql://... (sqlite:DATA/portal.db)",

@@ -76,6 +76,9 @@ struct PortalConfig {
     // before: the most the lists may lag behind a report stored by another
     // process (0: read every time).
     std::chrono::milliseconds boardCacheAge{250};
+    // How long a process counts ranks from a table of the players at each
+    // score read before: the most a rank may lag behind others' reports.
+    std::chrono::milliseconds rankCacheAge{2000};
     // Clients besides the loopback addresses that may read the operator's
     // endpoints (the health check).
     std::vector<std::string> operatorAddresses;

@@ -125,6 +125,43 @@ constexpr std::string_view kBoardLine =
     " FROM best_scores s JOIN players p ON p.id = s.player_id"
     " WHERE s.period_from = $1 AND s.period_to = $2 AND s.player_id = $3";
 
+// The lines next to a score and report on either side, nearest first, each
+// tagged: 0 as high and earlier, 1 higher, 2 as high and later, 3 lower.
+// Each part is a short walk of the rank index from the player's place.
+const std::string& nearLinesSql() {
+    static const std::string sql = [] {
+        const std::string columns =
+            "SELECT s.player_id, p.email, p.showable, s.score, s.reached_at, ";
+        const std::string from =
+            " FROM best_scores s JOIN players p ON p.id = s.player_id"
+            " WHERE s.period_from = $1 AND s.period_to = $2 AND ";
+        auto part = [&](int tag, std::string_view where, std::string_view order) {
+            return "SELECT * FROM (" + columns + std::to_string(tag) + " AS part" + from +
+                   std::string(where) + " ORDER BY " + std::string(order) + " LIMIT $5) p" +
+                   std::to_string(tag);
+        };
+        return part(0, "s.score = $3 AND s.report_id < $4", "s.report_id DESC") + " UNION ALL " +
+               part(1, "s.score > $3", "s.score ASC, s.report_id DESC") + " UNION ALL " +
+               part(2, "s.score = $3 AND s.report_id > $4", "s.report_id ASC") + " UNION ALL " +
+               part(3, "s.score < $3", "s.score DESC, s.report_id ASC");
+    }();
+    return sql;
+}
+
+// The number of players at each best score, highest first.
+constexpr std::string_view kScoreCounts =
+    "SELECT score, COUNT(*) FROM best_scores WHERE period_from = $1 AND period_to = $2"
+    " GROUP BY score ORDER BY score DESC";
+
+// A player's line with the lines as high and earlier, and its report.
+constexpr std::string_view kOwnLine =
+    "SELECT s.player_id, p.email, p.showable, s.score, s.reached_at,"
+    " (SELECT COUNT(*) FROM best_scores a"
+    "  WHERE a.period_from = $1 AND a.period_to = $2 AND a.score = s.score"
+    "  AND a.report_id < s.report_id), s.report_id"
+    " FROM best_scores s JOIN players p ON p.id = s.player_id"
+    " WHERE s.period_from = $1 AND s.period_to = $2 AND s.player_id = $3";
+
 BoardLine toBoardLine(const SqlRow& row, int rank) {
     BoardLine line;
     line.rank = rank;
@@ -499,6 +536,49 @@ std::optional<std::optional<BoardLine>> Storage::boardLine(std::int64_t from, st
         toBoardLine(result.rows[0], int(result.rows[0].integer(5)) + 1));
 }
 
+std::optional<std::vector<ScoreCount>> Storage::scoreCounts(std::int64_t from, std::int64_t to) {
+    if (from >= to) return std::vector<ScoreCount>{};
+    auto db = pool_.lease();
+    if (!ensureBoard(*db, from, to)) return std::nullopt;
+    SqlResult result = db->run(kScoreCounts, {from, to});
+    if (!result.ok) return std::nullopt;
+    std::vector<ScoreCount> counts;
+    counts.reserve(result.rows.size());
+    for (const SqlRow& row : result.rows) counts.push_back({row.integer(0), row.integer(1)});
+    return counts;
+}
+
+std::optional<std::optional<NearLines>> Storage::nearLines(std::int64_t from, std::int64_t to,
+                                                           std::int64_t playerId,
+                                                           std::int64_t span) {
+    if (from >= to) return std::optional<NearLines>();
+    auto db = pool_.lease();
+    if (!ensureBoard(*db, from, to)) return std::nullopt;
+    SqlResult own = db->run(kOwnLine, {from, to, playerId});
+    if (!own.ok) return std::nullopt;
+    if (own.rows.empty()) return std::optional<NearLines>();
+    NearLines near;
+    near.own = toBoardLine(own.rows[0], 0);
+    near.tiesAhead = own.rows[0].integer(5);
+    const std::int64_t reportId = own.rows[0].integer(6);
+    SqlResult lines = db->run(nearLinesSql(), {from, to, near.own.score, reportId, span});
+    if (!lines.ok) return std::nullopt;
+    std::vector<BoardLine> parts[4];
+    for (const SqlRow& row : lines.rows) {
+        parts[std::clamp<std::int64_t>(row.integer(5), 0, 3)].push_back(toBoardLine(row, 0));
+    }
+    // Nearest first: the as-high earlier ones come before the higher ones.
+    for (int part : {0, 1}) {
+        for (BoardLine& line : parts[part]) near.ahead.push_back(std::move(line));
+    }
+    for (int part : {2, 3}) {
+        for (BoardLine& line : parts[part]) near.behind.push_back(std::move(line));
+    }
+    if (near.ahead.size() > std::size_t(span)) near.ahead.resize(std::size_t(span));
+    if (near.behind.size() > std::size_t(span)) near.behind.resize(std::size_t(span));
+    return std::optional<NearLines>(std::move(near));
+}
+
 std::optional<std::string> Storage::boardPlans(std::int64_t from, std::int64_t to,
                                                std::int64_t count, std::int64_t playerId) {
     auto line = boardLine(from, to, playerId);
@@ -519,11 +599,13 @@ std::optional<std::string> Storage::boardPlans(std::int64_t from, std::int64_t t
         }
         return true;
     };
-    std::int64_t first = std::max<std::int64_t>((*line)->rank - 6, 0);
-    bool explained =
-        explain("the top lines", kBoardPage, {from, to, count, std::int64_t(0)}) &&
-        explain("a player's line and rank", kBoardLine, {from, to, playerId}) &&
-        explain("the lines around it", kBoardPage, {from, to, std::int64_t(11), first});
+    SqlResult own = db->run(kOwnLine, {from, to, playerId});
+    if (!own.ok || own.rows.empty()) return std::nullopt;
+    bool explained = explain("the top lines", kBoardPage, {from, to, count, std::int64_t(0)}) &&
+                     explain("a player's line", kOwnLine, {from, to, playerId}) &&
+                     explain("the lines around it", nearLinesSql(),
+                             {from, to, (*line)->score, own.rows[0].integer(6), std::int64_t(5)}) &&
+                     explain("the number of players at each score", kScoreCounts, {from, to});
     if (!explained) return std::nullopt;
     return text;
 }

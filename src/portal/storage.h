@@ -74,6 +74,22 @@ struct BoardLine {
     std::int64_t reachedAt = 0;
 };
 
+// How many players of a board have their best at a score.
+struct ScoreCount {
+    std::int64_t score = 0;
+    std::int64_t players = 0;
+};
+
+// A player's line of a board without its rank, how many as high are ahead
+// of it (reached earlier), and up to span lines on either side, nearest
+// first.
+struct NearLines {
+    BoardLine own;
+    std::int64_t tiesAhead = 0;
+    std::vector<BoardLine> ahead;
+    std::vector<BoardLine> behind;
+};
+
 enum class Outcome { Done, Exists, Failed };
 
 // The end of the all-time board's range.
@@ -164,6 +180,13 @@ public:
     std::optional<std::optional<BoardLine>> boardLine(std::int64_t from, std::int64_t to,
                                                       std::int64_t playerId);
 
+    // The board's players at each score, highest first (a walk of the rank
+    // index that touches every line: for a rank table kept a moment).
+    std::optional<std::vector<ScoreCount>> scoreCounts(std::int64_t from, std::int64_t to);
+    // The player's line and its neighbours (the inner none when the player
+    // has none): index walks from the player's place, however far down.
+    std::optional<std::optional<NearLines>> nearLines(std::int64_t from, std::int64_t to,
+                                                      std::int64_t playerId, std::int64_t span);
     // The database's plans of the board's reads (its top count lines, the
     // player's line and the lines around it), for the bench; none on a
     // failure or when the player has no line.

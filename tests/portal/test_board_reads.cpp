@@ -80,6 +80,40 @@ TEST_P(BoardReadsTest, TheTopIsAnsweredFromMemoryOnlyWithinItsAge) {
     EXPECT_EQ(ranks(topEntries(services, all, 10)).size(), 3u) << "no age: always read";
 }
 
+TEST_P(BoardReadsTest, RanksAroundAPlayerCountTiesToTheEarlierAndLagAtMostTheirAge) {
+    config.rankCacheAge = 1h;
+    std::int64_t anna = playerWith("anna@x.org", 500);
+    std::int64_t bert = playerWith("bert@x.org", 300);
+    std::int64_t cleo = playerWith("cleo@x.org", 300);
+    playerWith("dora@x.org", 100);
+    auto around = entriesAround(services, all, cleo, 1);
+    ASSERT_TRUE(around);
+    EXPECT_EQ(ranks(around), (std::vector<int>{2, 3, 4}));
+    ASSERT_EQ(around->size(), 3u);
+    EXPECT_EQ((*around)[0].playerId, bert) << "the earlier 300 ranks first";
+    EXPECT_EQ((*around)[1].playerId, cleo);
+    EXPECT_EQ((*around)[2].score, 100);
+    // A higher score elsewhere: the lines move at once, the count above
+    // only once the table is older than its age.
+    playerWith("eric@x.org", 900);
+    EXPECT_EQ(entriesAround(services, all, anna, 1)->front().score, 900);
+    EXPECT_EQ((*entriesAround(services, all, cleo, 0))[0].rank, 3);
+    config.rankCacheAge = 0ms;
+    EXPECT_EQ((*entriesAround(services, all, cleo, 0))[0].rank, 4);
+    EXPECT_EQ(ranks(entriesAround(services, all, anna, 1)), (std::vector<int>{1, 2, 3}));
+}
+
+TEST(RankTable, CountsThePlayersAboveAnyScore) {
+    RankTable table({{900, 1}, {500, 2}, {300, 4}});
+    EXPECT_EQ(table.above(1000), 0);
+    EXPECT_EQ(table.above(900), 0);
+    EXPECT_EQ(table.above(700), 1);
+    EXPECT_EQ(table.above(500), 1);
+    EXPECT_EQ(table.above(300), 3);
+    EXPECT_EQ(table.above(0), 7);
+    EXPECT_EQ(RankTable({}).above(5), 0);
+}
+
 TEST_P(BoardReadsTest, AFailedReadIsNotKept) {
     playerWith("anna@x.org", 300);
     config.boardCacheAge = 1h;
