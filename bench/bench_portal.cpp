@@ -1,7 +1,9 @@
 // One score report's cost on the server, in process on SQLite: the whole
 // handling (read, login, judge, commit) while the password's proof is fresh,
 // and the first report of a password, which runs Argon2id with the server's
-// default parameters. The peer is that Argon2id check alone.
+// default parameters. The peer is that Argon2id check alone. Then new
+// accounts a second on one core (one Argon2id hash and the insert each) at
+// each of OWASP's minimum Argon2id settings, the first being the server's.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -86,6 +88,30 @@ void argon2idCheckAlone(benchmark::State& state) {
     }
 }
 BENCHMARK(argon2idCheckAlone)->Unit(benchmark::kMillisecond);
+
+void newAccounts(benchmark::State& state) {
+    Portal portal;
+    portal.config.passwordMemoryKiB = std::size_t(state.range(0));
+    portal.config.passwordOps = std::uint64_t(state.range(1));
+    int made = 0;
+    for (auto _ : state) {
+        std::string email = "new" + std::to_string(++made) + "@example.org";
+        if (portal.accounts.createAccount(email, "secret12", true).outcome != Outcome::Done) {
+            state.SkipWithError("not made");
+        }
+    }
+    state.SetItemsProcessed(made);
+}
+// MiB and passes as OWASP lists them: 19/2, 12/3, 9/4, 7/5, 46/1.
+BENCHMARK(newAccounts)
+    ->Args({19 * 1024, 2})
+    ->Args({12 * 1024, 3})
+    ->Args({9 * 1024, 4})
+    ->Args({7 * 1024, 5})
+    ->Args({46 * 1024, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 }  // namespace
 
