@@ -393,7 +393,9 @@ private:
     std::size_t nextWorker_ = 0;
     // The stop's steps and its grace timer run here, one at a time.
     asio::strand<asio::io_context::executor_type> control_{io_.get_executor()};
-    tcp::acceptor acceptor_{io_};
+    // On the control strand: accepting again and the stop's closing of the
+    // acceptor never run at the same time on two threads.
+    tcp::acceptor acceptor_{control_};
     Shared shared_;
     asio::steady_timer grace_;
     asio::steady_timer acceptRetry_{control_};
