@@ -21,7 +21,7 @@
 #include "game/game.h"
 #include "game_drive.h"
 #include "gfx/screen_surface.h"
-#include "harness/autopilot.h"
+#include "harness/autopilot_keys.h"
 #include "harness/headless_game.h"
 #include "platform/embedded_resources.h"
 #include "run_times.h"

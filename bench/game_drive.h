@@ -8,7 +8,7 @@
 
 #include "game/car.h"
 #include "game/game.h"
-#include "harness/autopilot.h"
+#include "harness/autopilot_keys.h"
 #include "harness/headless_game.h"
 
 namespace quenby::bench {
@@ -55,7 +55,7 @@ public:
 
 private:
     HeadlessGame headless_;
-    Autopilot pilot_{headless_.keys};
+    AutopilotKeys pilot_{headless_.keys};
 };
 
 }  // namespace quenby::bench

@@ -21,7 +21,7 @@ out="$top/build-web"
 web_packages="emscripten nodejs chromium googletest"
 command -v npm >/dev/null || web_packages+=" npm"
 QUENBY_EXTRA_PACKAGES="$web_packages ${QUENBY_EXTRA_PACKAGES:-}" \
-QUENBY_BUILD_TARGETS="quenby_pictures quenby_audio_assets quenby_ui_texts quenby_portal quenby_soundfont_pack quenby_desktop_icons" \
+QUENBY_BUILD_TARGETS="quenby_pictures quenby_audio_assets quenby_ui_texts quenby_portal quenby_soundfont_pack quenby_desktop_icons quenby_runner" \
   "$top/scripts/setup.sh" "$native_dir"
 
 # Debian's emscripten runs its optimiser on the machine's node, which finds

@@ -19,6 +19,7 @@
   let ended = false;     // "Avsluta"
   let openDialog = null; // { element, controls: Map(id -> element), defaultId, cancelId }
   let fullScreenCommand = 0; // the menu item the page takes itself
+  const replayCommands = new Map(); // the menu items of the kept games' files
   const buttons = [];
   const questions = [];  // open question boxes, innermost last
 
@@ -182,6 +183,7 @@
           event.stopPropagation();
           closeMenus();
           if (entry.id === fullScreenCommand) toggleFullScreen();
+          else if (replayCommands.has(entry.id)) replayCommands.get(entry.id)();
           else if (entry.enabled) call("quenby_command", entry.id);
         });
       }
@@ -461,8 +463,61 @@
       fullScreenCommand = id;
       showFullScreen();
     },
+    // The kept games as downloads and a game from a file, taken inside the
+    // click, where the browser allows both.
+    setReplayCommands(saveBest, saveLast, open) {
+      replayCommands.set(saveBest, () => downloadReplay(true));
+      replayCommands.set(saveLast, () => downloadReplay(false));
+      replayCommands.set(open, () => replayInput.click());
+    },
   };
   window.quenbyPage = page;
+
+  // A kept game as a file: the module's bytes, copied out.
+  function downloadReplay(best) {
+    if (!module || busy) return;
+    const at = module._quenby_kept_replay(best ? 1 : 0);
+    const size = module._quenby_kept_replay_size();
+    if (size <= 0) return;
+    const bytes = module.HEAPU8.slice(at, at + size);
+    const link = document.createElement("a");
+    link.href = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
+    link.download = best ? "best.qcr" : "last.qcr";
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+  }
+
+  // A game from a file the player chose or dropped on the picture: the
+  // module reads it (a file longer than any replay is not read at all).
+  async function watchReplayFile(file) {
+    if (!module || busy || openDialog || questions.length) return;
+    const bytes = file.size <= module._quenby_replay_max_bytes()
+      ? new Uint8Array(await file.arrayBuffer()) : new Uint8Array(0);
+    const at = module._malloc(Math.max(bytes.length, 1));
+    module.HEAPU8.set(bytes, at);
+    call("quenby_watch_replay", at, bytes.length);
+    module._free(at);
+  }
+  const replayInput = document.createElement("input");
+  replayInput.type = "file";
+  replayInput.accept = ".qcr";
+  replayInput.hidden = true;
+  replayInput.addEventListener("change", () => {
+    if (replayInput.files.length) watchReplayFile(replayInput.files[0]);
+    replayInput.value = "";
+  });
+  document.body.appendChild(replayInput);
+  canvas.addEventListener("dragover", (event) => event.preventDefault());
+  canvas.addEventListener("drop", (event) => {
+    event.preventDefault();
+    if (event.dataTransfer.files.length) watchReplayFile(event.dataTransfer.files[0]);
+  });
+
+  // The mouse's buttons on the picture (a click ends the title's demo).
+  canvas.addEventListener("mousedown", (event) => call("quenby_mouse", event.button, 1));
+  canvas.addEventListener("mouseup", (event) => call("quenby_mouse", event.button, 0));
 
   const browserKeys = new Set(["F5", "F11", "F12", "Tab", "Backspace"]);
   function onKey(event, down) {

@@ -112,6 +112,11 @@ constexpr int kKeys = 40172;
 // Spel: the best and the last game of this machine played again.
 constexpr int kWatchBest = 40173;
 constexpr int kWatchLast = 40174;
+// The page's Spel menu: the kept games as downloads, and a game from a file
+// the player chooses.
+constexpr int kSaveBestReplay = 40175;
+constexpr int kSaveLastReplay = 40176;
+constexpr int kOpenReplay = 40177;
 }  // namespace command
 
 // The column of buttons beside the picture, top to bottom; the heights add

@@ -10,6 +10,7 @@
 #include "app/settings.h"
 #include "app/settings_trouble.h"
 #include "engine/keyboard_controller.h"
+#include "engine/mouse_controller.h"
 #include "engine/world.h"
 #include "game/game.h"
 #include "game/game_host.h"
@@ -31,8 +32,13 @@ namespace {
 // texts, the "bonus" setting, the bonus page and the menu's sound switches.
 class ProgramGameHost : public GameHost {
 public:
-    ProgramGameHost(FrontEnd& frontEnd, Translator& translator, Settings& settings, WebLinks& links)
-        : frontEnd_(frontEnd), translator_(translator), settings_(settings), links_(links) {}
+    ProgramGameHost(FrontEnd& frontEnd, Translator& translator, Settings& settings, WebLinks& links,
+                    std::unique_ptr<ReplayShelf>& replays)
+        : frontEnd_(frontEnd),
+          translator_(translator),
+          settings_(settings),
+          links_(links),
+          replays_(replays) {}
 
     void postCommand(int commandId) override { frontEnd_.postCommand(commandId); }
     std::string translate(std::string_view key) override { return translator_.translate(key); }
@@ -41,14 +47,15 @@ public:
     void openBonusPage() override { links_.openRedirectPage(RedirectButton::Bonus); }
     bool musicEnabled() override { return quenby::musicEnabled; }
     bool soundEffectsEnabled() override { return quenby::soundEffectsEnabled; }
-    // The game is kept as the last (and maybe the best) in the data folder.
-    void gameRecorded(const Replay& replay) override { keepReplay(replayFolder(), replay); }
+    // The game is kept as the last (and maybe the best).
+    void gameRecorded(const Replay& replay) override { keepReplay(*replays_, replay); }
 
 private:
     FrontEnd& frontEnd_;
     Translator& translator_;
     Settings& settings_;
     WebLinks& links_;
+    std::unique_ptr<ReplayShelf>& replays_;
 };
 
 // How long the writes kept at the end may wait for another process's turn
@@ -79,8 +86,9 @@ Program::Program(const System& system, Settings& settings, OnlineParts online, F
       frontEnd_(frontEnd),
       player_(settings),
       pads_(system.keyInput),
-      host_(
-          std::make_unique<ProgramGameHost>(frontEnd, system.translator, settings, online.links)) {
+      replays_(std::make_unique<FileReplayShelf>(replayFolder())),
+      host_(std::make_unique<ProgramGameHost>(frontEnd, system.translator, settings, online.links,
+                                              replays_)) {
     pads_.onStartMoved([this](bool down) { padStartMoved(down); });
 }
 
@@ -330,13 +338,41 @@ std::vector<std::string> Program::highScoreLines() const {
     return highScoreTableLines(table, texts);
 }
 
-void Program::watch(bool best, std::string_view labelKey) {
-    std::filesystem::path folder = replayFolder();
-    if (folder.empty()) return;
+bool Program::watch(bool best, std::string_view labelKey) {
     std::optional<Replay> replay =
-        loadReplay(replayFile(folder, best ? ReplaySlot::Best : ReplaySlot::Last));
-    if (replay)
-        game_->watchReplay(std::move(*replay), system_.translator.translate(labelKey), true);
+        loadReplay(*replays_, best ? ReplaySlot::Best : ReplaySlot::Last);
+    if (!replay) return false;
+    game_->watchReplay(std::move(*replay), system_.translator.translate(labelKey), true);
+    demo_ = false;
+    return true;
+}
+
+void Program::setReplayShelf(std::unique_ptr<ReplayShelf> shelf) {
+    if (shelf) replays_ = std::move(shelf);
+}
+
+std::vector<std::uint8_t> Program::keptReplayBytes(bool best) {
+    std::optional<Replay> replay =
+        loadReplay(*replays_, best ? ReplaySlot::Best : ReplaySlot::Last);
+    return replay ? writeReplay(*replay) : std::vector<std::uint8_t>{};
+}
+
+bool Program::watchReplayBytes(const std::vector<std::uint8_t>& bytes) {
+    std::optional<Replay> replay = replayFromBytes(bytes, "chosen");
+    if (!replay || !game_) return false;
+    pauseMenu_.close();
+    showingHighScores_ = false;
+    pausedByHand_ = false;
+    game_->watchReplay(std::move(*replay), system_.translator.translate("[txt_replay]"), true);
+    demo_ = false;
+    return true;
+}
+
+bool Program::clickedSinceLastPass() {
+    std::uint32_t presses = system_.loop.mouse.presses;
+    bool clicked = presses != seenClicks_;
+    seenClicks_ = presses;
+    return clicked;
 }
 
 void Program::followWatching() {
@@ -346,22 +382,27 @@ void Program::followWatching() {
     std::uint32_t now = system_.loop.clock.nowMs();
     bool pressed = keys.presses() != seenPresses_;
     seenPresses_ = keys.presses();
+    bool clicked = clickedSinceLastPass();
     if (game_->watching()) {
+        if (demo_ && clicked) pressed = true;
         if (!pressed) return;
         lastInputMs_ = now;
-        if (keys.lastPressed() == kFastForwardKey) {
+        if (!demo_ && keys.lastPressed() == kFastForwardKey) {
             game_->setWatchSpeed(game_->watchSpeed() == 1 ? 4 : 1);
         } else {
             game_->stopWatching();
         }
         return;
     }
+    demo_ = false;
     bool onTitle = game_->currentWorld() == &game_->introWorld() && game_->gameOver &&
                    !game_->paused() && !dialog_;
-    if (pressed || !onTitle) lastInputMs_ = now;
+    if (pressed || clicked || !onTitle) lastInputMs_ = now;
     if (now - lastInputMs_ < kDemoAfterMs) return;
     lastInputMs_ = now;
-    watch(true, "[txt_demo]");
+    if (!watch(true, "[txt_demo]"))
+        game_->watchAutopilot(system_.translator.translate("[txt_demo]"));
+    demo_ = true;
 }
 
 void Program::drawOverPicture() {

@@ -21,6 +21,7 @@ namespace quenby {
 
 class Game;
 class GameHost;
+class ReplayShelf;
 class KeyState;
 class KeyTable;
 class Settings;
@@ -128,6 +129,15 @@ public:
     void setHighScoreFile(std::filesystem::path file) { highScoreFile_ = std::move(file); }
     // The time away is skipped (the page's tab shown again).
     void resume();
+    // Where the last and the best game are kept: the data folder's files
+    // unless a front end gives another shelf (the page's local storage).
+    void setReplayShelf(std::unique_ptr<ReplayShelf> shelf);
+    // The bytes of the kept game (empty when none is kept or it is
+    // damaged), for a download.
+    std::vector<std::uint8_t> keptReplayBytes(bool best);
+    // Plays the replay in the bytes with "REPRIS" (a file the player
+    // chose); false, with nothing changed, when they are no replay.
+    bool watchReplayBytes(const std::vector<std::uint8_t>& bytes);
 
     Game* game() const { return game_.get(); }
     PlayerSettings& player() { return player_; }
@@ -181,12 +191,15 @@ private:
     // mute label.
     void drawOverPicture();
     // Plays the kept replay (best or last) in the picture with the label of
-    // the key; nothing when none is kept.
-    void watch(bool best, std::string_view labelKey);
+    // the key; false when none is kept.
+    bool watch(bool best, std::string_view labelKey);
     // While a replay plays, F plays it four times as fast (or back) and any
     // other key ends it; after 20 s on the title screen without input the
-    // best game plays as a demonstration.
+    // best game plays as a demonstration (the autopilot's when there is
+    // none), which any key or click ends.
     void followWatching();
+    // A mouse button went down in the picture since the last pass.
+    bool clickedSinceLastPass();
     // At the end of a game its score goes into the high-score table, once.
     void recordHighScore();
     void openKeysPage();
@@ -207,6 +220,7 @@ private:
     PlayerSettings player_;
     KeyMap keyMap_;
     PadInput pads_;
+    std::unique_ptr<ReplayShelf> replays_;
     std::unique_ptr<GameHost> host_;
     std::unique_ptr<Game> game_;
     std::unique_ptr<DialogModel> dialog_;
@@ -233,6 +247,9 @@ private:
     // anything on the title screen.
     std::uint32_t seenPresses_ = 0;
     std::uint32_t lastInputMs_ = 0;
+    std::uint32_t seenClicks_ = 0;
+    // What plays is the title's demonstration.
+    bool demo_ = false;
     // The play time added to "time" so far by this run.
     std::uint32_t savedPlayTime_ = 0;
     // The player was told that the settings could not be saved, or that

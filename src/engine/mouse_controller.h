@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "engine/controller.h"
 
 namespace quenby {
@@ -15,6 +17,9 @@ public:
 
     int prevFireHeld = 0;
     int prevActionHeld = 0;
+    // Buttons gone down in the picture so far, counted by the window (a
+    // click between two passes still counts); reset leaves it.
+    std::uint32_t presses = 0;
 };
 
 }  // namespace quenby

@@ -115,6 +115,9 @@ public:
     // font while it plays; toTitleAtEnd goes back to the title once the
     // replay has ended (else its end stays on screen).
     void watchReplay(Replay replay, std::string_view label = {}, bool toTitleAtEnd = false);
+    // The same with a game the autopilot plays from a seed of the clock,
+    // back to the title at its game over.
+    void watchAutopilot(std::string_view label);
     // Ends the replay being watched: back to the title, where each key
     // held now counts only once it has been let go.
     void stopWatching();
@@ -123,8 +126,8 @@ public:
     int watchSpeed() const { return watchSpeed_; }
     // The replay being watched, or null.
     const ReplayPlayback* playback() const { return playback_.get(); }
-    // A game is being watched or recorded.
-    bool watching() const { return playback_ != nullptr; }
+    // A game is being watched: a replay or the autopilot.
+    bool watching() const { return playback_ != nullptr || pilot_ != nullptr; }
     bool recording() const { return recording_; }
     // Ends the recording of the game in progress where it is, as the end of
     // a game does; its replay becomes the last one.
@@ -209,6 +212,9 @@ private:
     ReplayRecorder recorder_;
     bool recording_ = false;
     std::unique_ptr<ReplayPlayback> playback_;
+    // The autopilot's keys while it plays the watched game.
+    std::unique_ptr<InputTap> pilot_;
+    bool pilotStarted_ = false;
     bool watchToTitle_ = false;
     int watchSpeed_ = 1;
     std::array<TextBox*, 2> watchLabels_{};  // in the play world and the interlude

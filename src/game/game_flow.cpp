@@ -7,6 +7,7 @@
 #include "engine/picture_actor.h"
 #include "engine/sprite.h"
 #include "engine/text_box.h"
+#include "game/autopilot.h"
 #include "game/car.h"
 #include "game/game.h"
 #include "game/game_host.h"
@@ -37,7 +38,7 @@ void Game::onTick() {
 
 void Game::stepWorld() {
     soundDevice().muted = !host_.soundEffectsEnabled();
-    playTimerRunning = currentWorld() == &playWorld_ && !playback_;
+    playTimerRunning = currentWorld() == &playWorld_ && !watching();
     if (currentWorld() && currentWorld()->frozen()) return;
     startAllowed = false;
     if (currentWorld() == &introWorld_) {
@@ -265,6 +266,9 @@ void Game::beginGame() {
         restoreStartState(playback_->replay().start);
         gameSeed_ = playback_->replay().seed;
         playback_->start();
+    } else if (pilot_) {
+        gameSeed_ = nextSeed_.value_or(devices.clock.nowMs());
+        pilotStarted_ = true;
     } else {
         gameSeed_ = nextSeed_.value_or(devices.clock.nowMs());
         recorder_.begin(gameSeed_, startState());
@@ -282,6 +286,7 @@ void Game::followReplay() {
         (gameOver || playback_->exhausted())) {
         newGame();
     }
+    if (pilot_ && pilotStarted_ && gameOver) newGame();
 }
 
 void Game::finishRecording() {
@@ -300,6 +305,31 @@ void Game::watchReplay(Replay replay, std::string_view label, bool toTitleAtEnd)
     playback_ = std::make_unique<ReplayPlayback>(std::move(replay));
     watchToTitle_ = toTitleAtEnd;
     devices.keyboard.setTap(playback_.get());
+    startRequested = true;
+    showWatchLabel(label);
+}
+
+namespace {
+
+// The autopilot's keys in each poll, read from the game as it stands.
+class PilotKeys : public InputTap {
+public:
+    explicit PilotKeys(Game& game) : game_(game) {}
+    std::uint8_t onPoll(std::uint8_t) override { return pilot_.steer(game_); }
+
+private:
+    Game& game_;
+    Autopilot pilot_;
+};
+
+}  // namespace
+
+void Game::watchAutopilot(std::string_view label) {
+    newGame();
+    pilot_ = std::make_unique<PilotKeys>(*this);
+    pilotStarted_ = false;
+    watchToTitle_ = true;
+    devices.keyboard.setTap(pilot_.get());
     startRequested = true;
     showWatchLabel(label);
 }
@@ -339,7 +369,7 @@ private:
 }  // namespace
 
 void Game::stopWatching() {
-    if (!playback_) return;
+    if (!watching()) return;
     newGame();
     heldKeys_ = std::make_unique<HeldKeys>();
     devices.keyboard.setTap(heldKeys_.get());
@@ -352,9 +382,11 @@ void Game::setWatchSpeed(int times) {
 
 void Game::newGame() {
     // A game left before its end is not kept; a watched one ends here.
-    if (recording_ || playback_ || heldKeys_) devices.keyboard.setTap(nullptr);
+    if (recording_ || watching() || heldKeys_) devices.keyboard.setTap(nullptr);
     recording_ = false;
     playback_.reset();
+    pilot_.reset();
+    pilotStarted_ = false;
     heldKeys_.reset();
     if (watchSpeed_ != 1) setWatchSpeed(1);
     for (TextBox* label : watchLabels_) {

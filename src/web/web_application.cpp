@@ -6,10 +6,12 @@
 #include "app/dialog_models.h"
 #include "app/key_map.h"
 #include "app/program_info.h"
+#include "app/replay_store.h"
 #include "app/settings.h"
 #include "engine/game_loop.h"
 #include "engine/input_devices.h"
 #include "engine/keyboard_controller.h"
+#include "engine/mouse_controller.h"
 #include "game/game.h"
 #include "game/game_host.h"
 #include "gfx/screen_surface.h"
@@ -146,6 +148,9 @@ void WebApplication::start(std::uint32_t sampleRate) {
         std::make_unique<Program>(system_, *settings_, OnlineParts{*net_, scoreReport(), *links_},
                                   static_cast<FrontEnd&>(*this));
     program_->open(settingsKeyPath(kProgramTitle));
+    // The last and the best game in the page's local storage.
+    program_->setReplayShelf(std::make_unique<RegistryReplayShelf>(
+        registry_, settingsKeyPath(kProgramTitle) + "\\Replays"));
 
     auto output = std::make_unique<WebSoundOutput>(sampleRate);
     sound_ = output.get();
@@ -272,6 +277,30 @@ void WebApplication::resume() {
 
 void WebApplication::saveTime() {
     if (program_) program_->savePlayTime();
+}
+
+void WebApplication::mouseButton(int button, bool down) {
+    MouseController& mouse = system_.loop.mouse;
+    if (down) ++mouse.presses;
+    if (button == 0) mouse.fireHeld = down ? 1 : 0;
+    if (button == 2) mouse.actionHeld = down ? 1 : 0;
+}
+
+std::vector<std::uint8_t> WebApplication::keptReplay(bool best) {
+    std::vector<std::uint8_t> bytes;
+    if (program_) bytes = program_->keptReplayBytes(best);
+    if (bytes.empty()) {
+        pageShowMessage(
+            windows1252ToUtf8(system_.translator.translate("[txt_replay_none]")).c_str(),
+            std::string(kProgramTitle).c_str());
+    }
+    return bytes;
+}
+
+void WebApplication::watchReplay(const std::vector<std::uint8_t>& bytes) {
+    if (!program_ || program_->watchReplayBytes(bytes)) return;
+    pageShowMessage(windows1252ToUtf8(system_.translator.translate("[txt_replay_refused]")).c_str(),
+                    std::string(kProgramTitle).c_str());
 }
 
 }  // namespace quenby

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/program.h"
 #include "net/net_context.h"
@@ -54,6 +55,14 @@ public:
     void resume();
     // Adds the play time not saved yet to "time".
     void saveTime();
+    // A mouse button went down or up on the picture (0 left, 2 right).
+    void mouseButton(int button, bool down);
+    // The bytes of the kept best or last game for a download; empty, with
+    // the player told, when none is kept.
+    std::vector<std::uint8_t> keptReplay(bool best);
+    // Plays the game in a file the player chose; the player is told when
+    // it is no game.
+    void watchReplay(const std::vector<std::uint8_t>& bytes);
 
     WebWindow& window() { return window_; }
     Game* game() const { return program_ ? program_->game() : nullptr; }

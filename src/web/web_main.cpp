@@ -3,9 +3,12 @@
 // its key events, its menu, buttons and dialogs, and its audio node.
 #include <emscripten.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/key_map.h"
+#include "game/replay_file.h"
 #include "platform/embedded_resources.h"
 #include "platform/key_state.h"
 #include "ui/system.h"
@@ -19,6 +22,12 @@ quenby::WebApplication& application() {
     static quenby::WebClock clock;
     static quenby::WebApplication instance(quenby::theSystem(clock));
     return instance;
+}
+
+// The bytes of the last download, kept until the page has copied them.
+std::vector<std::uint8_t>& keptReplay() {
+    static std::vector<std::uint8_t> bytes;
+    return bytes;
 }
 
 }  // namespace
@@ -94,6 +103,32 @@ EMSCRIPTEN_KEEPALIVE void quenby_resume() {
 
 EMSCRIPTEN_KEEPALIVE void quenby_save_time() {
     application().saveTime();
+}
+
+EMSCRIPTEN_KEEPALIVE void quenby_mouse(int button, int down) {
+    application().mouseButton(button, down != 0);
+}
+
+// The kept best (1) or last (0) game's bytes for a download: a pointer to
+// them, their count at quenby_kept_replay_size; none kept, 0 bytes.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* quenby_kept_replay(int best) {
+    keptReplay() = application().keptReplay(best != 0);
+    return keptReplay().data();
+}
+
+EMSCRIPTEN_KEEPALIVE int quenby_kept_replay_size() {
+    return int(keptReplay().size());
+}
+
+// The most bytes a replay file may have: a longer file is no replay.
+EMSCRIPTEN_KEEPALIVE int quenby_replay_max_bytes() {
+    return int(quenby::replay_limits::kMaxFileBytes);
+}
+
+// Plays the game in the bytes (a file the player chose).
+EMSCRIPTEN_KEEPALIVE void quenby_watch_replay(const std::uint8_t* bytes, int size) {
+    if (size < 0) return;
+    application().watchReplay(std::vector<std::uint8_t>(bytes, bytes + size));
 }
 
 EMSCRIPTEN_KEEPALIVE const float* quenby_render_music(int frames) {

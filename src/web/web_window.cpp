@@ -20,6 +20,9 @@ namespace {
 // clang-format off
 EM_JS(void, pageSetMenu, (const char* json), { window.quenbyPage.setMenu(JSON.parse(UTF8ToString(json))); });
 EM_JS(void, pageSetFullScreenCommand, (int id), { window.quenbyPage.setFullScreenCommand(id); });
+EM_JS(void, pageSetReplayCommands, (int saveBest, int saveLast, int open), {
+    window.quenbyPage.setReplayCommands(saveBest, saveLast, open);
+});
 EM_JS(void, pageSetMenuChecked, (int id, int checked), { window.quenbyPage.setMenuChecked(id, !!checked); });
 EM_JS(void, pageCreateButton, (int index, const char* caption, int multiLine, int x, int y, int width, int height), {
     window.quenbyPage.createButton(index, UTF8ToString(caption), !!multiLine, x, y, width, height);
@@ -82,6 +85,23 @@ void removeDesktopWindowItems(std::vector<MenuItem>& items) {
     }
 }
 
+// The page's own lines of the Spel menu, after the kept games: each kept
+// game as a download, and a game from a file (the page takes these itself,
+// since the browser grants a download or a file choice only inside the click).
+void addReplayFileItems(std::vector<MenuItem>& items) {
+    if (items.empty() || !items[0].popup) return;
+    std::vector<MenuItem>& game = items[0].items;
+    auto at = std::find_if(game.begin(), game.end(),
+                           [](const MenuItem& item) { return item.id == command::kWatchLast; });
+    if (at == game.end()) return;
+    const std::pair<int, const char*> added[] = {{command::kSaveBestReplay, "[mnu_game_save_best]"},
+                                                 {command::kSaveLastReplay, "[mnu_game_save_last]"},
+                                                 {command::kOpenReplay, "[mnu_game_open_replay]"}};
+    std::vector<MenuItem> lines;
+    for (const auto& [id, text] : added) lines.push_back(MenuItem{.id = id, .text = text});
+    game.insert(at + 1, lines.begin(), lines.end());
+}
+
 }  // namespace
 
 WebWindow::WebWindow() = default;
@@ -94,7 +114,9 @@ bool WebWindow::setMenu(int resourceId) {
     if (!menu) return false;
     menu_ = std::move(*menu);
     removeDesktopWindowItems(menu_.items);
+    addReplayFileItems(menu_.items);
     pageSetFullScreenCommand(command::kFullScreen);
+    pageSetReplayCommands(command::kSaveBestReplay, command::kSaveLastReplay, command::kOpenReplay);
     hasMenu_ = true;
     return true;
 }

@@ -9,7 +9,9 @@
 #include <string>
 
 #include "app/replay_store.h"
+#include "platform/registry.h"
 #include "support/temp_folder.h"
+#include "testing/memory_registry.h"
 
 namespace quenby {
 namespace {
@@ -73,46 +75,99 @@ TEST(ReplayFolder, IsAnAbsoluteXdgDataHomeElseTheHomesLocalShare) {
     EXPECT_EQ(replayFolder(), "/home/player/.local/share/quenby-cruise");
 }
 
-class ReplayStore : public ::testing::Test {
+// The same rules on either shelf: the data folder's files and the values
+// of a settings key (the page's local storage).
+enum class ShelfKind { Files, Key };
+
+class ReplayStore : public ::testing::TestWithParam<ShelfKind> {
+protected:
+    ReplayStore() {
+        if (GetParam() == ShelfKind::Files) {
+            shelf = std::make_unique<FileReplayShelf>(folder.path());
+        } else {
+            shelf = std::make_unique<RegistryReplayShelf>(registry, "SOFTWARE\\test\\Replays");
+        }
+    }
+    std::optional<Replay> kept(ReplaySlot slot) {
+        return loadReplay(*shelf, slot, errors.stream());
+    }
+    bool keep(const Replay& replay) { return keepReplay(*shelf, replay, errors.stream()); }
+    void writeText(ReplaySlot slot, const std::string& text) {
+        ASSERT_EQ(shelf->write(slot, std::vector<std::uint8_t>(text.begin(), text.end())), "");
+    }
+
+    test::TempFolder folder;
+    MemoryRegistry registry;
+    std::unique_ptr<ReplayShelf> shelf;
+    ErrorLines errors;
+};
+
+TEST_P(ReplayStore, EveryGameIsTheLastAndOnlyABetterOneTheBest) {
+    EXPECT_FALSE(kept(ReplaySlot::Last));
+    EXPECT_TRUE(keep(game(300)));
+    EXPECT_EQ(kept(ReplaySlot::Last), game(300));
+    EXPECT_EQ(kept(ReplaySlot::Best), game(300));
+
+    EXPECT_TRUE(keep(game(120)));
+    EXPECT_EQ(kept(ReplaySlot::Last), game(120));
+    EXPECT_EQ(kept(ReplaySlot::Best), game(300));
+
+    EXPECT_TRUE(keep(game(300)));  // a tie keeps the older
+    EXPECT_TRUE(keep(game(301)));
+    EXPECT_EQ(kept(ReplaySlot::Best), game(301));
+    EXPECT_EQ(errors.text(), "");
+}
+
+TEST_P(ReplayStore, ADamagedOneIsSaidInOneLineAndTheBestItHeldIsReplaced) {
+    writeText(ReplaySlot::Best, std::string("QCRP\x01\x00 not a replay", 18));
+    EXPECT_FALSE(kept(ReplaySlot::Best));
+    EXPECT_EQ(errors.text(), "quenby-cruise: the replay " + shelf->place(ReplaySlot::Best) +
+                                 " is too short to be a replay; it is left out\n");
+    EXPECT_TRUE(keep(game(5)));
+    EXPECT_EQ(kept(ReplaySlot::Best), game(5));
+    EXPECT_EQ(kept(ReplaySlot::Last), game(5));
+}
+
+INSTANTIATE_TEST_SUITE_P(Shelves, ReplayStore, ::testing::Values(ShelfKind::Files, ShelfKind::Key),
+                         [](const auto& info) {
+                             return info.param == ShelfKind::Files ? "Files" : "SettingsKey";
+                         });
+
+TEST(ReplayShelfPlaces, NameTheFileOrTheKeysValue) {
+    FileReplayShelf files("/data/quenby-cruise");
+    EXPECT_EQ(files.place(ReplaySlot::Last), "/data/quenby-cruise/last.qcr");
+    EXPECT_EQ(files.place(ReplaySlot::Best), "/data/quenby-cruise/best.qcr");
+    MemoryRegistry registry;
+    RegistryReplayShelf key(registry, "SOFTWARE\\test\\Replays");
+    EXPECT_EQ(key.place(ReplaySlot::Best), "SOFTWARE\\test\\Replays\\best");
+}
+
+TEST(ReplayShelfInAKey, AValueThatIsNotBinaryIsLeftOut) {
+    MemoryRegistry registry;
+    RegistryReplayShelf shelf(registry, "SOFTWARE\\test\\Replays");
+    std::string text = "QCRP";
+    registry.createKey("SOFTWARE\\test\\Replays")
+        ->set("last", RegistryType::String,
+              std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    ErrorLines errors;
+    EXPECT_FALSE(loadReplay(shelf, ReplaySlot::Last, errors.stream()));
+    EXPECT_EQ(errors.text(),
+              "quenby-cruise: the replay SOFTWARE\\test\\Replays\\last is not binary; it is left "
+              "out\n");
+}
+
+class ReplayFiles : public ::testing::Test {
 protected:
     std::optional<Replay> kept(ReplaySlot slot) {
-        return loadReplay(replayFile(folder.path(), slot), errors.stream());
-    }
-    void writeText(ReplaySlot slot, const std::string& text) {
-        std::ofstream(replayFile(folder.path(), slot), std::ios::binary) << text;
+        FileReplayShelf shelf(folder.path());
+        return loadReplay(shelf, slot, errors.stream());
     }
 
     test::TempFolder folder;
     ErrorLines errors;
 };
 
-TEST_F(ReplayStore, EveryGameIsTheLastAndOnlyABetterOneTheBest) {
-    EXPECT_FALSE(kept(ReplaySlot::Last));
-    EXPECT_TRUE(keepReplay(folder.path(), game(300), errors.stream()));
-    EXPECT_EQ(kept(ReplaySlot::Last), game(300));
-    EXPECT_EQ(kept(ReplaySlot::Best), game(300));
-
-    EXPECT_TRUE(keepReplay(folder.path(), game(120), errors.stream()));
-    EXPECT_EQ(kept(ReplaySlot::Last), game(120));
-    EXPECT_EQ(kept(ReplaySlot::Best), game(300));
-
-    EXPECT_TRUE(keepReplay(folder.path(), game(300), errors.stream()));  // a tie keeps the older
-    EXPECT_TRUE(keepReplay(folder.path(), game(301), errors.stream()));
-    EXPECT_EQ(kept(ReplaySlot::Best), game(301));
-    EXPECT_EQ(errors.text(), "");
-}
-
-TEST_F(ReplayStore, ADamagedFileIsSaidInOneLineAndTheBestItHeldIsReplaced) {
-    writeText(ReplaySlot::Best, "QCRP\x01\x00 not a replay");
-    EXPECT_FALSE(kept(ReplaySlot::Best));
-    std::string file = replayFile(folder.path(), ReplaySlot::Best).string();
-    EXPECT_EQ(errors.text(), "quenby-cruise: the replay " + file +
-                                 " is too short to be a replay; it is left out\n");
-    EXPECT_TRUE(keepReplay(folder.path(), game(5), errors.stream()));
-    EXPECT_EQ(kept(ReplaySlot::Best), game(5));
-}
-
-TEST_F(ReplayStore, AFileThatCannotBeWrittenLeavesTheGoodOneBesideIt) {
+TEST_F(ReplayFiles, AFileThatCannotBeWrittenLeavesTheGoodOneBesideIt) {
     ASSERT_TRUE(keepReplay(folder.path(), game(50), errors.stream()));
     // The last game's place is taken by a folder: it cannot be replaced.
     std::filesystem::remove(replayFile(folder.path(), ReplaySlot::Last));

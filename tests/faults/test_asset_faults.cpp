@@ -10,7 +10,7 @@
 #include "game/car.h"
 #include "game/game.h"
 #include "gfx/data_stream.h"
-#include "harness/autopilot.h"
+#include "harness/autopilot_keys.h"
 #include "harness/headless_game.h"
 #include "platform/embedded_resources.h"
 #include "writers/zip_writer.h"
@@ -72,7 +72,7 @@ struct Played {
 Played play(const DamagedResources& resources, int ticks) {
     HeadlessGame headless(HeadlessOptions{.seed = 5, .resources = &resources.table()});
     Game& game = headless.game();
-    Autopilot pilot(headless.keys);
+    AutopilotKeys pilot(headless.keys);
     Played played;
     bool inPlay = false;
     for (int i = 0; i < ticks; ++i) {

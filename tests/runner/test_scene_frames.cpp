@@ -8,7 +8,7 @@
 
 #include "engine/world.h"
 #include "gfx/screen_surface.h"
-#include "harness/autopilot.h"
+#include "harness/autopilot_keys.h"
 #include "harness/headless_game.h"
 
 namespace quenby {
@@ -53,7 +53,7 @@ protected:
     }
 
     HeadlessGame headless{HeadlessOptions{.seed = 7}};
-    Autopilot pilot{headless.keys};
+    AutopilotKeys pilot{headless.keys};
     int passes = 0;
     std::vector<std::uint32_t> previous = pixelsOf(screen());
     std::map<World*, FrameCounts> counts;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "game/game.h"
-#include "harness/autopilot.h"
+#include "harness/autopilot_keys.h"
 #include "harness/headless_game.h"
 
 namespace quenby {
@@ -52,7 +52,7 @@ private:
     void tick(SoakMinute& minute);
 
     HeadlessGame headless_;
-    Autopilot autopilot_{headless_.keys};
+    AutopilotKeys autopilot_{headless_.keys};
     bool wasPlaying_ = false;
     bool wasGameOver_ = true;
     int lastLives_ = 0;

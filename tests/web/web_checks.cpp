@@ -1,14 +1,19 @@
 // Score registration with the page's fetch transport, run in the browser
 // against a score server the test names (QUENBY_SCORE_SERVER in the page's
-// address). The test reads the outcome as JSON.
+// address), and replays played by the game's WebAssembly build. The test
+// reads the outcomes as JSON.
 #include <emscripten.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "app/app_state.h"
 #include "app/settings.h"
 #include "engine/guarded_counter.h"
+#include "game/replay_file.h"
+#include "harness/replay_check.h"
 #include "net/computer_id.h"
 #include "net/net_context.h"
 #include "net/score_registration.h"
@@ -84,5 +89,26 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* check_registration(int points) {
         "\",\"captions\":" + list(host.captions) + ",\"resets\":" + std::to_string(host.resets) +
         ",\"lastLogin\":" + jsonText(host.lastLogin) + ",\"pages\":" + list(urls.openedUrls()) +
         ",\"result\":" + std::to_string(report.result) + "}";
+    return result.c_str();
+}
+
+// Plays a replay headless as the native runner does; where it ended, as
+// JSON: the score, the ticks, game over and the last picture's hash (as 16
+// hexadecimal digits, since JavaScript's numbers hold 53 bits), or the
+// reader's refusal.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* check_replay(const std::uint8_t* bytes, int size) {
+    static std::string result;
+    ReplayRead read = readReplay({bytes, std::size_t(size < 0 ? 0 : size)});
+    if (!read.replay) {
+        result = std::string("{\"refused\":") + jsonText(replayRefusalText(read.refusal)) + "}";
+        return result.c_str();
+    }
+    ReplayOutcome outcome = playReplayHeadless(*read.replay);
+    char hash[17];
+    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(outcome.frameHash));
+    result = "{\"score\":" + std::to_string(outcome.score) +
+             ",\"ticks\":" + std::to_string(outcome.ticks) +
+             ",\"gameOver\":" + (outcome.gameOver ? "true" : "false") + ",\"hash\":\"" + hash +
+             "\",\"matches\":" + (outcome.matches(*read.replay) ? "true" : "false") + "}";
     return result.c_str();
 }

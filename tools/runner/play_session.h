@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "game/game.h"
-#include "harness/autopilot.h"
+#include "harness/autopilot_keys.h"
 #include "harness/headless_game.h"
 
 namespace quenby {
@@ -96,7 +96,7 @@ private:
 
     PlayOptions options_;
     HeadlessGame headless_;
-    Autopilot autopilot_{headless_.keys};
+    AutopilotKeys autopilot_{headless_.keys};
     PlaySummary summary_;
     // What the previous tick showed, to notice events.
     float lastCarX_ = 1e9f;

@@ -33,6 +33,7 @@ void WindowInput::mouseMoved(int x, int y, Qt::MouseButtons buttons) {
 }
 
 void WindowInput::mouseButton(Qt::MouseButton button, bool down) {
+    if (down) ++mouse_.presses;
     if (button == Qt::LeftButton) mouse_.fireHeld = down ? 1 : 0;
     if (button == Qt::RightButton) mouse_.actionHeld = down ? 1 : 0;
 }

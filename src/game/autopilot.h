@@ -1,14 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
-
-#include "testing/scripted_keys.h"
 
 namespace quenby {
 
 class Game;
-class ScriptedKeys;
 class Sprite;
 class Surface;
 
@@ -20,14 +18,15 @@ class Surface;
 // path from lane to lane over the next seconds, and takes the first step of
 // the safest path that collects most; a teacher in the way is knocked over
 // with a paper ball. It throws whenever a can would hit a nerd or a ball
-// would hit a teacher.
+// would hit a teacher. Space is a press for one tick, the arrows are held.
 class Autopilot {
 public:
-    explicit Autopilot(ScriptedKeys& keys);
+    Autopilot();
     ~Autopilot();
 
-    // Sets the keys for the next tick from what the game shows now.
-    void steer(Game& game);
+    // The keys for the next tick from what the game shows now, as polled
+    // bits (polled::k*).
+    std::uint8_t steer(Game& game);
 
     // A rectangle around a sprite's position: its solid pixels.
     struct Extent {
@@ -46,9 +45,8 @@ private:
     Extent extentOf(const Sprite& sprite);
     Extent solidExtent(const Surface& image);
     bool throwNow(Forecast& road) const;
-    void holdKeys(int horizontal, int vertical);
+    static std::uint8_t heldKeys(int horizontal, int vertical);
 
-    ScriptedKeys& keys_;
     int pace_ = 0;  // the way of driving chosen in the last tick
     bool spaceTapped_ = false;
     // The solid pixels of each picture seen, which never change.

@@ -15,7 +15,7 @@
 //   path gives the first step up or down.
 // - Steering: the cheapest way of driving and its first step; when every
 //   path meets something, the same again with less room to spare.
-#include "harness/autopilot.h"
+#include "game/autopilot.h"
 
 #include <algorithm>
 #include <bitset>
@@ -25,6 +25,7 @@
 #include <limits>
 #include <vector>
 
+#include "engine/keyboard_controller.h"
 #include "engine/sprite.h"
 #include "engine/tile_map.h"
 #include "game/car.h"
@@ -33,8 +34,6 @@
 #include "game/play_rules.h"
 #include "gfx/image_list.h"
 #include "gfx/surface.h"
-#include "platform/key_state.h"
-#include "testing/scripted_keys.h"
 
 namespace quenby {
 
@@ -715,7 +714,7 @@ Flight paperFrom(const CarStep& car, const Forecast& f) {
 
 // --- Reading the road --------------------------------------------------------
 
-Autopilot::Autopilot(ScriptedKeys& keys) : keys_(keys), track_(std::make_unique<TrackCache>()) {}
+Autopilot::Autopilot() : track_(std::make_unique<TrackCache>()) {}
 
 Autopilot::~Autopilot() = default;
 
@@ -859,20 +858,20 @@ bool Autopilot::throwNow(Forecast& road) const {
     return can || paper;
 }
 
-void Autopilot::holdKeys(int horizontal, int vertical) {
-    for (int key : {vk::kLeft, vk::kRight, vk::kUp, vk::kDown}) keys_.release(key);
-    if (horizontal != 0) keys_.hold(horizontal > 0 ? vk::kRight : vk::kLeft);
-    if (vertical != 0) keys_.hold(vertical > 0 ? vk::kDown : vk::kUp);
+std::uint8_t Autopilot::heldKeys(int horizontal, int vertical) {
+    std::uint8_t keys = 0;
+    if (horizontal != 0) keys |= horizontal > 0 ? polled::kRight : polled::kLeft;
+    if (vertical != 0) keys |= vertical > 0 ? polled::kDown : polled::kUp;
+    return keys;
 }
 
-void Autopilot::steer(Game& game) {
+std::uint8_t Autopilot::steer(Game& game) {
     bool driving = game.car() && game.currentWorld() == &game.playWorld() && !game.levelEnding();
     if (!driving) {
         // Space leaves the title and the interlude.
-        holdKeys(0, 0);
-        if (!spaceTapped_) keys_.tap(vk::kSpace);
+        std::uint8_t keys = spaceTapped_ ? 0 : polled::kSpace;
         spaceTapped_ = !spaceTapped_;
-        return;
+        return keys;
     }
     Forecast road = readRoad(game);
     bool fire = throwNow(road);
@@ -884,9 +883,9 @@ void Autopilot::steer(Game& game) {
     }
     pace_ = choice.pace;
     int vertical = choice.vertical;
-    holdKeys(horizontalKey(kPaces[pace_].first, road.car, road), vertical);
-    if (fire) keys_.tap(vk::kSpace);
+    std::uint8_t keys = heldKeys(horizontalKey(kPaces[pace_].first, road.car, road), vertical);
     spaceTapped_ = fire;
+    return fire ? std::uint8_t(keys | polled::kSpace) : keys;
 }
 
 }  // namespace quenby
