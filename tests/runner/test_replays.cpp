@@ -1,19 +1,24 @@
 // Replays played headless: the kept corpus of games ends where it always
 // did (a rule changed by accident shows as a replay that no longer does),
 // and a game recorded after another in the same session plays alone to the
-// same score and picture.
+// same score and picture; a watched game sounds as it did when played.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 
+#include "audio/music_player.h"
 #include "game/game.h"
 #include "game/game_constants.h"
 #include "game/replay_file.h"
 #include "harness/replay_check.h"
 #include "platform/key_state.h"
+#include "platform/sound_device.h"
+#include "testing/recording_midi_device.h"
+#include "testing/recording_sound_output.h"
 
 namespace quenby {
 namespace {
@@ -233,6 +238,94 @@ TEST(WatchingAReplay, AKeyThatEndsItStartsNoGameUntilItIsLetGoAndPressedAgain) {
     headless.tick(3);
     headless.keys.hold(vk::kSpace);
     EXPECT_TRUE(spaceStarts(headless));
+}
+
+}  // namespace
+}  // namespace quenby
+
+namespace quenby {
+namespace {
+
+// What the sound object heard while a game went on: the effects played, in
+// order, each as the buffer it was loaded into (a duplicate, which plays an
+// effect that is still playing, counts as its original), each tune that
+// became the one playing, and whether the MIDI stream ran.
+struct Heard {
+    std::vector<int> effects;
+    std::vector<const MusicPlayer*> tunes;
+    bool midiRan = false;
+};
+
+class SoundOfReplays : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto recorder = std::make_unique<RecordingSoundOutput>(22050);
+        recorder->setMidiDevice(&midi);
+        output = recorder.get();
+        soundDevice().attach(std::move(recorder));
+    }
+    void TearDown() override { soundDevice().release(); }
+
+    // One tick, and what it made heard.
+    void tick(HeadlessGame& headless, Heard& heard) {
+        std::size_t calls = output->calls().size();
+        headless.tick();
+        for (std::size_t i = 0; i < output->calls().size(); ++i) {
+            const RecordingSoundOutput::Call& call = output->calls()[i];
+            if (call.op == RecordingSoundOutput::Op::Duplicate && call.buffer >= 0)
+                originals[call.buffer] = originalOf(int(call.value));
+            if (i >= calls && call.op == RecordingSoundOutput::Op::Play)
+                heard.effects.push_back(originalOf(call.buffer));
+        }
+        heard.midiRan |= midi.running();
+        const MusicPlayer* tune = headless.game().currentTune();
+        if (tune && tune->state() == MusicPlayer::State::Playing &&
+            (heard.tunes.empty() || heard.tunes.back() != tune))
+            heard.tunes.push_back(tune);
+    }
+    int originalOf(int buffer) const {
+        auto found = originals.find(buffer);
+        return found == originals.end() ? buffer : found->second;
+    }
+
+    std::map<int, int> originals;
+    RecordingMidiDevice midi;
+    RecordingSoundOutput* output = nullptr;
+};
+
+TEST_F(SoundOfReplays, AWatchedGameSoundsAsItDidWhenItWasPlayed) {
+    HeadlessGame headless(HeadlessOptions{.seed = 9});
+    Game& game = headless.game();
+    Heard title;
+    for (int t = 0; !game.recording() && t < 200; ++t) {
+        if (t % 5 == 0) headless.keys.tap(vk::kSpace);
+        tick(headless, title);
+    }
+    ASSERT_TRUE(game.recording());
+    // Played: Space hammered (throws), then down into the edge (crashes).
+    Heard played;
+    for (std::uint32_t t = 0; game.recording() && t < 20000; ++t) {
+        if (t == 150) headless.keys.hold(vk::kDown);
+        if (t % 7 == 0) headless.keys.tap(vk::kSpace);
+        tick(headless, played);
+    }
+    headless.keys.releaseAll();
+    ASSERT_TRUE(game.lastReplay());
+    Replay replay = *game.lastReplay();
+
+    game.watchReplay(replay, "REPLAY", true);
+    Heard watched;
+    tick(headless, watched);  // the title, from where the replay's game starts
+    watched = {};
+    while (game.watching() && watched.effects.size() < 100000) tick(headless, watched);
+
+    EXPECT_EQ(watched.effects, played.effects);
+    EXPECT_EQ(watched.tunes, played.tunes);
+    // Throws and crashes were heard, and the tunes over MIDI.
+    EXPECT_GE(played.effects.size(), 20u);
+    EXPECT_FALSE(watched.tunes.empty());
+    EXPECT_TRUE(played.midiRan);
+    EXPECT_TRUE(watched.midiRan);
 }
 
 }  // namespace

@@ -163,7 +163,12 @@ const std::vector<std::string> kSettingsKeys = {"[mnu_settings_mus_volume]",
                                                 "[mnu_game_watch_best]",
                                                 "[mnu_game_watch_last]",
                                                 "[txt_replay]",
-                                                "[txt_demo]"};
+                                                "[txt_demo]",
+                                                "[mnu_game_save_best]",
+                                                "[mnu_game_save_last]",
+                                                "[mnu_game_open_replay]",
+                                                "[txt_replay_refused]",
+                                                "[txt_replay_none]"};
 
 std::vector<std::string> withSettingsKeys(std::vector<std::string> keys) {
     keys.insert(keys.end(), kSettingsKeys.begin(), kSettingsKeys.end());

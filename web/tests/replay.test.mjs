@@ -186,3 +186,51 @@ test("a game from a file plays with its label, and a file that is no game is sai
   fs.rmSync(folder, { recursive: true, force: true });
   await context.close();
 });
+
+test("with no game kept the autopilot plays the title's demo, which a click ends without a game or play time", async () => {
+  const { context, page, errors } = await openGame();
+  const before = await labelPixels(page);
+  // Saving a game when none is kept says so.
+  await clickGameMenuItem(page, 40175);
+  const message = page.locator(".dialog.message .body");
+  await message.waitFor();
+  assert.equal(await message.textContent(), "Inget spel är sparat ännu.");
+  await page.click(".dialog.message button");
+  // 20 s after the last input the DEMO label comes, and the road scrolls.
+  let label = 0;
+  for (let i = 0; i < 300 && label <= before + 20; ++i) {
+    await page.waitForTimeout(100);
+    label = await labelPixels(page);
+  }
+  assert.ok(label > before + 20, `no demo: ${before} then ${label}`);
+  const [first, second] = await page.evaluate(() => new Promise((resolve) => {
+    const context = document.getElementById("screen").getContext("2d");
+    const a = Array.from(context.getImageData(0, 250, 420, 35).data);
+    setTimeout(() => resolve([a, Array.from(context.getImageData(0, 250, 420, 35).data)]), 500);
+  }));
+  assert.notDeepEqual(first, second, "the demo does not drive");
+  await page.mouse.click(...(await canvasPoint(page, 200, 150)));
+  let after = label;
+  for (let i = 0; i < 20 && after > before + 20; ++i) {
+    await page.waitForTimeout(100);
+    after = await labelPixels(page);
+  }
+  assert.ok(after <= before + 20, `the demo went on: ${after}`);
+  await page.waitForTimeout(1000);
+  assert.ok(await labelPixels(page) <= before + 20, "a game started");
+  await page.evaluate(() => window.quenbyModule._quenby_save_time());
+  const stored = await page.evaluate(() => ({
+    last: localStorage.getItem("zentivo/Quenby_Cruise_(Tarvo_Edition)/Replays/last"),
+    time: localStorage.getItem("zentivo/Quenby_Cruise_(Tarvo_Edition)/time"),
+  }));
+  assert.equal(stored.last, null, "the demo was kept as a game");
+  assert.ok(stored.time === null || stored.time === "dword:0", `play time: ${stored.time}`);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+// A point of the picture in the page's coordinates.
+async function canvasPoint(page, x, y) {
+  const box = await page.locator("#screen").boundingBox();
+  return [box.x + (x * box.width) / 420, box.y + (y * box.height) / 300];
+}
