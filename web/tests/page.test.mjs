@@ -5,10 +5,8 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
-import { execFileSync } from "node:child_process";
 import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
-import { startServers } from "./server.mjs";
+import { launchChromium, startServers } from "./server.mjs";
 
 const top = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 
@@ -25,21 +23,12 @@ function stringTable(language) {
 const swedish = stringTable("sv");
 const english = stringTable("en");
 
-function chromiumPath() {
-  if (process.env.QUENBY_CHROMIUM) return process.env.QUENBY_CHROMIUM;
-  return execFileSync("sh", ["-c", "command -v chromium || command -v chromium-browser"]).toString().trim();
-}
-
 let browser;
 let servers;
 
 before(async () => {
   servers = await startServers();
-  browser = await chromium.launch({
-    executablePath: chromiumPath(),
-    args: ["--disable-gpu", "--no-first-run", "--disable-background-networking",
-           "--disable-component-update", "--disable-sync", "--disable-quic"],
-  });
+  browser = await launchChromium();
 });
 
 after(async () => {

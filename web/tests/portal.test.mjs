@@ -9,17 +9,11 @@ import os from "node:os";
 import path from "node:path";
 import { execFileSync, spawn } from "node:child_process";
 import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
-import { pageDir, checksDir } from "./server.mjs";
+import { pageDir, checksDir, launchChromium } from "./server.mjs";
 
 const top = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 const portalProgram = path.join(process.env.QUENBY_NATIVE_BUILD_DIR || path.join(top, "build"),
                                 "src/portal/quenby_portal");
-
-function chromiumPath() {
-  if (process.env.QUENBY_CHROMIUM) return process.env.QUENBY_CHROMIUM;
-  return execFileSync("sh", ["-c", "command -v chromium || command -v chromium-browser"]).toString().trim();
-}
 
 // The page's files and the checks module, copied (the server serves nothing
 // that lies outside its folder), with a checks page whose address names the
@@ -84,11 +78,7 @@ before(async () => {
     portal.on("exit", (code) => reject(new Error(`quenby_portal ended with ${code}`)));
   });
   host = origin.replace("http://", "");
-  browser = await chromium.launch({
-    executablePath: chromiumPath(),
-    args: ["--disable-gpu", "--no-first-run", "--disable-background-networking",
-           "--disable-component-update", "--disable-sync", "--disable-quic"],
-  });
+  browser = await launchChromium();
 });
 
 after(async () => {

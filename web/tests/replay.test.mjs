@@ -8,10 +8,9 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { execFileSync, spawnSync } from "node:child_process";
+import { spawnSync } from "node:child_process";
 import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
-import { startServers } from "./server.mjs";
+import { launchChromium, startServers } from "./server.mjs";
 
 const top = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 const corpus = path.join(top, "tests/runner/replays");
@@ -19,21 +18,12 @@ const runner = path.join(process.env.QUENBY_NATIVE_BUILD_DIR || path.join(top, "
                          "tools/runner/quenby_runner");
 const lastKey = "zentivo/Quenby_Cruise_(Tarvo_Edition)/Replays/last";
 
-function chromiumPath() {
-  if (process.env.QUENBY_CHROMIUM) return process.env.QUENBY_CHROMIUM;
-  return execFileSync("sh", ["-c", "command -v chromium || command -v chromium-browser"]).toString().trim();
-}
-
 let browser;
 let servers;
 
 before(async () => {
   servers = await startServers();
-  browser = await chromium.launch({
-    executablePath: chromiumPath(),
-    args: ["--disable-gpu", "--no-first-run", "--disable-background-networking",
-           "--disable-component-update", "--disable-sync", "--disable-quic"],
-  });
+  browser = await launchChromium();
 });
 
 after(async () => {
@@ -203,12 +193,16 @@ test("with no game kept the autopilot plays the title's demo, which a click ends
     label = await labelPixels(page);
   }
   assert.ok(label > before + 20, `no demo: ${before} then ${label}`);
-  const [first, second] = await page.evaluate(() => new Promise((resolve) => {
-    const context = document.getElementById("screen").getContext("2d");
-    const a = Array.from(context.getImageData(0, 250, 420, 35).data);
-    setTimeout(() => resolve([a, Array.from(context.getImageData(0, 250, 420, 35).data)]), 500);
-  }));
-  assert.notDeepEqual(first, second, "the demo does not drive");
+  // The road scrolls under the autopilot's car.
+  let drives = false;
+  for (let i = 0; i < 12 && !drives; ++i) {
+    drives = await page.evaluate(() => new Promise((resolve) => {
+      const context = document.getElementById("screen").getContext("2d");
+      const a = context.getImageData(0, 250, 420, 35).data.join();
+      setTimeout(() => resolve(a !== context.getImageData(0, 250, 420, 35).data.join()), 500);
+    }));
+  }
+  assert.ok(drives, "the demo does not drive");
   await page.mouse.click(...(await canvasPoint(page, 200, 150)));
   let after = label;
   for (let i = 0; i < 20 && after > before + 20; ++i) {

@@ -7,6 +7,8 @@ import http from "node:http";
 import fs from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
+import { execFileSync } from "node:child_process";
+import { chromium } from "playwright-core";
 
 const top = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 export const pageDir = path.join(top, "build-web");
@@ -40,6 +42,17 @@ const drawPathsPage = `<!doctype html><meta charset="utf-8"><title>draw paths</t
   createDrawPathsModule({ print: (line) => lines.push(line), printErr: (line) => lines.push(line),
                           onExit: (status) => { window.drawPaths = { status, lines }; } });
 </script>`;
+
+// Debian's chromium on the search path (or QUENBY_CHROMIUM), headless.
+export function launchChromium() {
+  const executablePath = process.env.QUENBY_CHROMIUM ||
+    execFileSync("sh", ["-c", "command -v chromium || command -v chromium-browser"]).toString().trim();
+  return chromium.launch({
+    executablePath,
+    args: ["--disable-gpu", "--no-first-run", "--disable-background-networking",
+           "--disable-component-update", "--disable-sync", "--disable-quic"],
+  });
+}
 
 function listen(handler) {
   return new Promise((resolve) => {
