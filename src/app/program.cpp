@@ -358,7 +358,7 @@ std::vector<std::uint8_t> Program::keptReplayBytes(bool best) {
 }
 
 bool Program::watchReplayBytes(const std::vector<std::uint8_t>& bytes) {
-    std::optional<Replay> replay = replayFromBytes(bytes, "chosen");
+    std::optional<Replay> replay = replayFromBytes(bytes, "from the file");
     if (!replay || !game_) return false;
     pauseMenu_.close();
     showingHighScores_ = false;

@@ -12,12 +12,15 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <iterator>
 #include <mutex>
 #include <thread>
 
 #include "audio/music_player.h"
 #include "audio/sound_effect.h"
 #include "audio_signal.h"
+#include "game/replay_file.h"
+#include "harness/headless_game.h"
 #include "platform/sdl/sound_opener.h"
 #include "support/audio_fixtures.h"
 #include "support/scoped_environment.h"
@@ -160,6 +163,45 @@ TEST(SdlAudioDevice, PausesWhileSilentAndWakesForAnEffectAndATune) {
         out = readFloats(path);
         out.erase(out.begin(), out.begin() + std::ptrdiff_t(before / sizeof(float)));
         EXPECT_GT(testing::peakOf(out), 0.02f);
+    }
+    soundDevice().release();
+}
+
+// A game watched again on the real device (SDL's disk driver, with the
+// game's own effects): with the music off the device has paused for
+// silence, and the watched game's throws and crashes wake it and are heard,
+// one after another.
+TEST(SdlAudioDevice, AWatchedReplaysEffectsAreHeard) {
+    CaptureFile capture("replay_output");
+    const std::string& path = capture.path;
+    ScopedEnvironment environment{
+        {"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", path}, {"SDL_DISKAUDIODELAY", "1"}};
+    ASSERT_TRUE(openSoundDevice(soundDevice()));
+    auto* output = dynamic_cast<SdlAudioDevice*>(soundDevice().output());
+    ASSERT_NE(output, nullptr);
+    std::ifstream in(std::string(QUENBY_REPLAY_CORPUS) + "/fire_hammered.qcr", std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
+    std::optional<Replay> replay = readReplay(bytes).replay;
+    ASSERT_TRUE(replay);
+    {
+        HeadlessGame headless;
+        headless.host.music = false;
+        headless.tick();
+        ASSERT_TRUE(waitForPause(*output));
+        std::size_t before = fileSize(path);
+        headless.game().watchReplay(*replay);
+        // About as fast as the disk driver writes: 2 ms of wall time a tick.
+        for (int t = 0; t < 600 && headless.game().watching(); ++t) {
+            headless.tick();
+            std::this_thread::sleep_for(2ms);
+        }
+        ASSERT_TRUE(headless.game().watching());
+        ASSERT_TRUE(waitForOutput(path, kBytesPerSecond / 4));
+        std::vector<float> out = readFloats(path);
+        out.erase(out.begin(), out.begin() + std::ptrdiff_t(before / sizeof(float)));
+        EXPECT_GT(testing::peakOf(out), 0.05f);
+        EXPECT_GE(testing::onsets(out, 0.05f, 2000).size(), 5u);
     }
     soundDevice().release();
 }
