@@ -303,7 +303,7 @@ TEST_P(AttackTest, SendTheGameKeepsItsLimitsAndMailsOnlyThePortalsText) {
     for (std::size_t i = 1; i < 10; ++i) EXPECT_EQ(mails[i].body(), firstBody);
 }
 
-TEST_P(AttackTest, SessionCookiesAreHttpOnlyUnguessableAndEndOnLogout) {
+TEST_P(AttackTest, SessionCookiesAreHttpOnlyUnguessableGuardedAcrossSitesAndEndOnLogout) {
     addPlayers(database.storage, 1);
     start();
     auto login = postForm("/user/default.asp",
@@ -325,6 +325,23 @@ TEST_P(AttackTest, SessionCookiesAreHttpOnlyUnguessableAndEndOnLogout) {
     const std::string token = *tokens.begin();
     const std::string cookie = "Cookie: quenby_session=" + token + "\r\n";
     const std::string signedIn = "Inloggad som " + playerEmail(0);
+    // The personal page's sign-out form carries a token its own cookie
+    // holds; the same form sent from another site carries none and is
+    // refused, the session left open.
+    auto page = get("/user/", cookie);
+    ASSERT_TRUE(page);
+    EXPECT_NE(page->body.find(signedIn), std::string::npos);
+    std::smatch field;
+    ASSERT_TRUE(std::regex_search(page->body, field,
+                                  std::regex("name=\"form_token\" value=\"([0-9a-f]{64})\"")))
+        << page->body;
+    EXPECT_NE(
+        page->head.find("quenby_form=" + field.str(1) + "; Path=/; HttpOnly; SameSite=Strict"),
+        std::string::npos)
+        << page->head;
+    auto crossSite = rawRequest(port, "POST", "/user/signout", "", std::string(kForm) + cookie);
+    ASSERT_TRUE(crossSite);
+    EXPECT_EQ(crossSite->status, 403);
     EXPECT_NE(get("/user/", cookie)->body.find(signedIn), std::string::npos);
     auto out = postForm("/user/signout", "", cookie);
     ASSERT_TRUE(out);
