@@ -98,9 +98,20 @@ TEST_P(ClientFaultTest, AThousandUnfinishedHeadersAndAByteASecondAreCutOffWhileO
 INSTANTIATE_TEST_SUITE_P(Backends, ClientFaultTest,
                          ::testing::Values(Backend::SQLite, Backend::PostgreSQL), backendName);
 
+#if defined(QUENBY_SANITIZED)
+constexpr bool kUndefinedBehaviourChecked = true;
+#else
+constexpr bool kUndefinedBehaviourChecked = false;
+#endif
+
 class DescriptorFaultTest : public PortalFaultFixture {};
 
 TEST_F(DescriptorFaultTest, AServerOutOfDescriptorsAnswersAgainOnceClientsHaveGone) {
+    // The undefined-behaviour checker opens a pipe to see whether an object
+    // it checks can be read; with every descriptor taken it reports the
+    // server's first look at an error code as undefined and stops it.
+    if (kUndefinedBehaviourChecked)
+        GTEST_SKIP() << "the behaviour checker needs descriptors of its own";
     quenby::test::TempFolder data, folder;
     const std::string url = "sqlite:" + (data.path() / "portal.db").string();
     std::unique_ptr<ChildProcess> portal;
