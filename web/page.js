@@ -578,9 +578,9 @@
   });
   window.addEventListener("pagehide", () => call("quenby_save_time"));
 
-  // Game controllers of the standard layout: at each animation frame the
-  // module gets every pad's raw state (the buttons pressed, the left
-  // stick) and maps it as the desktop maps its controllers.
+  // Game controllers of the standard layout: at each frame the module gets
+  // every pad's raw state (the buttons pressed, the left stick) and maps it
+  // as the desktop maps its controllers.
   let padsSeen = new Set();
   function readPads() {
     if (!navigator.getGamepads) return;
@@ -597,12 +597,17 @@
     padsSeen = seen;
   }
 
+  // A frame says how long the game waits for its next tick; the page then
+  // sleeps on a timer, so that a still picture costs no animation frames.
   function frame() {
+    let wait = 0;
     if (!ended && !document.hidden && !busy) {
       readPads();
-      module._quenby_frame();
+      wait = module._quenby_frame();
     }
-    if (!ended) requestAnimationFrame(frame);
+    if (ended) return;
+    if (wait > 0) setTimeout(frame, wait);
+    else requestAnimationFrame(frame);
   }
 
   // Settings of the implementation may come with the page's address, under

@@ -32,6 +32,12 @@ std::int32_t GameLoop::behindMs(std::uint32_t now) const {
     return std::int32_t(elapsed - due);
 }
 
+std::uint32_t GameLoop::msUntilNextTick(std::uint32_t now) const {
+    // Also a tick due exactly now waits, so that a pass never spins.
+    std::int32_t behind = behindMs(now);
+    return behind > 0 ? 0 : std::uint32_t(1 - std::int64_t(behind));
+}
+
 void GameLoop::accountPlayTime(std::uint32_t now) {
     if (playTimerRunning && !playTiming_) {
         playTimerStart_ = now;
@@ -93,11 +99,9 @@ void GameLoop::runFrame() {
     timerCaps_ = clock.timerCaps();
     clock.requestTimerPeriod(timerCaps_.minPeriodMs);
 
-    // A tick runs once its time has passed; until then the loop sleeps,
-    // also when the time is due exactly, so that a pass never spins.
-    std::int32_t behind = behindMs(clock.nowMs());
-    if (behind <= 0) {
-        clock.sleepMs(std::uint32_t(1 - std::int64_t(behind)));
+    // A tick runs once its time has passed; until then the loop sleeps.
+    if (std::uint32_t wait = msUntilNextTick(clock.nowMs()); wait > 0) {
+        clock.sleepMs(wait);
     } else {
         int ran = 0;
         do {

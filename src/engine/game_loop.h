@@ -61,6 +61,10 @@ public:
     // The base part of a new game; the clock is not touched.
     void resetForNewGame();
 
+    // The milliseconds from now until the next tick is due, at least 1; 0
+    // when one is owed.
+    std::uint32_t msUntilNextTick(std::uint32_t now) const;
+
     std::uint32_t tickCount() const { return tickCount_; }
     std::uint32_t tickLengthMs() const { return tickLengthMs_; }
     std::uint32_t clockOrigin() const { return clockOrigin_; }

@@ -126,7 +126,8 @@ int stickValue(double axis) {
 
 }  // namespace
 
-WebApplication::WebApplication(const System& system) : system_(system) {}
+WebApplication::WebApplication(const System& system, WebClock& clock)
+    : system_(system), clock_(clock) {}
 
 WebApplication::~WebApplication() {
     if (program_) program_->close();
@@ -170,10 +171,16 @@ void WebApplication::start(std::uint32_t sampleRate) {
     program_->takeGame(program_->makeGame());
 }
 
-void WebApplication::frame() {
+std::uint32_t WebApplication::frame() {
     if (links_ && !links_->idle()) links_->poll();
-    if (!program_ || window_.quitRequested()) return;
+    if (!program_ || window_.quitRequested()) return 0;
     program_->runPass();
+    // A link still waiting is polled at the next animation frame; a pass
+    // that ran ticks waits for the next one.
+    if (links_ && !links_->idle()) return 0;
+    const std::uint32_t sleep = clock_.takeSleepMs();
+    if (sleep > 0 || !program_->game()) return sleep;
+    return program_->game()->msUntilNextTick(clock_.nowMs());
 }
 
 void WebApplication::present() {

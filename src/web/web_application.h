@@ -18,19 +18,24 @@ namespace quenby {
 class Settings;
 class WebSoundOutput;
 
-// The page's front end of the program (Program). The browser calls frame at
-// each animation frame (the game's own frame clock decides which 40 ms
-// ticks are due), and the page's controls call the rest. A dialog is HTML
+// The page's front end of the program (Program). The page calls frame when
+// the last one said the next tick is due, or at its next animation frame
+// (the game's own frame clock decides which 40 ms ticks are due), and the
+// page's controls call the rest. A dialog is HTML
 // on top of the page; while one is open no frame runs, and when it closes
 // the rest of the pass (the later dialogs, F1) goes on.
 class WebApplication : private FrontEnd {
 public:
-    // The program's devices on the browser's clock.
-    explicit WebApplication(const System& system);
+    // The program's devices on the browser's clock, which is also asked
+    // how long the game loop would have slept.
+    WebApplication(const System& system, WebClock& clock);
     ~WebApplication() override;
 
     void start(std::uint32_t sampleRate);
-    void frame();
+    // One pass of the program; the milliseconds until the next pass has
+    // work to do, 0 when the page should call again at its next
+    // animation frame.
+    std::uint32_t frame();
 
     // A raw key of the page (a virtual-key code) went down or up.
     void key(int code, bool down);
@@ -84,6 +89,7 @@ private:
     bool answerDialog() override;
 
     System system_;
+    WebClock& clock_;
     LocalStorageRegistry registry_;
     WebUrlOpener urls_;
     FetchHttpTransport transport_;

@@ -20,7 +20,7 @@ namespace {
 
 quenby::WebApplication& application() {
     static quenby::WebClock clock;
-    static quenby::WebApplication instance(quenby::theSystem(clock));
+    static quenby::WebApplication instance(quenby::theSystem(clock), clock);
     return instance;
 }
 
@@ -39,8 +39,10 @@ EMSCRIPTEN_KEEPALIVE void quenby_start(int sampleRate) {
     application().start(std::uint32_t(sampleRate));
 }
 
-EMSCRIPTEN_KEEPALIVE void quenby_frame() {
-    application().frame();
+// The milliseconds until the next frame has work to do; 0: the next
+// animation frame.
+EMSCRIPTEN_KEEPALIVE int quenby_frame() {
+    return int(application().frame());
 }
 
 // The names of the keys the page reports and their codes, as JSON: the

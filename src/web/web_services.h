@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/clock.h"
 #include "platform/http_transport.h"
@@ -16,13 +17,20 @@
 namespace quenby {
 
 // The page's millisecond clock (performance.now). The page never sleeps:
-// a frame that finds no tick due returns, and the browser calls the next
-// one at its next animation frame.
+// a sleep the game loop asks for is kept as the time until the page's next
+// frame (takeSleepMs), and the page calls that frame from a timer, so it
+// wakes when a tick is due instead of at every animation frame.
 class WebClock : public Clock {
 public:
     std::uint32_t nowMs() override;
-    void sleepMs(std::uint32_t) override {}
+    void sleepMs(std::uint32_t ms) override { sleepMs_ = ms; }
     void requestTimerPeriod(std::uint32_t) override {}
+
+    // The last sleep asked for since the last call; 0 when none was.
+    std::uint32_t takeSleepMs() { return std::exchange(sleepMs_, 0); }
+
+private:
+    std::uint32_t sleepMs_ = 0;
 };
 
 // Where the page puts the bytes of the WebAssembly module it runs (the
