@@ -178,6 +178,38 @@ test("Space starts level 1 and the road scrolls", async () => {
   await context.close();
 });
 
+// The game's frames and the browser's animation frames the page asks for
+// over two seconds.
+async function framesOverTwoSeconds(page) {
+  return page.evaluate(async () => {
+    const counts = { frames: 0, animationFrames: 0 };
+    const module = window.quenbyModule;
+    const frame = module._quenby_frame;
+    const request = window.requestAnimationFrame;
+    module._quenby_frame = () => { ++counts.frames; return frame(); };
+    window.requestAnimationFrame = (callback) => { ++counts.animationFrames; return request(callback); };
+    await new Promise((resolve) => setTimeout(resolve, 2000));
+    module._quenby_frame = frame;
+    window.requestAnimationFrame = request;
+    return counts;
+  });
+}
+
+test("the page runs the game's frames when its 40 ms ticks are due, on a timer, not at every animation frame", async () => {
+  const { context, page, errors } = await openGame();
+  await page.waitForTimeout(1000);
+  const title = await framesOverTwoSeconds(page);
+  // 50 ticks in 2 s; a loaded machine may run late ones together.
+  assert.ok(title.frames >= 20 && title.frames <= 60, `${title.frames} frames on the title`);
+  assert.ok(title.animationFrames <= 5, `${title.animationFrames} animation frames on the title`);
+  await startLevelAndSeeTheRoadScroll(page);
+  const driving = await framesOverTwoSeconds(page);
+  assert.ok(driving.frames >= 20 && driving.frames <= 60, `${driving.frames} frames driving`);
+  assert.ok(driving.animationFrames <= 5, `${driving.animationFrames} animation frames driving`);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
 // The lives show as faces at the left of the bottom bar, over green hedges:
 // the pixels that are not green, counted in columns 8 pixels wide. The
 // fourth face covers the last two columns.
