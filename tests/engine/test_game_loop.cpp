@@ -128,6 +128,23 @@ TEST_F(GameLoopTest, NinetyFiveMsBehindRunsThreeTicksThenSleepsTheRest) {
     EXPECT_EQ(clock.sleepCount(), 1u);
 }
 
+TEST_F(GameLoopTest, TheTimeUntilTheNextTickIsWhatAFrameWouldSleep) {
+    struct Case {
+        std::uint32_t now, expected;
+    };
+    // No tick run yet: the first is owed once a millisecond has passed.
+    for (Case c : {Case{1000, 1}, Case{1001, 0}, Case{1040, 0}}) {
+        EXPECT_EQ(loop.msUntilNextTick(c.now), c.expected) << c.now;
+    }
+    clock.advance(95);
+    EXPECT_EQ(frame(), 3);  // ticks 1 to 3: the next is due after 1120
+    for (Case c : {Case{1095, 26}, Case{1119, 2}, Case{1120, 1}, Case{1121, 0}, Case{1500, 0}}) {
+        EXPECT_EQ(loop.msUntilNextTick(c.now), c.expected) << c.now;
+    }
+    EXPECT_EQ(frame(), 0);
+    EXPECT_EQ(clock.lastSleepMs(), 26u);
+}
+
 TEST_F(GameLoopTest, ResyncAfterALongDialogSkipsTheTime) {
     clock.advance(10000 + 15);
     loop.resyncClock();
