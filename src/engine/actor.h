@@ -7,6 +7,8 @@
 
 namespace quenby {
 
+class ImageActor;
+class Sprite;
 class Surface;
 
 // Converts a float coordinate to a pixel by truncation toward zero. Values
@@ -39,6 +41,11 @@ public:
     virtual void draw() {}
     // Records that an actor of the other's group hit this one.
     virtual void onCollision(Actor& other);
+
+    // The actor as an image actor or a sprite, null when it is none: asked
+    // of every actor in every tick, where a dynamic_cast would cost more.
+    virtual const ImageActor* asImageActor() const { return nullptr; }
+    virtual Sprite* asSprite() { return nullptr; }
 
     // Each of these stores the floats, refreshes the three pixel copies and
     // marks the collision boxes for recomputation.

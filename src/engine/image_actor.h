@@ -36,6 +36,7 @@ public:
     ~ImageActor() override;
 
     void draw() override;
+    const ImageActor* asImageActor() const override { return this; }
 
     // Releases an owned image, then shows the given one (not owned).
     void setImage(Surface& image);

@@ -22,6 +22,7 @@ public:
     void animate() override;
     // Ages, then dies when dieOnHit is set and the sprite was hit.
     void think() override;
+    Sprite* asSprite() override { return this; }
 
     // Keeps the animation's phase when the new range is long enough.
     void setFrameRange(int first, int last);

@@ -95,7 +95,7 @@ void World::collisionPass() {
         sprites.clear();
         if ((used >> g & 1u) == 0) continue;
         lists_[kSpriteCategory][g].forEach([&sprites](Actor& actor) {
-            if (auto* sprite = dynamic_cast<Sprite*>(&actor)) sprites.push_back(sprite);
+            if (Sprite* sprite = actor.asSprite()) sprites.push_back(sprite);
         });
     }
     for (int i = 0; i < kGroups; ++i) {

@@ -24,7 +24,7 @@ struct HalfSize {
 };
 
 HalfSize halfSizeOf(const Actor& actor) {
-    auto* image = dynamic_cast<const ImageActor*>(&actor);
+    const ImageActor* image = actor.asImageActor();
     if (!image || !image->image()) return {};
     return {image->image()->width() / 2, image->image()->height() / 2};
 }
