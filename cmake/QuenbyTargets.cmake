@@ -138,18 +138,20 @@ endfunction()
 
 # The options every module of the browser build is linked with: a factory
 # function instead of a global module, growing memory, and Asyncify, with
-# which a request or a question waits for the browser's promise. The game's
-# own code (the game, its engine and the drawing) reaches the page only
-# through calls that return at once, never a request or a question, so it is
-# left out of Asyncify's instrumentation (cmake/web_asyncify_remove.txt),
-# which would otherwise slow every tick by some tenth.
+# which a request or a question waits for the browser's promise.
 set(QUENBY_WEB_LINK_OPTIONS
   -sMODULARIZE=1 -sENVIRONMENT=web
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864
   -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536
-  "-sASYNCIFY_REMOVE=@${CMAKE_CURRENT_LIST_DIR}/web_asyncify_remove.txt"
   "-sEXPORTED_FUNCTIONS=_malloc,_free"
   -sFILESYSTEM=1 -sEXIT_RUNTIME=0)
+# The modules with the game in them (the page and its benchmark): the game's
+# own code (the game, its engine and the drawing) reaches the page only
+# through calls that return at once, never a request or a question, so it is
+# left out of Asyncify's instrumentation (web_asyncify_remove.txt), which
+# would otherwise slow every tick by some tenth.
+set(QUENBY_WEB_GAME_LINK_DEPENDS "${CMAKE_CURRENT_LIST_DIR}/web_asyncify_remove.txt")
+set(QUENBY_WEB_GAME_LINK_OPTIONS "-sASYNCIFY_REMOVE=@${QUENBY_WEB_GAME_LINK_DEPENDS}")
 # What the page and the checks reach of the runtime (ENV takes the page's
 # settings of the implementation under the environment variables' names; FS
 # takes the module's own bytes, which name its build in a score report).
