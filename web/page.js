@@ -7,7 +7,9 @@
 (() => {
   const audio = window.quenbyAudio;
   const canvas = document.getElementById("screen");
-  const context2d = canvas.getContext("2d", { alpha: false });
+  // A desynchronized canvas goes to the screen without the compositor's
+  // own copy of each changed frame.
+  const context2d = canvas.getContext("2d", { alpha: false, desynchronized: true });
   const picture = context2d.createImageData(420, 300);
   const menubar = document.getElementById("menubar");
   const buttonColumn = document.getElementById("buttons");
