@@ -11,7 +11,9 @@
 "use strict";
 
 window.quenbyAudio = (() => {
-  const context = new AudioContext();
+  // The desktop's device buffer, 1024 frames at 44.1 kHz: the same latency,
+  // and fewer than half the wake-ups of the browser's default.
+  const context = new AudioContext({ latencyHint: 1024 / 44100 });
   const master = context.createGain();
   const musicGain = context.createGain();
   const effectsGain = context.createGain();

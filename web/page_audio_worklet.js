@@ -6,8 +6,10 @@
 // comes back over some 50 ms.
 "use strict";
 
-const kBlockFrames = 1024;
-const kQueuedFrames = 4 * kBlockFrames;
+// Two blocks of 2048 frames wait at most: as long a wait as four of 1024,
+// with half the page's wake-ups to render them.
+const kBlockFrames = 2048;
+const kQueuedFrames = 2 * kBlockFrames;
 
 class MusicFeed extends AudioWorkletProcessor {
   constructor() {
