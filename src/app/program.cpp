@@ -148,6 +148,8 @@ void Program::takeGame(std::unique_ptr<Game> game) {
 
 void Program::close() {
     closeDialog();
+    // A game still waiting for its name goes into the table under the last.
+    finishNameEntry(NameEntry::Outcome::KeepPrevious, false);
     savePlayTime();
     if (game_ && gameScoreCounter == &game_->scoreCounter()) gameScoreCounter = nullptr;
     game_.reset();
@@ -305,6 +307,8 @@ void Program::setPaused(bool paused) {
     system_.sound.setPaused(paused);
     if (paused) drawPausedPicture();
     if (!paused) {
+        // Going on without an answer keeps the name used before.
+        finishNameEntry(NameEntry::Outcome::KeepPrevious, false);
         pauseMenu_.close();
         showingHighScores_ = false;
         keysPageOpen_ = false;
@@ -318,7 +322,9 @@ bool Program::duringGame() const {
 
 void Program::drawPausedPicture() {
     Translator& texts = system_.translator;
-    if (keysPageOpen_) {
+    if (nameEntry_.isOpen()) {
+        game_->drawPausedPicture(nameEntry_.lines(texts), NameEntry::kNameLine);
+    } else if (keysPageOpen_) {
         game_->drawPausedPicture(keysPageLines(), keysMarked_ + 2);
     } else if (pauseMenu_.isOpen()) {
         game_->drawPausedPicture(pauseMenu_.lines(texts), pauseMenu_.markedLine());
@@ -436,13 +442,62 @@ void Program::recordHighScore() {
     if (world != &game_->adWorld() || !game_->gameOver || highScoreRecorded_) return;
     highScoreRecorded_ = true;
     if (highScoreFile_.empty() || game_->score() <= 0) return;
-    HighScoreTable table = loadHighScores(highScoreFile_);
-    // The name the player gave last; the level counts from 1.
-    std::optional<std::string_view> name = settings_.readString("highScoreName");
-    HighScore entry{std::uint32_t(game_->score()), game_->level() + 1, todaysDate(),
-                    windows1252ToUtf8(name.value_or(""))};
-    if (table.insert(entry)) saveHighScores(highScoreFile_, table);
+    // The level counts from 1.
+    HighScore entry{std::uint32_t(game_->score()), game_->level() + 1, todaysDate(), ""};
+    if (!loadHighScores(highScoreFile_).qualifies(entry.score)) return;
+    unnamedScore_ = entry;
+    std::optional<std::string_view> name = settings_.readString(kHighScoreNameSetting);
+    openNameEntry(std::string(name.value_or("")));
+}
+
+void Program::openNameEntry(std::string previous) {
+    pauseMenu_.close();
+    showingHighScores_ = false;
+    keysPageOpen_ = false;
+    nameEntry_.open(std::move(previous));
+    // A key held or hammered since before the prompt never types into it.
+    freshPresses_.startGuarding();
+    frontEnd_.guardWindowKeys(true);
+    armNameCapture();
+    pausedByHand_ = true;
+    setPaused(true);
+    drawPausedPicture();
+}
+
+void Program::armNameCapture() {
+    keyMap_.setCapture([this](int rawKey) { typeName(rawKey); });
+}
+
+void Program::typeName(int rawKey) {
+    NameEntry::Outcome outcome = nameEntry_.press(rawKey);
+    // The key typed must not reach the game.
+    system_.keys.query(rawKey);
+    if (outcome != NameEntry::Outcome::None) {
+        finishNameEntry(outcome, true);
+        return;
+    }
+    armNameCapture();
+    drawPausedPicture();
+}
+
+void Program::finishNameEntry(NameEntry::Outcome outcome, bool showTable) {
+    if (!nameEntry_.isOpen()) return;
+    std::string name = nameEntry_.name(outcome);
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    nameEntry_.close();
+    keyMap_.setCapture(nullptr);
+    freshPresses_.stopGuarding();
+    frontEnd_.guardWindowKeys(false);
+    if (outcome == NameEntry::Outcome::Keep) settings_.writeString(kHighScoreNameSetting, name);
+    if (unnamedScore_) {
+        unnamedScore_->name = windows1252ToUtf8(name);
+        HighScoreTable table = loadHighScores(highScoreFile_);
+        if (table.insert(*unnamedScore_)) saveHighScores(highScoreFile_, table);
+        unnamedScore_.reset();
+    }
     titleTableLines_.reset();
+    showingHighScores_ = showTable;
+    if (showTable && game_->paused()) drawPausedPicture();
 }
 
 void Program::openKeysPage() {

@@ -10,7 +10,9 @@
 
 #include "app/dialog_models.h"
 #include "app/fresh_press_rule.h"
+#include "app/high_scores.h"
 #include "app/key_map.h"
+#include "app/name_entry.h"
 #include "app/pad_input.h"
 #include "app/pause_menu.h"
 #include "app/player_settings.h"
@@ -71,6 +73,10 @@ public:
     // button with the focus, else the default one); true when a dialog or
     // question took it.
     virtual bool answerDialog() { return false; }
+    // The picture takes typed keys (the name for the high-score table):
+    // while on, only the presses the fresh-press rule lets through reach
+    // the window.
+    virtual void guardWindowKeys(bool /*on*/) {}
 };
 
 // The online parts the program runs on: the network context, the score
@@ -155,6 +161,10 @@ public:
     bool keysPageOpen() const { return keysPageOpen_; }
     int keysPageMarked() const { return keysMarked_; }
     const std::string& keysPageMessage() const { return keysMessage_; }
+    // The prompt for the name of a game that got into the high-score table.
+    const NameEntry& nameEntry() const { return nameEntry_; }
+    // The setting of the name last typed there (Windows-1252).
+    static constexpr std::string_view kHighScoreNameSetting = "highScoreName";
     // Whether a game is being played (the road, not the title or the end).
     bool duringGame() const;
     // The player's choices as check marks and as the volumes.
@@ -200,8 +210,15 @@ private:
     void followWatching();
     // A mouse button went down in the picture since the last pass.
     bool clickedSinceLastPass();
-    // At the end of a game its score goes into the high-score table, once.
+    // At the end of a game that gets into the high-score table, once, the
+    // prompt asks for its name; the game goes into the table when it ends.
     void recordHighScore();
+    void openNameEntry(std::string previous);
+    void armNameCapture();
+    void typeName(int rawKey);
+    // The prompt ends with the name of the outcome: the game goes into the
+    // table under it, and the table shows when asked.
+    void finishNameEntry(NameEntry::Outcome outcome, bool showTable);
     void openKeysPage();
     void readKeysPageKeys();
     std::vector<std::string> keysPageLines() const;
@@ -234,6 +251,9 @@ private:
     // The high-score table shown while paused (from the Spel menu).
     bool showingHighScores_ = false;
     bool highScoreRecorded_ = false;
+    NameEntry nameEntry_;
+    // The game waiting for its name.
+    std::optional<HighScore> unnamedScore_;
     // The page of the player's keys in the picture: open, the marked line
     // (the actions, then the standard keys), what the last choice said.
     bool keysPageOpen_ = false;

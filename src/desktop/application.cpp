@@ -284,6 +284,18 @@ bool Application::ask(const Question& question) {
     return answer == QMessageBox::Yes || answer == QMessageBox::Ok;
 }
 
+void Application::guardWindowKeys(bool on) {
+    if (!on) {
+        windowKeysGuard_.reset();
+        // The releases of the keys held back did not reach the game.
+        program_.keyInput().releaseKeyboard();
+        return;
+    }
+    if (window_ && pressGuard_ && !windowKeysGuard_) {
+        windowKeysGuard_ = std::make_unique<FreshPressGuard::Scope>(*pressGuard_, *window_);
+    }
+}
+
 void Application::quit() {
     window_->requestQuit();
 }
@@ -306,6 +318,7 @@ void Application::shutdown() {
     padsInDialogs_.reset();
     gamepads_.reset();
     program_.close();
+    windowKeysGuard_.reset();
     if (runningApplication == this) runningApplication = nullptr;
     mainWindowCommands = nullptr;
     closeBox_.reset();

@@ -6,6 +6,7 @@
 #include "app/player_settings.h"
 #include "app/program.h"
 #include "app/program_info.h"
+#include "desktop/fresh_press_guard.h"
 #include "engine/game_loop.h"
 #include "platform/key_state.h"
 
@@ -15,7 +16,6 @@ class QTranslator;
 namespace quenby {
 
 class CloseBox;
-class FreshPressGuard;
 class Game;
 class Gamepads;
 class MainWindow;
@@ -90,6 +90,7 @@ private:
     static constexpr int kSettingsMenuIndex = 3;
     void showControlText(int controlId, const std::string& text) override;
     bool ask(const Question& question) override;
+    void guardWindowKeys(bool on) override;
     bool answerDialog() override;
 
     void refreshMenuChecks();
@@ -106,6 +107,8 @@ private:
     std::unique_ptr<QTranslator> toolkitTexts_;
     // Which keys the dialogs may take as the player's answer.
     std::unique_ptr<FreshPressGuard> pressGuard_;
+    // The window guarded as a dialog is, while the picture takes typed keys.
+    std::unique_ptr<FreshPressGuard::Scope> windowKeysGuard_;
     std::unique_ptr<MainWindow> window_;
     // The window manager's close goes to the program's quit question.
     std::unique_ptr<CloseBox> closeBox_;

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QMenu>
+#include <QProcess>
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -28,6 +29,16 @@
 
 namespace quenby::testing {
 namespace {
+
+// The pause's picture drawn anew over the same scene with these lines: the
+// one the window shows when its label is in that language.
+bool showsPauseLines(Game& game, const std::vector<std::string>& lines, int marked = -1) {
+    const ScreenSurface& picture = screen();
+    std::vector<std::uint32_t> shown(picture.pixels.data(),
+                                     picture.pixels.data() + picture.pixels.count());
+    game.drawPausedPicture(lines, marked);
+    return std::equal(shown.begin(), shown.end(), picture.pixels.data());
+}
 
 class ConveniencesTest : public DesktopFixture {
 protected:
@@ -194,24 +205,106 @@ TEST_F(ConveniencesTest, TheHighScoreTableOpensFromTheSpelMenuInBothLanguages) {
     std::filesystem::remove(file);
 }
 
-TEST_F(ConveniencesTest, AGameThatEndsGoesIntoTheHighScoreTable) {
-    std::filesystem::path file =
-        highScoreFile(settingsFiles(defaultRegistryRoot()).settings.parent_path());
-    std::filesystem::remove(file);
-    startDriving();
-    // Below the best score, so that no registration prompt asks.
-    bestScore.set(kCounterBias + 100000);
-    game().scoreCounter().set(kCounterBias + 777);
-    game().livesCounter().set(kCounterBias + 0);
-    ASSERT_TRUE(passUntil([&] { return game().currentWorld() == &game().adWorld(); }));
-    passFor(200);
-    bestScore.set(kCounterBias);
-    HighScoreTable stored = loadHighScores(file);
+// A game good enough for the table asks for its name in the picture,
+// prefilled with the name used last; real keys type it.
+class NameEntryTest : public ConveniencesTest {
+protected:
+    void SetUp() override {
+        ConveniencesTest::SetUp();
+        file_ = highScoreFile(settingsFiles(defaultRegistryRoot()).settings.parent_path());
+        std::filesystem::remove(file_);
+        ASSERT_TRUE(settings_.writeString("highScoreName", "tarvo"));
+    }
+    void TearDown() override {
+        bestScore.set(kCounterBias);
+        std::filesystem::remove(file_);
+        ConveniencesTest::TearDown();
+    }
+    // A game of 777 points ends; below the best score, so that no
+    // registration prompt asks.
+    void endAGame() {
+        startDriving();
+        bestScore.set(kCounterBias + 100000);
+        game().scoreCounter().set(kCounterBias + 777);
+        game().livesCounter().set(kCounterBias + 0);
+    }
+    bool typedIs(const std::string& name) {
+        return passUntil([&] { return program().nameEntry().typed() == name; });
+    }
+    std::filesystem::path file_;
+};
+
+TEST_F(NameEntryTest, ANameTypedWithRealKeysGoesIntoTheTableAndTheFile) {
+    endAGame();
+    ASSERT_TRUE(passUntil([&] { return program().nameEntry().isOpen(); }));
+    EXPECT_EQ(game().currentWorld(), &game().adWorld());
+    EXPECT_TRUE(game().paused());
+    EXPECT_EQ(program().nameEntry().typed(), "tarvo");
+    // Not in the file before it has its name.
+    EXPECT_EQ(loadHighScores(file_).entries().size(), 0u);
+    EXPECT_TRUE(showsPauseLines(game(),
+                                {"Ett nytt resultat bland de tio b\xE4sta!", "", "Skriv ditt namn:",
+                                 "tarvo_", "", "Retur sparar, Esc beh\xE5ller f\xF6rra namnet"},
+                                3));
+    shoot("conv-name-entry-sv");
+    for (const char* letter : {"BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace"}) {
+        key(letter);
+    }
+    ASSERT_TRUE(typedIs(""));
+    for (const char* letter : {"a", "n", "n", "a", "space", "l", "i", "n", "d"}) key(letter);
+    ASSERT_TRUE(typedIs("Anna Lind"));
+    shoot("conv-name-typed-sv");
+    key("Return");
+    ASSERT_TRUE(passUntil([&] { return !program().nameEntry().isOpen(); }));
+    HighScoreTable stored = loadHighScores(file_);
     ASSERT_EQ(stored.entries().size(), 1u);
-    EXPECT_EQ(stored.entries()[0].score, 777u);
-    EXPECT_EQ(stored.entries()[0].level, 1);
-    EXPECT_EQ(stored.entries()[0].date, todaysDate());
-    std::filesystem::remove(file);
+    EXPECT_EQ(stored.entries()[0], (HighScore{777, 1, todaysDate(), "Anna Lind"}));
+    EXPECT_EQ(std::string(settings_.readString("highScoreName").value_or("")), "Anna Lind");
+    // The table shows, with the new name on its line.
+    EXPECT_TRUE(game().paused());
+    std::vector<std::string> table = highScoreTableLines(stored, theSystem().translator);
+    ASSERT_EQ(table.size(), 4u);
+    EXPECT_EQ(table[3], " 1.      777     1 " + todaysDate() + " Anna Lind     ");
+    EXPECT_TRUE(showsPauseLines(game(), table));
+    shoot("conv-name-table-sv");
+    key("Escape");
+    ASSERT_TRUE(passUntil([&] { return !game().paused(); }));
+}
+
+TEST_F(NameEntryTest, EscapeKeepsTheNameUsedBefore) {
+    endAGame();
+    ASSERT_TRUE(passUntil([&] { return program().nameEntry().isOpen(); }));
+    key("x");
+    ASSERT_TRUE(typedIs("tarvox"));
+    key("Escape");
+    ASSERT_TRUE(passUntil([&] { return !program().nameEntry().isOpen(); }));
+    HighScoreTable stored = loadHighScores(file_);
+    ASSERT_EQ(stored.entries().size(), 1u);
+    EXPECT_EQ(stored.entries()[0].name, "tarvo");
+    EXPECT_EQ(std::string(settings_.readString("highScoreName").value_or("")), "tarvo");
+}
+
+// W (steering) hammered at 5 presses a second from before the last life
+// is lost until the prompt has been open two seconds never types; pressed
+// after half a second of rest it does.
+TEST_F(NameEntryTest, AKeyHammeredSinceBeforeThePromptNeverTypesIntoIt) {
+    endAGame();
+    tool({"xdotool", "windowfocus", "--sync", windowId()});
+    QProcess hammer;
+    hammer.start("xdotool",
+                 {"key", "--delay", "5", "--repeat", "100", "--repeat-delay", "195", "w"});
+    ASSERT_TRUE(passUntil([&] { return program().nameEntry().isOpen(); }));
+    passFor(2000);
+    hammer.kill();
+    hammer.waitForFinished();
+    QProcess::execute("xdotool", {"keyup", "w"});
+    EXPECT_EQ(program().nameEntry().typed(), "tarvo");
+    passFor(600);
+    key("w");
+    EXPECT_TRUE(typedIs("tarvow"));
+    key("Return");
+    ASSERT_TRUE(passUntil([&] { return !program().nameEntry().isOpen(); }));
+    EXPECT_EQ(loadHighScores(file_).entries().at(0).name, "tarvow");
 }
 
 TEST_F(ConveniencesTest, TheKeysPageSetsAKeyRemembersItAndRefusesOneThatIsTaken) {
@@ -306,16 +399,6 @@ TEST_F(ConveniencesTest, TheMenuAndThePauseHintNameThePauseAndMuteKeysChosen) {
     ASSERT_TRUE(passUntil(
         [&] { return window().menuAction(command::kPauseByHand)->text() == "Pause (P)"; }));
     EXPECT_EQ(window().menuAction(command::kMute)->text(), "Mute all sound (M)");
-}
-
-// The pause's picture drawn anew over the same scene with these lines: the
-// one the window shows when its label is in that language.
-bool showsPauseLines(Game& game, const std::vector<std::string>& lines) {
-    const ScreenSurface& picture = screen();
-    std::vector<std::uint32_t> shown(picture.pixels.data(),
-                                     picture.pixels.data() + picture.pixels.count());
-    game.drawPausedPicture(lines);
-    return std::equal(shown.begin(), shown.end(), picture.pixels.data());
 }
 
 TEST_F(ConveniencesTest, ThePauseLabelFollowsALanguageChosenWhilePaused) {
