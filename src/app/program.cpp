@@ -286,7 +286,8 @@ void Program::closeDialog() {
     if (!dialog_) return;
     frontEnd_.closeDialog();
     dialog_.reset();
-    freshPresses_.stopGuarding();
+    // The name prompt under a dialog stays guarded.
+    if (!nameEntry_.isOpen()) freshPresses_.stopGuarding();
     if (game_) game_->resyncClock();
     // A dialog of the pass's command closes inside it: the pass goes on
     // after the command.
@@ -440,6 +441,9 @@ void Program::recordHighScore() {
     World* world = game_->currentWorld();
     if (world == &game_->playWorld() && !game_->gameOver) highScoreRecorded_ = false;
     if (world != &game_->adWorld() || !game_->gameOver || highScoreRecorded_) return;
+    // The best score's prompt and registration come first: the end's world
+    // must have run (a new world is frozen at first) and asked for none.
+    if (world->frozen() || dialog_ || scorePromptRequested || registerRequested) return;
     highScoreRecorded_ = true;
     if (highScoreFile_.empty() || game_->score() <= 0) return;
     // The level counts from 1.

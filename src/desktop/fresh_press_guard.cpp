@@ -17,12 +17,13 @@ FreshPressGuard::~FreshPressGuard() {
     QCoreApplication::instance()->removeEventFilter(this);
 }
 
-FreshPressGuard::Scope::Scope(FreshPressGuard& guard, QWidget& dialog) : guard_(guard) {
+FreshPressGuard::Scope::Scope(FreshPressGuard& guard, QWidget& dialog)
+    : guard_(guard), previous_(guard.dialog_) {
     guard_.dialog_ = &dialog;
 }
 
 FreshPressGuard::Scope::~Scope() {
-    guard_.dialog_ = nullptr;
+    guard_.dialog_ = previous_;
 }
 
 bool FreshPressGuard::inDialog(QObject* watched) const {

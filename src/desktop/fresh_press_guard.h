@@ -34,6 +34,8 @@ public:
 
     private:
         FreshPressGuard& guard_;
+        // The one guarded before (the window under a dialog), again after.
+        QWidget* previous_;
     };
 
 protected:
