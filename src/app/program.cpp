@@ -441,6 +441,8 @@ void Program::recordHighScore() {
     World* world = game_->currentWorld();
     if (world == &game_->playWorld() && !game_->gameOver) highScoreRecorded_ = false;
     if (world != &game_->adWorld() || !game_->gameOver || highScoreRecorded_) return;
+    // A watched game (a replay, the demonstration) is not the player's.
+    if (game_->watching()) return;
     // The best score's prompt and registration come first: the end's world
     // must have run (a new world is frozen at first) and asked for none.
     if (world->frozen() || dialog_ || scorePromptRequested || registerRequested) return;

@@ -321,5 +321,43 @@ TEST_F(ProgramTest, TheTitlesHighScoreTableIsReadOnceAndDrawnAgainOnlyWhereTheTi
     EXPECT_LT(textLeft, text / 10);
 }
 
+// The end of a game good enough for the table asks for its name; a program
+// that ends with the prompt still open keeps the game, under the name used
+// before.
+TEST_F(ProgramTest, AProgramEndingWithTheNamePromptOpenKeepsTheGame) {
+    test::TempFolder folder;
+    std::filesystem::path file = folder.path() / "scores.txt";
+    doubles.screen.resize(420, 300);
+    Program& running = start();
+    ASSERT_TRUE(doubles.settings.writeString("highScoreName", "bert"));
+    running.setHighScoreFile(file);
+    Game& game = *running.game();
+    auto passUntil = [&](World* world) {
+        for (int pass = 0; pass < 3000 && game.currentWorld() != world; ++pass) {
+            doubles.clock.advance(40);
+            running.runPass();
+        }
+        return game.currentWorld() == world;
+    };
+    // The title takes Space once it has been shown.
+    for (int pass = 0; pass < 25; ++pass, doubles.clock.advance(40)) running.runPass();
+    doubles.keys.tap(vk::kSpace);
+    ASSERT_TRUE(passUntil(&game.playWorld()));
+    // Not a best score, so no prompt of the competition comes first.
+    bestScore.set(kCounterBias + 100000);
+    game.scoreCounter().set(kCounterBias + 640);
+    game.livesCounter().set(kCounterBias + 0);
+    ASSERT_TRUE(passUntil(&game.adWorld()));
+    for (int pass = 0; pass < 5; ++pass, doubles.clock.advance(40)) running.runPass();
+    ASSERT_TRUE(running.nameEntry().isOpen());
+    EXPECT_EQ(running.nameEntry().typed(), "bert");
+    EXPECT_EQ(loadHighScores(file).entries().size(), 0u);
+    running.close();
+    HighScoreTable kept = loadHighScores(file);
+    ASSERT_EQ(kept.entries().size(), 1u);
+    EXPECT_EQ(kept.entries()[0].score, 640u);
+    EXPECT_EQ(kept.entries()[0].name, "bert");
+}
+
 }  // namespace
 }  // namespace quenby
