@@ -29,8 +29,8 @@ private:
 };
 
 // The top lines of the boards and their rank tables as read a moment ago,
-// kept per process: safe to lose, and at most maxAge behind what any process
-// stored.
+// kept per process: safe to lose, and at most maxAge (and the time of one
+// read) behind what any process stored.
 class BoardCache {
 public:
     using Lines = std::vector<BoardLine>;
@@ -47,21 +47,20 @@ public:
                                            std::chrono::milliseconds maxAge,
                                            const CountsFill& fill);
 
+    // A value as read at readAt; making while a caller reads it again.
+    template <typename T>
+    struct Kept {
+        std::chrono::steady_clock::time_point readAt;
+        std::shared_ptr<const T> value;
+        bool making = false;
+    };
+
 private:
     using Key = std::tuple<std::int64_t, std::int64_t, std::int64_t>;
-    struct Entry {
-        std::chrono::steady_clock::time_point readAt;
-        std::shared_ptr<const Lines> lines;
-    };
-
-    struct Ranks {
-        std::chrono::steady_clock::time_point readAt;
-        std::shared_ptr<const RankTable> table;
-    };
 
     std::mutex mutex_;
-    std::map<Key, Entry> entries_;
-    std::map<std::pair<std::int64_t, std::int64_t>, Ranks> ranks_;
+    std::map<Key, Kept<Lines>> lines_;
+    std::map<std::pair<std::int64_t, std::int64_t>, Kept<RankTable>> ranks_;
 };
 
 }  // namespace quenby::portal

@@ -32,6 +32,16 @@ bool bind(sqlite3_stmt* statement, int index, const SqlValue& value) {
     return sqlite3_bind_null(statement, index) == SQLITE_OK;
 }
 
+// The process's lock of a file's write transactions.
+std::mutex& writerOf(const std::string& path) {
+    static std::mutex guard;
+    static std::map<std::string, std::unique_ptr<std::mutex>> writers;
+    std::lock_guard lock(guard);
+    auto& writer = writers[path];
+    if (!writer) writer = std::make_unique<std::mutex>();
+    return *writer;
+}
+
 }  // namespace
 
 std::unique_ptr<Database> SqliteDatabase::open(const std::string& path, std::string& error) {
@@ -43,7 +53,7 @@ std::unique_ptr<Database> SqliteDatabase::open(const std::string& path, std::str
         return nullptr;
     }
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
-    auto database = std::make_unique<SqliteDatabase>(db);
+    auto database = std::make_unique<SqliteDatabase>(db, writerOf(path));
     for (std::string_view setting :
          {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA foreign_keys=ON"}) {
         // Switching a new file to WAL while another process does the same
@@ -131,15 +141,22 @@ SqlResult SqliteDatabase::execute(std::string_view sql) {
 }
 
 bool SqliteDatabase::begin() {
-    return execute("BEGIN IMMEDIATE").ok;
+    writing_ = std::unique_lock(writer_);
+    if (execute("BEGIN IMMEDIATE").ok) return true;
+    writing_ = {};
+    return false;
 }
 
 bool SqliteDatabase::commit() {
-    return execute("COMMIT").ok;
+    bool done = execute("COMMIT").ok;
+    // A failed commit leaves the transaction open for the rollback.
+    if (done) writing_ = {};
+    return done;
 }
 
 void SqliteDatabase::rollback() {
     execute("ROLLBACK");
+    writing_ = {};
 }
 
 }  // namespace quenby::portal

@@ -2,6 +2,7 @@
 // bounded age, the lines around a player read from the database.
 #include <gtest/gtest.h>
 
+#include <future>
 #include <thread>
 
 #include "backend_fixture.h"
@@ -101,6 +102,35 @@ TEST_P(BoardReadsTest, RanksAroundAPlayerCountTiesToTheEarlierAndLagAtMostTheirA
     config.rankCacheAge = 0ms;
     EXPECT_EQ((*entriesAround(services, all, cleo, 0))[0].rank, 4);
     EXPECT_EQ(ranks(entriesAround(services, all, anna, 1)), (std::vector<int>{1, 2, 3}));
+}
+
+TEST(BoardCache, WhileOneReadsAnExpiredTopAgainTheOthersGetTheOneKept) {
+    BoardCache cache;
+    auto lines = [](std::int64_t score) {
+        return std::optional<BoardCache::Lines>(BoardCache::Lines{{1, 7, "a", false, score, 0}});
+    };
+    ASSERT_EQ(cache.top(0, 10, 10, 10ms, [&] { return lines(100); })->front().score, 100);
+    std::this_thread::sleep_for(30ms);
+    std::promise<void> reading, release;
+    std::thread slow([&] {
+        cache.top(0, 10, 10, 10ms, [&] {
+            reading.set_value();
+            release.get_future().wait();
+            return lines(200);
+        });
+    });
+    reading.get_future().wait();
+    int reads = 0;
+    auto meanwhile = cache.top(0, 10, 10, 10ms, [&] {
+        ++reads;
+        return lines(300);
+    });
+    release.set_value();
+    slow.join();
+    ASSERT_TRUE(meanwhile);
+    EXPECT_EQ(meanwhile->front().score, 100);
+    EXPECT_EQ(reads, 0);
+    EXPECT_EQ(cache.top(0, 10, 10, 1h, [&] { return lines(400); })->front().score, 200);
 }
 
 TEST(RankTable, CountsThePlayersAboveAnyScore) {
