@@ -55,6 +55,12 @@ Game::Game(GameHost& host, LoopDevices devices)
 }
 
 Game::~Game() {
+    // The keyboard controller outlives the game: it keeps no tap of the
+    // game's (the recorder, a replay, the keys held after one).
+    InputTap* tap = devices.keyboard.tap();
+    if (tap && (tap == &recorder_ || tap == playback_.get() || tap == heldKeys_.get())) {
+        devices.keyboard.setTap(nullptr);
+    }
     for (MusicPlayer& tune : tunes_) tune.stop();
     victoryTune_.stop();
 }

@@ -100,6 +100,27 @@ TEST_F(ProgramTest, F1FromTheGivenKeysStartsANewGameAtTheEndOfAPass) {
     EXPECT_EQ(frontEnd.presents, 2);
 }
 
+// The game records from its start through a tap on the keyboard
+// controller, which lives on after the game: a program made after it polls
+// the same controller.
+TEST_F(ProgramTest, AGameGoneLeavesNoTapOnTheKeyboardThatOutlivesIt) {
+    Program& running = start();
+    for (int i = 0; i < 200 && running.game()->currentWorld() != &running.game()->playWorld();
+         ++i) {
+        if (i % 10 == 0) doubles.keys.tap(vk::kSpace);
+        doubles.clock.advance(40);
+        running.runPass();
+    }
+    ASSERT_EQ(running.game()->currentWorld(), &running.game()->playWorld());
+    ASSERT_NE(doubles.keyboard.tap(), nullptr);
+    program.reset();
+    EXPECT_EQ(doubles.keyboard.tap(), nullptr);
+    Program& again = start();
+    doubles.clock.advance(40);
+    again.runPass();
+    EXPECT_EQ(again.game()->currentWorld(), &again.game()->introWorld());
+}
+
 // Return held down until the clock reaches a moment.
 class ReturnHeldUntil : public KeyState {
 public:

@@ -6,12 +6,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMenuBar>
 #include <QPixmap>
 #include <QRegion>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <cstdint>
@@ -46,6 +48,34 @@ bool has(const std::string& text, const std::string& part) {
 
 class WindowManagerTest : public DesktopFixture {
 protected:
+    // The pixels of the picture on screen, outside the open menus and
+    // dialogs (with their frames), that are not the screen surface's.
+    int shownDifferent() {
+        const ScreenSurface& frame = theSystem().loop.screen;
+        QPoint origin = window().clientArea()->mapToGlobal(QPoint(0, 0));
+        QImage shown = QGuiApplication::primaryScreen()
+                           ->grabWindow(0, origin.x(), origin.y(), frame.width(), frame.height())
+                           .toImage()
+                           .convertToFormat(QImage::Format_RGB32);
+        QRegion covered;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (!top->isVisible()) continue;
+            if (top->inherits("QMenu")) {
+                covered += QRect(top->mapToGlobal(QPoint(0, 0)) - origin, top->size());
+            } else if (top->inherits("QDialog")) {
+                covered += top->frameGeometry().translated(-origin).adjusted(-2, -2, 2, 2);
+            }
+        }
+        int different = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(shown.constScanLine(y));
+            for (int x = 0; x < shown.width(); ++x) {
+                if (covered.contains(QPoint(x, y))) continue;
+                different += (row[x] & 0xFFFFFFu) != (frame.pixel(x, y) & 0xFFFFFFu);
+            }
+        }
+        return different;
+    }
     // The manager shows it and the window knows it (the manager's news
     // reaches the window a moment after it reaches xprop).
     bool fullScreenShown() {
@@ -442,31 +472,6 @@ protected:
             passFor(300);
         }
     }
-    // The pixels of the picture on screen, outside the open menus, that are
-    // not the screen surface's.
-    int shownDifferent() {
-        const ScreenSurface& frame = theSystem().loop.screen;
-        QPoint origin = window().clientArea()->mapToGlobal(QPoint(0, 0));
-        QImage shown = QGuiApplication::primaryScreen()
-                           ->grabWindow(0, origin.x(), origin.y(), frame.width(), frame.height())
-                           .toImage()
-                           .convertToFormat(QImage::Format_RGB32);
-        QRegion menus;
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (top->isVisible() && top->inherits("QMenu")) {
-                menus += QRect(top->mapToGlobal(QPoint(0, 0)) - origin, top->size());
-            }
-        }
-        int different = 0;
-        for (int y = 0; y < shown.height(); ++y) {
-            const auto* row = reinterpret_cast<const std::uint32_t*>(shown.constScanLine(y));
-            for (int x = 0; x < shown.width(); ++x) {
-                if (menus.contains(QPoint(x, y))) continue;
-                different += (row[x] & 0xFFFFFFu) != (frame.pixel(x, y) & 0xFFFFFFu);
-            }
-        }
-        return different;
-    }
 };
 
 TEST_P(OpenMenuPictureTest, ThePictureOnScreenIsNeverMoreThanOnePassOld) {
@@ -518,6 +523,74 @@ const OpenMenu kOpenMenus[] = {
 INSTANTIATE_TEST_SUITE_P(Menus, OpenMenuPictureTest, ::testing::ValuesIn(kOpenMenus),
                          [](const ::testing::TestParamInfo<OpenMenu>& info) {
                              return std::string(info.param.name);
+                         });
+
+// A modal dialog freezes the game: no pass runs while it is open, and the
+// picture around it on screen is the last pass's, whole, also after the
+// dialog moved across it; with the automatic pause it is the dimmed one.
+class OpenDialogPictureTest : public WindowManagerTest,
+                              public ::testing::WithParamInterface<bool> {};
+
+TEST_P(OpenDialogPictureTest, ThePictureAroundItIsTheLastPassesAndStaysWholeWhenItMoves) {
+    const bool autoPause = GetParam();
+    clickMenuItem(kSettingsMenu, command::kZoom1x);
+    ASSERT_TRUE(windowedShown(kWindowAtOne));
+    if (!autoPause) clickMenuItem(kSettingsMenu, command::kAutoPause);
+    ASSERT_EQ(application_->playerSettings().autoPause(), autoPause);
+    key("space");
+    ASSERT_TRUE(passUntil([&] { return game().currentWorld() == &game().playWorld(); }));
+    passFor(400);
+    ASSERT_FALSE(game().paused());
+    // Samples taken while the dialog runs its own loop, then it is moved
+    // over the picture and sampled again, then closed.
+    std::vector<int> different;
+    std::vector<std::uint32_t> ticksSeen;
+    int moved = 0;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        different.push_back(shownDifferent());
+        ticksSeen.push_back(game().tickCount());
+        if (different.size() == 6) {
+            QPoint at = window().clientArea()->mapToGlobal(QPoint(0, 0));
+            dialog->move(at + QPoint(10 + 60 * moved, 20));
+            ++moved;
+        }
+        if (different.size() == 12 && moved == 1) {
+            dialog->move(window().clientArea()->mapToGlobal(QPoint(200, 120)));
+            ++moved;
+        }
+        if (different.size() == 18) dialog->reject();
+    });
+    sampler.start(120);
+    application_->executeCommand(command::kGameRules);
+    ASSERT_TRUE(passUntil([&] { return different.size() >= 18; }));
+    sampler.stop();
+    for (std::size_t i = 0; i < different.size(); ++i) {
+        EXPECT_EQ(different[i], 0) << "sample " << i;
+        EXPECT_EQ(ticksSeen[i], ticksSeen.front()) << "sample " << i;
+    }
+    EXPECT_EQ(moved, 2);
+    if (autoPause) {
+        // The dimmed picture: nothing in it brighter than half.
+        const ScreenSurface& frame = theSystem().loop.screen;
+        int brightest = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 100; ++x)
+                brightest = std::max(brightest, int(frame.pixel(x, y) >> 16 & 0xFF));
+        EXPECT_LE(brightest, 0x7F);
+    }
+    // Closed, the game goes on.
+    passFor(400);
+    EXPECT_FALSE(game().paused());
+    EXPECT_GT(game().tickCount(), ticksSeen.back());
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, OpenDialogPictureTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "WithTheAutomaticPause"
+                                                           : "WithoutTheAutomaticPause");
                          });
 
 }  // namespace
