@@ -78,7 +78,7 @@ struct FakeClockProgram {
     FakeClockProgram() {
         application.start();
         // No score prompt may stop a pass: every score stays below the best.
-        bestScore.set(kCounterBias + 10000000);
+        application.program().state().bestScore.set(kCounterBias + 10000000);
         application.window()->activateWindow();
         for (int i = 0; i < 20; ++i) application.runPass();
     }
@@ -243,7 +243,7 @@ void measureInputLatency(int samples) {
                system.sound, system.translator, system.keys, system.keyInput, system.isForeground},
         settings);
     application.start();
-    bestScore.set(kCounterBias + 10000000);
+    application.program().state().bestScore.set(kCounterBias + 10000000);
     MainWindow* window = application.window();
     window->activateWindow();
     // The first key event makes the toolkit's default keyboard device; that

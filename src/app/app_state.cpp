@@ -8,29 +8,15 @@
 
 namespace quenby {
 
-bool musicEnabled = true;
-bool soundEffectsEnabled = true;
-bool infoBoxRequested = false;
-const std::string* infoHead = nullptr;
-const std::string* infoBody = nullptr;
-bool scorePromptRequested = false;
-bool registerRequested = false;
-GuardedCounter bestScore;
-bool bestScoreTamperFlag = false;
-std::uint32_t bestScorePlayTime = 0;
-std::uint32_t storedPlayTime = 0;
-CommandTarget* mainWindowCommands = nullptr;
-GuardedCounter* gameScoreCounter = nullptr;
-
-bool raiseBestScore(const GameLoop& game) {
-    if (!game.gameOver || !gameScoreCounter) return false;
+bool raiseBestScore(ProgramState& state, const GameLoop& game) {
+    if (!game.gameOver || !state.gameScoreCounter) return false;
     World* world = game.currentWorld();
     if (world && world->frozen()) return false;
-    if (gameScoreCounter->value() <= bestScore.value()) return false;
-    bestScore.set(gameScoreCounter->get());
-    bestScoreTamperFlag = tamperFlag;
-    bestScorePlayTime = playTimeThisGame;
-    scorePromptRequested = true;
+    if (state.gameScoreCounter->value() <= state.bestScore.value()) return false;
+    state.bestScore.set(state.gameScoreCounter->get());
+    state.bestScoreTamperFlag = tamperFlag;
+    state.bestScorePlayTime = playTimeThisGame;
+    state.scorePromptRequested = true;
     return true;
 }
 
@@ -40,16 +26,17 @@ void requestGameStart(GameLoop& game) {
     game.startRequested = true;
 }
 
-RegistrationInput registrationInput(std::string_view userName, std::string_view password) {
+RegistrationInput registrationInput(const ProgramState& state, std::string_view userName,
+                                    std::string_view password) {
     RegistrationInput input;
     input.userName = userName;
     input.password = password;
     // Reading the best score runs its consistency check, so it comes before
     // the tamper flag is taken.
-    input.bestScorePoints = bestScore.value();
-    input.bestScorePlayTime = bestScorePlayTime;
-    input.totalPlayTime = playTimeTotal + storedPlayTime;
-    input.bestScoreTamperFlag = bestScoreTamperFlag;
+    input.bestScorePoints = state.bestScore.value();
+    input.bestScorePlayTime = state.bestScorePlayTime;
+    input.totalPlayTime = playTimeTotal + state.storedPlayTime;
+    input.bestScoreTamperFlag = state.bestScoreTamperFlag;
     input.tamperFlag = tamperFlag;
     return input;
 }

@@ -11,38 +11,37 @@
 
 namespace quenby {
 
-class CommandTarget;
 class GameLoop;
 class Settings;
 struct NetContext;
 struct ScoreReport;
 
-// The program-wide values of the main loop; main thread only.
-extern bool musicEnabled;
-extern bool soundEffectsEnabled;
-extern bool infoBoxRequested;
-// Title and body of the information box; the box clears both.
-extern const std::string* infoHead;
-extern const std::string* infoBody;
-extern bool scorePromptRequested;
-extern bool registerRequested;
-// The best score of this run, and what was true when it was raised.
-extern GuardedCounter bestScore;
-extern bool bestScoreTamperFlag;
-extern std::uint32_t bestScorePlayTime;
-// Play time of earlier runs (the setting "time").
-extern std::uint32_t storedPlayTime;
-// The main window, for the game flow's commands; null while there is none.
-extern CommandTarget* mainWindowCommands;
-// The game's score counter, read by the score check; null until the game
-// sets it.
-extern GuardedCounter* gameScoreCounter;
+// The values of the main loop that the pass, the dialogs and the score
+// registration share, owned by the program (Program::state()); main
+// thread only.
+struct ProgramState {
+    bool infoBoxRequested = false;
+    // Title and body of the information box; the box clears both.
+    const std::string* infoHead = nullptr;
+    const std::string* infoBody = nullptr;
+    bool scorePromptRequested = false;
+    bool registerRequested = false;
+    // The best score of this run, and what was true when it was raised.
+    GuardedCounter bestScore;
+    bool bestScoreTamperFlag = false;
+    std::uint32_t bestScorePlayTime = 0;
+    // Play time of earlier runs (the setting "time").
+    std::uint32_t storedPlayTime = 0;
+    // The game's score counter, read by the score check; null while there
+    // is no game.
+    GuardedCounter* gameScoreCounter = nullptr;
+};
 
 // The score check of the main loop: after a game over, once the play world
 // is no longer frozen, a current score above the best score becomes the
 // best score (with the tamper flag and the play time of that moment) and
 // the score prompt is asked for. True when it was raised.
-bool raiseBestScore(const GameLoop& game);
+bool raiseBestScore(ProgramState& state, const GameLoop& game);
 
 // Start-up: the machine identity, a cleared score record that holds the
 // best score's two stored copies, and the last login as its user name.
@@ -55,7 +54,8 @@ void requestGameStart(GameLoop& game);
 
 // The registration's view of this run when OK is pressed, with the user
 // name and password the player gave.
-RegistrationInput registrationInput(std::string_view userName, std::string_view password);
+RegistrationInput registrationInput(const ProgramState& state, std::string_view userName,
+                                    std::string_view password);
 
 // The information box's title and body of an information command.
 struct InfoTexts {

@@ -69,21 +69,23 @@ DialogModel::Press DialogModel::press(int controlId, DialogView& view) {
     return result;
 }
 
-InfoBoxModel::InfoBoxModel(const Translator& translator)
-    : DialogModel(kResourceId, infoHead ? *infoHead : std::string(), kOkId, kOkId) {
+InfoBoxModel::InfoBoxModel(const Translator& translator, ProgramState& state)
+    : DialogModel(kResourceId, state.infoHead ? *state.infoHead : std::string(), kOkId, kOkId),
+      state_(state) {
     addText(kOkId, translator.translate("[ok]"));
-    if (infoBody) addText(kTextId, *infoBody);
+    if (state.infoBody) addText(kTextId, *state.infoBody);
 }
 
 DialogModel::Press InfoBoxModel::pressed(int controlId) {
     if (controlId != kOkId) return Press::Stays;
-    infoHead = nullptr;
-    infoBody = nullptr;
+    state_.infoHead = nullptr;
+    state_.infoBody = nullptr;
     return Press::Closes;
 }
 
-ScorePromptModel::ScorePromptModel(const Translator& translator)
-    : DialogModel(kResourceId, translator.translate("[regquery_head]"), kYesId, kNoId) {
+ScorePromptModel::ScorePromptModel(const Translator& translator, ProgramState& state)
+    : DialogModel(kResourceId, translator.translate("[regquery_head]"), kYesId, kNoId),
+      state_(state) {
     addText(kYesId, translator.translate("[yes]"));
     addText(kNoId, translator.translate("[no]"));
     addText(kTextId, translator.translate("[regquery_body]"));
@@ -91,17 +93,20 @@ ScorePromptModel::ScorePromptModel(const Translator& translator)
 }
 
 DialogModel::Press ScorePromptModel::pressed(int controlId) {
-    if (controlId == kYesId) registerRequested = true;
+    if (controlId == kYesId) state_.registerRequested = true;
     return controlId == kYesId || controlId == kNoId ? Press::Closes : Press::Stays;
 }
 
-RegistrationModel::RegistrationModel(const Translator& translator, ScoreReport& report,
-                                     NetContext& net, WebLinks& links, Settings& settings)
+RegistrationModel::RegistrationModel(const Translator& translator, ProgramState& state,
+                                     ScoreReport& report, NetContext& net, WebLinks& links,
+                                     Settings& settings)
     : DialogModel(kResourceId,
-                  translator.translate("[reg_head_begin]") + std::to_string(bestScore.value()) +
+                  translator.translate("[reg_head_begin]") +
+                      std::to_string(state.bestScore.value()) +
                       translator.translate("[reg_head_end]"),
                   kOkId, kCancelId),
       translator_(translator),
+      state_(state),
       settings_(settings),
       registration_(report, net, links, *this) {
     addText(kBodyId, translator.translate("[reg_body]"));
@@ -127,7 +132,7 @@ DialogModel::Press RegistrationModel::pressed(int controlId) {
             // The field keeps the password for a retry; the record's copy
             // is wiped by the registration once it is sent.
             SubmitOutcome outcome =
-                registration_.submit(registrationInput(field(kUserId), field(kPasswordId)));
+                registration_.submit(registrationInput(state_, field(kUserId), field(kPasswordId)));
             return outcome == SubmitOutcome::Closes ? Press::Closes : Press::Stays;
         }
         case kCancelId:
@@ -148,8 +153,8 @@ void RegistrationModel::setOkCaption(OkCaption caption) {
 }
 
 void RegistrationModel::resetScores() {
-    if (gameScoreCounter) gameScoreCounter->set(kCounterBias);
-    bestScore.set(kCounterBias);
+    if (state_.gameScoreCounter) state_.gameScoreCounter->set(kCounterBias);
+    state_.bestScore.set(kCounterBias);
 }
 
 bool RegistrationModel::confirmAccepted() {

@@ -12,6 +12,7 @@
 namespace quenby {
 
 class Settings;
+struct ProgramState;
 class Translator;
 struct NetContext;
 
@@ -115,10 +116,13 @@ public:
     static constexpr int kTextId = 1007;
     static constexpr int kOkId = 1;
 
-    explicit InfoBoxModel(const Translator& translator);
+    // The program's infoHead as the title, its infoBody as the text.
+    InfoBoxModel(const Translator& translator, ProgramState& state);
 
 private:
     Press pressed(int controlId) override;
+
+    ProgramState& state_;
 };
 
 // Dialog 135: asks whether to register the score just made; yes asks for
@@ -130,10 +134,12 @@ public:
     static constexpr int kNoId = 7;
     static constexpr int kTextId = 1009;
 
-    explicit ScorePromptModel(const Translator& translator);
+    ScorePromptModel(const Translator& translator, ProgramState& state);
 
 private:
     Press pressed(int controlId) override;
+
+    ProgramState& state_;
 };
 
 // Dialog 131: registers the best score under the player's portal login.
@@ -154,8 +160,8 @@ public:
     static constexpr int kCancelId = 2;
     static constexpr int kNewUserId = 1002;
 
-    RegistrationModel(const Translator& translator, ScoreReport& report, NetContext& net,
-                      WebLinks& links, Settings& settings);
+    RegistrationModel(const Translator& translator, ProgramState& state, ScoreReport& report,
+                      NetContext& net, WebLinks& links, Settings& settings);
 
 private:
     Press pressed(int controlId) override;
@@ -165,6 +171,7 @@ private:
     void storeLastLogin(std::string_view userName) override;
 
     const Translator& translator_;
+    ProgramState& state_;
     Settings& settings_;
     ScoreRegistration registration_;
 };

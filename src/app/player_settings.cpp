@@ -141,8 +141,6 @@ std::optional<PlayerCommand> applyPlayerCommand(PlayerSettings& player, int comm
     int value = chosen->value;
     if (value < 0) value = player.value(chosen->choice) ? 0 : 1;
     player.set(chosen->choice, value);
-    if (chosen->choice == Choice::MusicOn) musicEnabled = value == 1;
-    if (chosen->choice == Choice::EffectsOn) soundEffectsEnabled = value == 1;
     return PlayerCommand{chosen->choice == Choice::Language};
 }
 
@@ -151,9 +149,6 @@ std::vector<std::pair<int, bool>> playerMenuChecks(const PlayerSettings& player)
     for (const ChoiceSpec& spec : kPlayerChoices) {
         if (spec.choice == Choice::Zoom) continue;
         int value = player.value(spec.choice);
-        // The sound switches show what plays now.
-        if (spec.choice == Choice::MusicOn) value = musicEnabled ? 1 : 0;
-        if (spec.choice == Choice::EffectsOn) value = soundEffectsEnabled ? 1 : 0;
         switch (spec.type) {
             case ChoiceType::OnOff:
             case ChoiceType::Language: {

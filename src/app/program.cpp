@@ -33,20 +33,21 @@ namespace {
 class ProgramGameHost : public GameHost {
 public:
     ProgramGameHost(FrontEnd& frontEnd, Translator& translator, Settings& settings, WebLinks& links,
-                    std::unique_ptr<ReplayShelf>& replays)
+                    std::unique_ptr<ReplayShelf>& replays, const PlayerSettings& player)
         : frontEnd_(frontEnd),
           translator_(translator),
           settings_(settings),
           links_(links),
-          replays_(replays) {}
+          replays_(replays),
+          player_(player) {}
 
     void postCommand(int commandId) override { frontEnd_.postCommand(commandId); }
     std::string translate(std::string_view key) override { return translator_.translate(key); }
     bool bonusShown() override { return settings_.readInt("bonus") == 1; }
     void setBonusShown() override { settings_.writeInt("bonus", 1); }
     void openBonusPage() override { links_.openRedirectPage(RedirectButton::Bonus); }
-    bool musicEnabled() override { return quenby::musicEnabled; }
-    bool soundEffectsEnabled() override { return quenby::soundEffectsEnabled; }
+    bool musicEnabled() override { return player_.musicOn(); }
+    bool soundEffectsEnabled() override { return player_.effectsOn(); }
     // The game is kept as the last (and maybe the best).
     void gameRecorded(const Replay& replay) override { keepReplay(*replays_, replay); }
 
@@ -56,6 +57,7 @@ private:
     Settings& settings_;
     WebLinks& links_;
     std::unique_ptr<ReplayShelf>& replays_;
+    const PlayerSettings& player_;
 };
 
 // How long the writes kept at the end may wait for another process's turn
@@ -88,27 +90,19 @@ Program::Program(const System& system, Settings& settings, OnlineParts online, F
       pads_(system.keyInput),
       replays_(std::make_unique<FileReplayShelf>(replayFolder())),
       host_(std::make_unique<ProgramGameHost>(frontEnd, system.translator, settings, online.links,
-                                              replays_)) {
+                                              replays_, player_)) {
     pads_.onStartMoved([this](bool down) { padStartMoved(down); });
 }
 
 Program::~Program() {
-    if (game_ && gameScoreCounter == &game_->scoreCounter()) gameScoreCounter = nullptr;
+    state_.gameScoreCounter = nullptr;
 }
 
 void Program::open(std::string_view settingsKeyPath) {
-    infoBoxRequested = false;
-    scorePromptRequested = false;
-    registerRequested = false;
-    infoHead = nullptr;
-    infoBody = nullptr;
-
     settings_.open(settingsKeyPath);
     player_.load();
     keyMap_.applyChoices(player_.keys());
     if (auto chosen = languageFromEnvironment()) player_.setLanguage(*chosen);
-    musicEnabled = player_.musicOn();
-    soundEffectsEnabled = player_.effectsOn();
 
     // An Enter press that launched the program must not reach the game. The
     // key state only learns of keys from the front end's events, so before
@@ -120,15 +114,13 @@ void Program::open(std::string_view settingsKeyPath) {
     for (const std::string& problem : online_.net.settings.problems) {
         std::fprintf(stderr, "quenby: %s\n", problem.c_str());
     }
-    prepareScoreRecord(online_.net, online_.report, settings_, bestScore);
-    bestScore.set(kCounterBias);
-    bestScoreTamperFlag = false;
-    bestScorePlayTime = 0;
-    storedPlayTime = settings_.readInt("time");
+    prepareScoreRecord(online_.net, online_.report, settings_, state_.bestScore);
+    state_.bestScore.set(kCounterBias);
+    state_.storedPlayTime = settings_.readInt("time");
     savedPlayTime_ = 0;
     system_.sound.setMusicVolume(player_.musicVolume());
     system_.sound.setEffectsVolume(player_.effectsVolume());
-    system_.sound.setSwitchedOff(player_.muted() || (!musicEnabled && !soundEffectsEnabled));
+    system_.sound.setSwitchedOff(player_.muted() || (!player_.musicOn() && !player_.effectsOn()));
 }
 
 std::unique_ptr<Game> Program::makeGame() {
@@ -137,7 +129,7 @@ std::unique_ptr<Game> Program::makeGame() {
 
 void Program::takeGame(std::unique_ptr<Game> game) {
     game_ = std::move(game);
-    gameScoreCounter = &game_->scoreCounter();
+    state_.gameScoreCounter = &game_->scoreCounter();
     showLanguage(player_.language());
     showPlayerSettings();
     settingsTroubleTold_ = false;
@@ -151,7 +143,7 @@ void Program::close() {
     // A game still waiting for its name goes into the table under the last.
     finishNameEntry(NameEntry::Outcome::KeepPrevious, false);
     savePlayTime();
-    if (game_ && gameScoreCounter == &game_->scoreCounter()) gameScoreCounter = nullptr;
+    state_.gameScoreCounter = nullptr;
     game_.reset();
 }
 
@@ -218,7 +210,7 @@ void Program::runPass() {
     executeCommand(frontEnd_.takeCommand());
     runningCommand_ = false;
     keepSettingsSaved();
-    raiseBestScore(*game_);
+    raiseBestScore(state_, *game_);
     recordHighScore();
     continuePass();
 }
@@ -249,20 +241,20 @@ void Program::continuePass() {
 
 std::unique_ptr<DialogModel> Program::nextDialog() {
     Translator& texts = system_.translator;
-    if (scorePromptRequested) {
-        scorePromptRequested = false;
-        return std::make_unique<ScorePromptModel>(texts);
+    if (state_.scorePromptRequested) {
+        state_.scorePromptRequested = false;
+        return std::make_unique<ScorePromptModel>(texts, state_);
     }
-    if (registerRequested) {
-        registerRequested = false;
-        if (bestScore.value() > 0) {
-            return std::make_unique<RegistrationModel>(texts, online_.report, online_.net,
+    if (state_.registerRequested) {
+        state_.registerRequested = false;
+        if (state_.bestScore.value() > 0) {
+            return std::make_unique<RegistrationModel>(texts, state_, online_.report, online_.net,
                                                        online_.links, settings_);
         }
     }
-    if (infoBoxRequested) {
-        infoBoxRequested = false;
-        return std::make_unique<InfoBoxModel>(texts);
+    if (state_.infoBoxRequested) {
+        state_.infoBoxRequested = false;
+        return std::make_unique<InfoBoxModel>(texts, state_);
     }
     return nullptr;
 }
@@ -445,7 +437,8 @@ void Program::recordHighScore() {
     if (game_->watching()) return;
     // The best score's prompt and registration come first: the end's world
     // must have run (a new world is frozen at first) and asked for none.
-    if (world->frozen() || dialog_ || scorePromptRequested || registerRequested) return;
+    if (world->frozen() || dialog_ || state_.scorePromptRequested || state_.registerRequested)
+        return;
     highScoreRecorded_ = true;
     if (highScoreFile_.empty() || game_->score() <= 0) return;
     // The level counts from 1.
@@ -711,7 +704,7 @@ void Program::executeCommand(int commandId) {
             requestQuit();
             break;
         case command::kRegister:
-            if (game_->gameOver) registerRequested = true;
+            if (game_->gameOver) state_.registerRequested = true;
             break;
         case command::kSendGame:
             open(
@@ -750,7 +743,7 @@ void Program::showPlayerSettings() {
     system_.sound.setEffectsVolume(player_.effectsVolume());
     // With both off, or everything muted, nothing can sound, so the audio
     // device is closed.
-    system_.sound.setSwitchedOff(player_.muted() || (!musicEnabled && !soundEffectsEnabled));
+    system_.sound.setSwitchedOff(player_.muted() || (!player_.musicOn() && !player_.effectsOn()));
     if (game_ && game_->paused()) drawPausedPicture();
     for (const auto& [commandId, checked] : playerMenuChecks(player_)) {
         frontEnd_.setMenuChecked(commandId, checked);
@@ -758,9 +751,9 @@ void Program::showPlayerSettings() {
 }
 
 void Program::showInfo(std::string_view headKey, std::string_view bodyKey) {
-    infoHead = &system_.translator.translate(headKey);
-    infoBody = &system_.translator.translate(bodyKey);
-    infoBoxRequested = true;
+    state_.infoHead = &system_.translator.translate(headKey);
+    state_.infoBody = &system_.translator.translate(bodyKey);
+    state_.infoBoxRequested = true;
 }
 
 }  // namespace quenby

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/app_state.h"
 #include "app/dialog_models.h"
 #include "app/fresh_press_rule.h"
 #include "app/high_scores.h"
@@ -148,6 +149,8 @@ public:
     Game* game() const { return game_.get(); }
     PlayerSettings& player() { return player_; }
     const PlayerSettings& player() const { return player_; }
+    // The values the pass, the dialogs and the registration share.
+    ProgramState& state() { return state_; }
     // Where the front end reports its game controllers.
     PadInput& pads() { return pads_; }
     const KeyMap& keyMap() const { return keyMap_; }
@@ -234,6 +237,7 @@ private:
     Settings& settings_;
     OnlineParts online_;
     FrontEnd& frontEnd_;
+    ProgramState state_;
     PlayerSettings player_;
     KeyMap keyMap_;
     PadInput pads_;

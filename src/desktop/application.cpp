@@ -116,7 +116,6 @@ void Application::start() {
     }
     window_->create();
     closeBox_ = std::make_unique<CloseBox>(*window_, [this] { postCommand(command::kQuit); });
-    mainWindowCommands = window_.get();
     // After attachTo, so that SDL's audio start-up is over.
     gamepads_ = Gamepads::open(program_.pads());
     if (gamepads_) {
@@ -320,7 +319,6 @@ void Application::shutdown() {
     program_.close();
     windowKeysGuard_.reset();
     if (runningApplication == this) runningApplication = nullptr;
-    mainWindowCommands = nullptr;
     closeBox_.reset();
     window_.reset();
     pressGuard_.reset();

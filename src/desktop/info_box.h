@@ -7,7 +7,7 @@
 
 namespace quenby {
 
-// Dialog 129 on its own model: infoHead as its title, infoBody in a
+// Dialog 129 on its own model: the program's infoHead as its title, infoBody in a
 // read-only text with a scroll bar; OK (and Escape) clears both and closes.
 class InfoBox : private OwnedModel<InfoBoxModel>, public ModelDialog {
 public:
@@ -15,8 +15,9 @@ public:
     static constexpr int kOkId = InfoBoxModel::kOkId;
     static constexpr int kTextId = InfoBoxModel::kTextId;
 
-    InfoBox(const DialogTemplate& layout, MainWindow* owner, const Translator& translator)
-        : OwnedModel(translator), ModelDialog(layout, owner, owned_, translator) {}
+    InfoBox(const DialogTemplate& layout, MainWindow* owner, const Translator& translator,
+            ProgramState& state)
+        : OwnedModel(translator, state), ModelDialog(layout, owner, owned_, translator) {}
 
     QPlainTextEdit* textField() const { return controlAs<QPlainTextEdit>(kTextId); }
     QPushButton* okButton() const { return controlAs<QPushButton>(kOkId); }

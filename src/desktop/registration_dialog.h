@@ -25,8 +25,9 @@ public:
     static constexpr int kNewUserId = RegistrationModel::kNewUserId;
 
     RegistrationDialog(const DialogTemplate& layout, MainWindow* owner,
-                       const Translator& translator, OnlineServices& online, Settings& settings)
-        : OwnedModel(translator, online.report(), online.net(), online.links(), settings),
+                       const Translator& translator, ProgramState& state, OnlineServices& online,
+                       Settings& settings)
+        : OwnedModel(translator, state, online.report(), online.net(), online.links(), settings),
           ModelDialog(layout, owner, owned_, translator) {}
 
     // The confirmation of an accepted score; an OK/Cancel box by default.

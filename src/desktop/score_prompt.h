@@ -16,8 +16,9 @@ public:
     static constexpr int kNoId = ScorePromptModel::kNoId;
     static constexpr int kTextId = ScorePromptModel::kTextId;
 
-    ScorePrompt(const DialogTemplate& layout, MainWindow* owner, const Translator& translator)
-        : OwnedModel(translator), ModelDialog(layout, owner, owned_, translator) {}
+    ScorePrompt(const DialogTemplate& layout, MainWindow* owner, const Translator& translator,
+                ProgramState& state)
+        : OwnedModel(translator, state), ModelDialog(layout, owner, owned_, translator) {}
 
     QPushButton* yesButton() const { return controlAs<QPushButton>(kYesId); }
     QPushButton* noButton() const { return controlAs<QPushButton>(kNoId); }

@@ -131,7 +131,6 @@ WebApplication::WebApplication(const System& system, WebClock& clock)
 
 WebApplication::~WebApplication() {
     if (program_) program_->close();
-    mainWindowCommands = nullptr;
 }
 
 void WebApplication::start(std::uint32_t sampleRate) {
@@ -165,7 +164,6 @@ void WebApplication::start(std::uint32_t sampleRate) {
         bar.addButton(button.captionKey, button.commandId, button.height);
     }
     window_.create();
-    mainWindowCommands = &window_;
     system_.translator.attachWindow(&window_);
     system_.translator.setButtonBar(&bar);
     program_->takeGame(program_->makeGame());

@@ -68,8 +68,6 @@ protected:
     }
     void TearDown() override {
         program.reset();
-        bestScore.set(kCounterBias);
-        scorePromptRequested = registerRequested = infoBoxRequested = false;
         playTimeTotal = 0;
     }
     Program& start() {
@@ -90,7 +88,7 @@ protected:
 TEST_F(ProgramTest, F1FromTheGivenKeysStartsANewGameAtTheEndOfAPass) {
     Program& running = start();
     // Not a best score, so no prompt comes between.
-    bestScore.set(kCounterBias + 500);
+    running.state().bestScore.set(kCounterBias + 500);
     running.game()->scoreCounter().set(kCounterBias + 120);
     running.runPass();
     EXPECT_EQ(running.game()->score(), 120);
@@ -150,7 +148,7 @@ TEST_F(ProgramTest, AFrontEndWhoseDialogsCloseLaterGetsTheFreshPressGuard) {
     // Space is hammered through the end of the game.
     EXPECT_TRUE(running.keyMove(vk::kSpace, Move::Press));
     doubles.clock.advance(100);
-    scorePromptRequested = true;
+    running.state().scorePromptRequested = true;
     running.runPass();
     ASSERT_EQ(frontEnd.opened, std::vector<int>{135});
     EXPECT_FALSE(running.keyMove(vk::kSpace, Move::Repeat));
@@ -170,7 +168,7 @@ TEST_F(ProgramTest, AFrontEndWhoseDialogsCloseLaterGetsTheFreshPressGuard) {
     EXPECT_TRUE(running.keyMove(vk::kSpace, Move::Press));
     // The information box answers every key.
     running.pressDialogButton(ScorePromptModel::kNoId);
-    infoBoxRequested = true;
+    running.state().infoBoxRequested = true;
     running.runPass();
     ASSERT_EQ(frontEnd.opened, (std::vector<int>{135, 129}));
     EXPECT_TRUE(running.keyMove(vk::kSpace, Move::Repeat));
@@ -178,9 +176,9 @@ TEST_F(ProgramTest, AFrontEndWhoseDialogsCloseLaterGetsTheFreshPressGuard) {
 
 TEST_F(ProgramTest, ThePassGoesOnWithTheNextDialogWhenOneClosesLater) {
     Program& running = start();
-    bestScore.set(kCounterBias + 120);
-    scorePromptRequested = true;
-    infoBoxRequested = true;
+    running.state().bestScore.set(kCounterBias + 120);
+    running.state().scorePromptRequested = true;
+    running.state().infoBoxRequested = true;
     running.runPass();
     ASSERT_EQ(frontEnd.opened, std::vector<int>{135});
     // The frame and the paused picture for the dialog; no pass runs while
@@ -203,8 +201,8 @@ TEST_F(ProgramTest, ThePassGoesOnWithTheNextDialogWhenOneClosesLater) {
 TEST_F(ProgramTest, ARegistrationShowsTheCaptionsAndKeepsThePasswordOutOfTheRecord) {
     server.setReply(testing::ServerReply::answer("3"));
     Program& running = start();
-    bestScore.set(kCounterBias + 120);
-    registerRequested = true;
+    running.state().bestScore.set(kCounterBias + 120);
+    running.state().registerRequested = true;
     running.runPass();
     ASSERT_EQ(frontEnd.opened, std::vector<int>{131});
     DialogModel& dialog = *running.openDialog();
@@ -365,7 +363,7 @@ TEST_F(ProgramTest, AProgramEndingWithTheNamePromptOpenKeepsTheGame) {
     doubles.keys.tap(vk::kSpace);
     ASSERT_TRUE(passUntil(&game.playWorld()));
     // Not a best score, so no prompt of the competition comes first.
-    bestScore.set(kCounterBias + 100000);
+    running.state().bestScore.set(kCounterBias + 100000);
     game.scoreCounter().set(kCounterBias + 640);
     game.livesCounter().set(kCounterBias + 0);
     ASSERT_TRUE(passUntil(&game.adWorld()));

@@ -22,6 +22,8 @@ protected:
         application_->start();
     }
     void TearDown() override { application_.reset(); }
+    // The program's shared values (the best score, the dialogs asked for).
+    ProgramState& state() { return application_->program().state(); }
 
     std::unique_ptr<Application> application_;
 };

@@ -49,7 +49,6 @@ TEST_F(ApplicationTest, StartUpShowsTheWindowInSwedish) {
     EXPECT_EQ(window->buttonBar().buttons()[0]->caption(), "Spelinstruktioner");
     EXPECT_EQ(translator.translate("[yes]"), "Ja");
     EXPECT_TRUE(settings.isOpen());
-    EXPECT_EQ(mainWindowCommands, window);
     EXPECT_TRUE(application_->game()->gameOver);
     EXPECT_TRUE(application_->game()->startAllowed);
 }
@@ -61,26 +60,25 @@ TEST_F(ApplicationTest, InformationCommandsAskForTheBoxWithTranslatedTexts) {
     };
     for (Case c : {Case{40002, "Spelinstruktioner"}, Case{40030, "T\xE4vlingsinformation"},
                    Case{40006, "Om zentivo"}}) {
-        infoBoxRequested = false;
+        ProgramState& state = application_->program().state();
+        state.infoBoxRequested = false;
         application_->executeCommand(c.command);
-        EXPECT_TRUE(infoBoxRequested) << c.command;
-        ASSERT_TRUE(infoHead && infoBody);
-        EXPECT_EQ(*infoHead, c.head);
-        EXPECT_FALSE(infoBody->empty());
+        EXPECT_TRUE(state.infoBoxRequested) << c.command;
+        ASSERT_TRUE(state.infoHead && state.infoBody);
+        EXPECT_EQ(*state.infoHead, c.head);
+        EXPECT_FALSE(state.infoBody->empty());
     }
-    infoBoxRequested = false;
-    infoHead = infoBody = nullptr;
 }
 
 TEST_F(ApplicationTest, SwitchesStartAndQuitCommands) {
     application_->executeCommand(40033);
-    EXPECT_FALSE(musicEnabled);
+    EXPECT_FALSE(application_->playerSettings().musicOn());
     application_->executeCommand(40032);
-    EXPECT_TRUE(musicEnabled);
+    EXPECT_TRUE(application_->playerSettings().musicOn());
     application_->executeCommand(40035);
-    EXPECT_FALSE(soundEffectsEnabled);
+    EXPECT_FALSE(application_->playerSettings().effectsOn());
     application_->executeCommand(40034);
-    EXPECT_TRUE(soundEffectsEnabled);
+    EXPECT_TRUE(application_->playerSettings().effectsOn());
 
     application_->executeCommand(40028);
     EXPECT_TRUE(application_->game()->startRequested);
@@ -90,11 +88,12 @@ TEST_F(ApplicationTest, SwitchesStartAndQuitCommands) {
     EXPECT_FALSE(application_->game()->startRequested);
 
     application_->executeCommand(40007);  // game over: registration asked for
-    EXPECT_TRUE(registerRequested);
-    registerRequested = false;
+    ProgramState& state = application_->program().state();
+    EXPECT_TRUE(state.registerRequested);
+    state.registerRequested = false;
     application_->game()->gameOver = false;
     application_->executeCommand(40007);
-    EXPECT_FALSE(registerRequested);
+    EXPECT_FALSE(state.registerRequested);
 
     application_->executeCommand(12345);
     EXPECT_FALSE(application_->window()->quitRequested());
@@ -105,9 +104,8 @@ TEST_F(ApplicationTest, SwitchesStartAndQuitCommands) {
 TEST_F(ApplicationTest, APassRunsTheCommandOfThatPass) {
     application_->window()->setPendingCommand(40033);
     application_->runPass();
-    EXPECT_FALSE(musicEnabled);
+    EXPECT_FALSE(application_->playerSettings().musicOn());
     EXPECT_EQ(application_->window()->takeCommand(), 0);
-    musicEnabled = true;
 }
 
 TEST_F(ApplicationTest, ShutdownStoresTheTimeOfEarlierRunsAndThisOne) {
@@ -117,7 +115,7 @@ TEST_F(ApplicationTest, ShutdownStoresTheTimeOfEarlierRunsAndThisOne) {
     key->set("time", RegistryType::Dword, earlier);
     Application second(system(), settings);
     second.start();
-    EXPECT_EQ(storedPlayTime, 10000u);
+    EXPECT_EQ(second.program().state().storedPlayTime, 10000u);
     std::uint32_t before = playTimeTotal;
     second.shutdown();
     EXPECT_EQ(settings.readInt("time"), 10000u + before);

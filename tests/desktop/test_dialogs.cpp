@@ -29,21 +29,16 @@ protected:
         setModuleResources(&embeddedResources());
         auto bytes = embeddedResources().find(ResourceType::RawData, "strings_sv");
         translator_.loadTable({reinterpret_cast<const char*>(bytes->data()), bytes->size()});
-        infoHead = infoBody = nullptr;
-        registerRequested = false;
-    }
-    void TearDown() override {
-        infoHead = infoBody = nullptr;
-        registerRequested = false;
     }
 
     Translator translator_;
+    ProgramState state_;
 };
 
 TEST_F(DialogTest, InfoBoxShowsItsTextsAndOkClearsThem) {
-    infoHead = &translator_.translate("[txt_info_gamerules_head]");
-    infoBody = &translator_.translate("[txt_info_gamerules_body]");
-    InfoBox box(*loadDialogTemplate(InfoBox::kResourceId), nullptr, translator_);
+    state_.infoHead = &translator_.translate("[txt_info_gamerules_head]");
+    state_.infoBody = &translator_.translate("[txt_info_gamerules_body]");
+    InfoBox box(*loadDialogTemplate(InfoBox::kResourceId), nullptr, translator_, state_);
     EXPECT_EQ(box.windowTitle(), "Spelinstruktioner");
     ASSERT_TRUE(box.textField());
     EXPECT_TRUE(box.textField()->isReadOnly());
@@ -54,21 +49,21 @@ TEST_F(DialogTest, InfoBoxShowsItsTextsAndOkClearsThem) {
     EXPECT_EQ(box.okButton()->text(), "OK");
     box.show();
     QTest::mouseClick(box.okButton(), Qt::LeftButton);
-    EXPECT_EQ(infoHead, nullptr);
-    EXPECT_EQ(infoBody, nullptr);
+    EXPECT_EQ(state_.infoHead, nullptr);
+    EXPECT_EQ(state_.infoBody, nullptr);
     EXPECT_EQ(box.result(), QDialog::Accepted);
     EXPECT_FALSE(box.isVisible());
 }
 
 TEST_F(DialogTest, InfoBoxWithoutTextsKeepsTheTemplate) {
-    InfoBox box(*loadDialogTemplate(InfoBox::kResourceId), nullptr, translator_);
+    InfoBox box(*loadDialogTemplate(InfoBox::kResourceId), nullptr, translator_, state_);
     EXPECT_EQ(box.windowTitle(), "");
     EXPECT_EQ(box.textField()->toPlainText(), "");
 }
 
 TEST_F(DialogTest, ControlsSitWhereTheTemplateUnitsPutThem) {
     auto layout = loadDialogTemplate(InfoBox::kResourceId);
-    InfoBox box(*layout, nullptr, translator_);
+    InfoBox box(*layout, nullptr, translator_, state_);
     QSize base = TemplateDialog::baseUnits(box.font());
     ASSERT_GT(base.width(), 0);
     ASSERT_GT(base.height(), 0);
@@ -82,7 +77,7 @@ TEST_F(DialogTest, ControlsSitWhereTheTemplateUnitsPutThem) {
 }
 
 TEST_F(DialogTest, ScorePromptYesAsksForRegistration) {
-    ScorePrompt prompt(*loadDialogTemplate(ScorePrompt::kResourceId), nullptr, translator_);
+    ScorePrompt prompt(*loadDialogTemplate(ScorePrompt::kResourceId), nullptr, translator_, state_);
     EXPECT_EQ(prompt.windowTitle(), QString::fromUtf8("Registrera poäng"));
     EXPECT_EQ(prompt.yesButton()->text(), "Ja");
     EXPECT_EQ(prompt.noButton()->text(), "Nej");
@@ -92,15 +87,15 @@ TEST_F(DialogTest, ScorePromptYesAsksForRegistration) {
     QApplication::setActiveWindow(&prompt);
     EXPECT_EQ(QApplication::focusWidget(), prompt.yesButton());
     QTest::mouseClick(prompt.yesButton(), Qt::LeftButton);
-    EXPECT_TRUE(registerRequested);
+    EXPECT_TRUE(state_.registerRequested);
     EXPECT_EQ(prompt.result(), QDialog::Accepted);
 }
 
 TEST_F(DialogTest, ScorePromptNoLeavesTheRequestAlone) {
-    ScorePrompt prompt(*loadDialogTemplate(ScorePrompt::kResourceId), nullptr, translator_);
+    ScorePrompt prompt(*loadDialogTemplate(ScorePrompt::kResourceId), nullptr, translator_, state_);
     prompt.show();
     QTest::mouseClick(prompt.noButton(), Qt::LeftButton);
-    EXPECT_FALSE(registerRequested);
+    EXPECT_FALSE(state_.registerRequested);
     EXPECT_EQ(prompt.result(), QDialog::Rejected);
 }
 

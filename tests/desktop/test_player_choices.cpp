@@ -31,8 +31,6 @@ protected:
     void TearDown() override {
         ApplicationFixture::TearDown();
         ::unsetenv("QUENBY_LANG");
-        musicEnabled = true;
-        soundEffectsEnabled = true;
     }
 
     // A menu item chosen as the player chooses it, then the pass that
@@ -141,27 +139,26 @@ TEST_F(PlayerChoicesTest, QuenbyLangChoosesAtStartAndTheStoredChoiceFollows) {
 TEST_F(PlayerChoicesTest, SoundSwitchesShowTheirStateAndSurviveARestart) {
     startApplication();
     choose(40033);
-    EXPECT_FALSE(musicEnabled);
+    EXPECT_FALSE(application_->playerSettings().musicOn());
     EXPECT_TRUE(checked(40033));
     EXPECT_FALSE(checked(40032));
     choose(40035);
-    EXPECT_FALSE(soundEffectsEnabled);
+    EXPECT_FALSE(application_->playerSettings().effectsOn());
     EXPECT_TRUE(checked(40035));
     EXPECT_FALSE(checked(40034));
     EXPECT_EQ(settings.readInt("musicOn"), 0u);
     EXPECT_EQ(settings.readInt("effectsOn"), 0u);
 
-    musicEnabled = soundEffectsEnabled = true;  // what a fresh process has
     restart();
-    EXPECT_FALSE(musicEnabled);
-    EXPECT_FALSE(soundEffectsEnabled);
+    EXPECT_FALSE(application_->playerSettings().musicOn());
+    EXPECT_FALSE(application_->playerSettings().effectsOn());
     EXPECT_TRUE(checked(40033));
     EXPECT_TRUE(checked(40035));
 
     choose(40032);
     choose(40034);
-    EXPECT_TRUE(musicEnabled);
-    EXPECT_TRUE(soundEffectsEnabled);
+    EXPECT_TRUE(application_->playerSettings().musicOn());
+    EXPECT_TRUE(application_->playerSettings().effectsOn());
     EXPECT_TRUE(checked(40032));
     EXPECT_FALSE(checked(40033));
 }

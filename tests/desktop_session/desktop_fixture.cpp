@@ -36,6 +36,10 @@ void DesktopFixture::startApplication(Settings& settings) {
     ASSERT_TRUE(passUntil([&] { return window().isActiveWindow(); }));
 }
 
+ProgramState& DesktopFixture::state() {
+    return application_->program().state();
+}
+
 void DesktopFixture::pass() {
     const auto start = std::chrono::steady_clock::now();
     application_->runPass();

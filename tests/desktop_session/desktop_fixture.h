@@ -40,6 +40,8 @@ protected:
 
     MainWindow& window();
     Game& game();
+    // The program's shared values (the best score, the dialogs asked for).
+    ProgramState& state();
     // Runs main-loop passes while the tool runs; its output, or
     // "<failed>".
     std::string tool(const std::vector<std::string>& argv);

@@ -216,7 +216,7 @@ protected:
         ASSERT_TRUE(settings_.writeString("highScoreName", "tarvo"));
     }
     void TearDown() override {
-        bestScore.set(kCounterBias);
+        state().bestScore.set(kCounterBias);
         std::filesystem::remove(file_);
         ConveniencesTest::TearDown();
     }
@@ -224,7 +224,7 @@ protected:
     // registration prompt asks.
     void endAGame() {
         startDriving();
-        bestScore.set(kCounterBias + 100000);
+        state().bestScore.set(kCounterBias + 100000);
         game().scoreCounter().set(kCounterBias + 777);
         game().livesCounter().set(kCounterBias + 0);
     }
@@ -328,8 +328,10 @@ TEST_F(ConveniencesTest, TheKeysPageSetsAKeyRemembersItAndRefusesOneThatIsTaken)
     key("Return");
     passFor(100);
     key("p");
-    ASSERT_TRUE(passUntil([&] { return !program().keysPageMessage().empty(); }));
-    EXPECT_EQ(program().keysPageMessage(), "Den tangenten anv\xE4nds redan av: Paus");
+    // The page asks for the key until the pass that reads P answers.
+    const std::string refused = "Den tangenten anv\xE4nds redan av: Paus";
+    EXPECT_TRUE(passUntil([&] { return program().keysPageMessage() == refused; }))
+        << program().keysPageMessage();
     EXPECT_EQ(program().player().keys().key(KeyChoices::Action::Throw), 0x20);
     EXPECT_TRUE(game().paused());
     shoot("conv-keys-refused-sv");

@@ -40,8 +40,8 @@ protected:
     // noting its user name.
     void runPromptWith(std::map<int, std::function<void()>> steps, int closeAfter = 0,
                        const std::function<void(int at)>& onTick = {}) {
-        bestScore.set(kCounterBias + 120);
-        scorePromptRequested = true;
+        state().bestScore.set(kCounterBias + 120);
+        state().scorePromptRequested = true;
         QTimer watcher;
         auto started = std::chrono::steady_clock::now();
         QObject::connect(&watcher, &QTimer::timeout, [&] {
@@ -67,7 +67,7 @@ protected:
         watcher.start(20);
         application_->runPass();
         watcher.stop();
-        bestScore.set(kCounterBias);
+        state().bestScore.set(kCounterBias);
     }
     bool promptOpen() {
         return ModelDialog::ofResource(QApplication::activeModalWidget(),
@@ -264,7 +264,7 @@ HammeredGameOver HammeredGameOverTest::playToGameOverHammering() {
     ticker.stop();
     stop(space, {"space"});
     stop(steering, steeringKeys);
-    bestScore.set(kCounterBias);
+    state().bestScore.set(kCounterBias);
     seen.longestRestMs = std::max(steeringRests.longestRestMs(), spaceRests.longestRestMs());
     return seen;
 }

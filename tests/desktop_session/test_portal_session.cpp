@@ -174,7 +174,7 @@ TEST_F(PortalSessionTest,
               std::chrono::seconds(60));
     ticker.stop();
     if (steering.state() != QProcess::NotRunning) steering.kill();
-    bestScore.set(kCounterBias);
+    state().bestScore.set(kCounterBias);
     ASSERT_TRUE(prompted) << "the game did not end in a prompt";
     ASSERT_TRUE(sent) << "dialog 131 was never sent";
     EXPECT_EQ(sentUser, kUser);

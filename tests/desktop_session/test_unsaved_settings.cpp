@@ -73,7 +73,7 @@ TEST_F(UnsavedSettingsTest, AChoiceIsSaidOnceCostsNoFrameAndIsStoredOnceTheLockI
     EXPECT_EQ(said, expected + "\n");
     EXPECT_EQ(note()->text().toStdString(), expected);
     EXPECT_FALSE(note()->isEnabled());
-    EXPECT_FALSE(musicEnabled);
+    EXPECT_FALSE(application_->playerSettings().musicOn());
     EXPECT_TRUE(window().menuAction(command::kMusicOff)->isChecked());
     EXPECT_EQ(storedMusicOn(), std::nullopt);
     // No pass waited for the lock (it was held for 5 s each before).

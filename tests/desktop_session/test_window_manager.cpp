@@ -48,6 +48,15 @@ bool has(const std::string& text, const std::string& part) {
 
 class WindowManagerTest : public DesktopFixture {
 protected:
+    // The highest red of the picture's top left 100 x 40 pixels.
+    static int brightestRedTopLeft() {
+        const ScreenSurface& frame = theSystem().loop.screen;
+        int brightest = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 100; ++x)
+                brightest = std::max(brightest, int(frame.pixel(x, y) >> 16 & 0xFF));
+        return brightest;
+    }
     // The pixels of the picture on screen, outside the open menus and
     // dialogs (with their frames), that are not the screen surface's.
     int shownDifferent() {
@@ -500,12 +509,7 @@ TEST_P(OpenMenuPictureTest, ThePictureOnScreenIsNeverMoreThanOnePassOld) {
         EXPECT_TRUE(game().paused());
         EXPECT_EQ(game().tickCount(), ticks);
         // The dimmed picture: nothing in it brighter than half.
-        const ScreenSurface& frame = theSystem().loop.screen;
-        int brightest = 0;
-        for (int y = 0; y < 40; ++y)
-            for (int x = 0; x < 100; ++x)
-                brightest = std::max(brightest, int(frame.pixel(x, y) >> 16 & 0xFF));
-        EXPECT_LE(brightest, 0x7F);
+        EXPECT_LE(brightestRedTopLeft(), 0x7F);
     } else {
         EXPECT_GE(game().tickCount() - ticks, 25u);
         EXPECT_GE(changedFrames, 10);
@@ -574,12 +578,7 @@ TEST_P(OpenDialogPictureTest, ThePictureAroundItIsTheLastPassesAndStaysWholeWhen
     EXPECT_EQ(moved, 2);
     if (autoPause) {
         // The dimmed picture: nothing in it brighter than half.
-        const ScreenSurface& frame = theSystem().loop.screen;
-        int brightest = 0;
-        for (int y = 0; y < 40; ++y)
-            for (int x = 0; x < 100; ++x)
-                brightest = std::max(brightest, int(frame.pixel(x, y) >> 16 & 0xFF));
-        EXPECT_LE(brightest, 0x7F);
+        EXPECT_LE(brightestRedTopLeft(), 0x7F);
     }
     // Closed, the game goes on.
     passFor(400);

@@ -152,20 +152,21 @@ protected:
     }
     void checkDialogs(int zoom) {
         Translator& texts = theSystem().translator;
-        infoHead = &texts.translate("[txt_info_gamerules_head]");
-        infoBody = &texts.translate("[txt_info_gamerules_body]");
+        state().infoHead = &texts.translate("[txt_info_gamerules_head]");
+        state().infoBody = &texts.translate("[txt_info_gamerules_body]");
         {
-            InfoBox box(*loadDialogTemplate(InfoBox::kResourceId), &window(), texts);
+            InfoBox box(*loadDialogTemplate(InfoBox::kResourceId), &window(), texts, state());
             checkDialog(box, "info", zoom);
         }
-        infoHead = infoBody = nullptr;
+        state().infoHead = state().infoBody = nullptr;
         {
-            ScorePrompt prompt(*loadDialogTemplate(ScorePrompt::kResourceId), &window(), texts);
+            ScorePrompt prompt(*loadDialogTemplate(ScorePrompt::kResourceId), &window(), texts,
+                               state());
             checkDialog(prompt, "score-prompt", zoom);
         }
         {
             RegistrationDialog registration(*loadDialogTemplate(RegistrationDialog::kResourceId),
-                                            &window(), texts, onlineServices(), settings_);
+                                            &window(), texts, state(), onlineServices(), settings_);
             checkDialog(registration, "registration", zoom);
         }
         {

@@ -44,11 +44,6 @@ protected:
             GTEST_SKIP() << "the system context was made before this suite set its environment";
         }
     }
-    void TearDown() override {
-        ApplicationFixture::TearDown();
-        bestScore.set(kCounterBias);
-        registerRequested = false;
-    }
 
     // Runs passes of the main loop with the clock moving on one tick each.
     void runPasses(int count) {
@@ -68,8 +63,8 @@ TEST_F(MainLoopFaultTest, RegistrationFailsSafelyAndTheGameGoesOn) {
                                   ServerFault::GarbageBody};
     for (ServerFault fault : faults) {
         server_->setFault(fault);
-        bestScore.set(kCounterBias + 120);
-        registerRequested = true;
+        state().bestScore.set(kCounterBias + 120);
+        state().registerRequested = true;
         const int requestsBefore = server_->requestsRead();
 
         // The player sends, then cancels once the retry caption shows.
@@ -107,8 +102,8 @@ TEST_F(MainLoopFaultTest, RegistrationFailsSafelyAndTheGameGoesOn) {
         EXPECT_TRUE(sent) << int(fault);
         EXPECT_EQ(finalCaption, QString::fromUtf8("Försök igen")) << int(fault);
         EXPECT_EQ(server_->requestsRead(), requestsBefore + 1) << int(fault);
-        EXPECT_EQ(bestScore.value(), 120) << int(fault);
-        EXPECT_FALSE(registerRequested);
+        EXPECT_EQ(state().bestScore.value(), 120) << int(fault);
+        EXPECT_FALSE(state().registerRequested);
 
         // The loop runs on: every pass runs its tick.
         const std::uint32_t ticks = application_->game()->tickCount();

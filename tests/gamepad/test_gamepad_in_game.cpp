@@ -111,8 +111,8 @@ TEST_F(GamepadInGameTest, StartAnswersTheScorePromptOnlyWithAPressAfterThePlayer
     // Start held from before the prompt.
     pad.button(SDL_CONTROLLER_BUTTON_START, true);
     passes(1);
-    bestScore.set(kCounterBias + 1234);
-    scorePromptRequested = true;
+    state().bestScore.set(kCounterBias + 1234);
+    state().scorePromptRequested = true;
 
     // While the prompt runs (in its own event loop): Start hammered at once
     // does not answer it; once the player has let go for half a second a
@@ -147,7 +147,7 @@ TEST_F(GamepadInGameTest, StartAnswersTheScorePromptOnlyWithAPressAfterThePlayer
     EXPECT_EQ(promptTitle, translator.translate("[regquery_head]"));
     EXPECT_EQ(afterHammering, promptTitle);
     EXPECT_NE(afterFreshPress.find("1234"), std::string::npos) << afterFreshPress;
-    bestScore.set(kCounterBias);
+    state().bestScore.set(kCounterBias);
 }
 
 }  // namespace

@@ -39,17 +39,13 @@ void DialogHarness::SetUp() {
     ASSERT_TRUE(bytes);
     translator.loadTable({reinterpret_cast<const char*>(bytes->data()), bytes->size()});
     ASSERT_TRUE(settings.open(settingsKeyPath("Quenby Cruise (Tarvo Edition)")));
-    online.prepare(settings, bestScore);
-    bestScore.set(kCounterBias);
+    online.prepare(settings, state.bestScore);
+    state.bestScore.set(kCounterBias);
     tamperFlag = false;
-    bestScoreTamperFlag = false;
-    gameScoreCounter = nullptr;
 }
 
 void DialogHarness::TearDown() {
-    bestScore.set(kCounterBias);
     tamperFlag = false;
-    gameScoreCounter = nullptr;
 }
 
 std::optional<std::string> DialogHarness::lastLogin() {

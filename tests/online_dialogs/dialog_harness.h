@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app_state.h"
 #include "app/settings.h"
 #include "desktop/model_dialog.h"
 #include "desktop/online_services.h"
@@ -42,6 +43,8 @@ protected:
     std::optional<std::string> lastLogin();
 
     Translator translator;
+    // The program's shared values the dialogs read and write.
+    ProgramState state;
     MemoryRegistry settingsRegistry;
     Settings settings{settingsRegistry};
     OnlineServices online{net};

@@ -139,8 +139,6 @@ protected:
     }
     void TearDown() override {
         ApplicationFixture::TearDown();
-        bestScore.set(kCounterBias);
-        registerRequested = false;
         tamperFlag = false;
     }
 
@@ -171,8 +169,8 @@ testing::LocalHttpServer* MainLoopOnlineTest::server_ = nullptr;
 
 TEST_F(MainLoopOnlineTest, RegistersTheBestScoreThroughTheDialog) {
     server_->setReply(ServerReply::answer("0"));
-    bestScore.set(kCounterBias + 120);
-    registerRequested = true;
+    state().bestScore.set(kCounterBias + 120);
+    state().registerRequested = true;
     QString confirmation;
     QString title;
     ModalDriver driver({
@@ -205,7 +203,7 @@ TEST_F(MainLoopOnlineTest, RegistersTheBestScoreThroughTheDialog) {
     EXPECT_EQ(fields["f2"], "38");
     const std::string identity = computerId().text();
     EXPECT_EQ(fields["fc"], identity);
-    EXPECT_EQ(bestScore.value(), 0);
+    EXPECT_EQ(state().bestScore.value(), 0);
     EXPECT_EQ(settings.readString("lastLogin"), "anna@x.se");
     // The page reaches the opener as a private local page that forwards to
     // the personal page.
@@ -221,11 +219,11 @@ TEST_F(MainLoopOnlineTest, RegistersTheBestScoreThroughTheDialog) {
     application_->shutdown();
     EXPECT_FALSE(std::filesystem::exists(pages[0]));
     EXPECT_TRUE(std::filesystem::exists(folder_->path() / "config" / "zen-tivo" / "ComputerID"));
-    EXPECT_FALSE(registerRequested);
+    EXPECT_FALSE(state().registerRequested);
 }
 
 TEST_F(MainLoopOnlineTest, NoDialogForABestScoreOfZero) {
-    registerRequested = true;
+    state().registerRequested = true;
     std::size_t before = server_->requests().size();
     ModalDriver driver({[](QWidget* modal) {
         if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
@@ -234,7 +232,7 @@ TEST_F(MainLoopOnlineTest, NoDialogForABestScoreOfZero) {
     application_->runPass();
     EXPECT_EQ(driver.done(), 0u);
     EXPECT_EQ(server_->requests().size(), before);
-    EXPECT_FALSE(registerRequested);
+    EXPECT_FALSE(state().registerRequested);
 }
 
 TEST_F(MainLoopOnlineTest, LinkCommandsOpenTheRedirectPages) {
@@ -303,8 +301,8 @@ TEST_F(MainLoopOnlineTest, TerminationCutsAHangingRegistrationShort) {
     // clock-call count) and the program asks to quit at once.
     server_->setReply(ServerReply::silent());
     const std::size_t before = server_->requests().size();
-    bestScore.set(kCounterBias + 120);
-    registerRequested = true;
+    state().bestScore.set(kCounterBias + 120);
+    state().registerRequested = true;
     ModalDriver driver({[](QWidget* modal) {
         auto* dialog = ModelDialog::ofResource(modal, RegistrationModel::kResourceId);
         if (!dialog) return false;
@@ -332,7 +330,7 @@ TEST_F(MainLoopOnlineTest, TerminationCutsAHangingRegistrationShort) {
     // The clock-call count takes 3 to 4 s; the hung request no more than the
     // second its abort check needs. A hang detector, far below 30 s.
     EXPECT_LT(took, std::chrono::seconds(15));
-    EXPECT_EQ(bestScore.value(), 120);
+    EXPECT_EQ(state().bestScore.value(), 120);
 }
 
 }  // namespace

@@ -21,17 +21,17 @@ class RegistrationDialogTest : public testing::DialogHarness {
 protected:
     void SetUp() override {
         DialogHarness::SetUp();
-        bestScore.set(kCounterBias + 120);
+        state.bestScore.set(kCounterBias + 120);
         gameScore.set(kCounterBias + 120);
-        gameScoreCounter = &gameScore;
+        state.gameScoreCounter = &gameScore;
         online.report().userName.clear();
         online.report().password.clear();
     }
 
     std::unique_ptr<RegistrationDialog> makeDialog() {
         auto dialog = std::make_unique<RegistrationDialog>(
-            *loadDialogTemplate(RegistrationDialog::kResourceId), nullptr, translator, online,
-            settings);
+            *loadDialogTemplate(RegistrationDialog::kResourceId), nullptr, translator, state,
+            online, settings);
         dialog->setConfirmation(
             [this, d = dialog.get()](const QString& text, const QString& title) {
                 confirmations.push_back({text, title});
@@ -98,7 +98,7 @@ TEST_F(RegistrationDialogTest, EmptyPasswordSendsNothing) {
     EXPECT_TRUE(server.requests().empty());
     EXPECT_EQ(dialog->okButton()->text(), "OK");
     EXPECT_TRUE(dialog->isVisible());
-    EXPECT_EQ(bestScore.value(), 120);
+    EXPECT_EQ(state.bestScore.value(), 120);
 }
 
 TEST_F(RegistrationDialogTest, AcceptedScore) {
@@ -107,7 +107,7 @@ TEST_F(RegistrationDialogTest, AcceptedScore) {
     dialog->show();
     fillAndSend(*dialog, "a b&c@x.se", QString::fromUtf8("hemligt"));
     ASSERT_EQ(server.requests().size(), 1u);
-    EXPECT_EQ(bestScore.value(), 0);
+    EXPECT_EQ(state.bestScore.value(), 0);
     EXPECT_EQ(gameScore.value(), 0);
     EXPECT_EQ(lastLogin(), "a b&c@x.se");
     ASSERT_EQ(confirmations.size(), 1u);
@@ -134,7 +134,7 @@ TEST_F(RegistrationDialogTest, AcceptedButNotConfirmed) {
     auto dialog = makeDialog();
     dialog->show();
     fillAndSend(*dialog, "anna@x.se", "pw");
-    EXPECT_EQ(bestScore.value(), 0);
+    EXPECT_EQ(state.bestScore.value(), 0);
     EXPECT_EQ(lastLogin(), "anna@x.se");
     EXPECT_TRUE(urls.calls.empty());
     EXPECT_FALSE(dialog->isVisible());
@@ -165,7 +165,7 @@ TEST_F(RegistrationDialogTest, RefusedAnswersKeepTheDialogOpen) {
         EXPECT_EQ(dialog->okButton()->text(), c.caption) << c.reply.body;
         EXPECT_EQ(urls.openedUrls(), c.pages) << c.reply.body;
         EXPECT_TRUE(dialog->isVisible()) << c.reply.body;
-        EXPECT_EQ(bestScore.value(), 120) << c.reply.body;
+        EXPECT_EQ(state.bestScore.value(), 120) << c.reply.body;
         EXPECT_EQ(lastLogin(), std::nullopt) << c.reply.body;
         EXPECT_TRUE(confirmations.empty());
         // The password stays in the open dialog's field for the next attempt,
@@ -211,7 +211,7 @@ TEST_F(RegistrationDialogTest, UpdateAnswerOpensTheVersionPageAndCloses) {
     EXPECT_EQ(urls.openedUrls(),
               std::vector<std::string>{"http://portal.test/version.asp?gameid=3"});
     EXPECT_FALSE(dialog->isVisible());
-    EXPECT_EQ(bestScore.value(), 120);
+    EXPECT_EQ(state.bestScore.value(), 120);
 }
 
 TEST_F(RegistrationDialogTest, NewUserAndCancel) {
@@ -236,11 +236,11 @@ TEST_F(RegistrationDialogTest, BrowserFailureReachesTheHandler) {
 }
 
 TEST_F(RegistrationDialogTest, PreparingTwiceKeepsTheBestScoreConsistent) {
-    online.prepare(settings, bestScore);
-    online.prepare(settings, bestScore);
-    EXPECT_EQ(bestScore.plainLocation(), &online.report().bestScorePlain);
-    EXPECT_EQ(bestScore.value(), 120);
-    EXPECT_TRUE(bestScore.consistent());
+    online.prepare(settings, state.bestScore);
+    online.prepare(settings, state.bestScore);
+    EXPECT_EQ(state.bestScore.plainLocation(), &online.report().bestScorePlain);
+    EXPECT_EQ(state.bestScore.value(), 120);
+    EXPECT_TRUE(state.bestScore.consistent());
     EXPECT_FALSE(tamperFlag);
     EXPECT_EQ(online.report().versionCode, 1);
     EXPECT_EQ(online.report().gameId, 38);
@@ -248,7 +248,7 @@ TEST_F(RegistrationDialogTest, PreparingTwiceKeepsTheBestScoreConsistent) {
 
 TEST_F(RegistrationDialogTest, PrepareTakesTheLastLogin) {
     settings.writeString("lastLogin", "anna@x.se");
-    online.prepare(settings, bestScore);
+    online.prepare(settings, state.bestScore);
     EXPECT_EQ(online.report().userName, "anna@x.se");
     EXPECT_EQ(online.report().password, "");
     auto dialog = makeDialog();
