@@ -56,15 +56,17 @@ void savePlayTimeAtExit() {
     if (runningApplication) runningApplication->savePlayTime();
 }
 
-OnlineParts onlineParts() {
-    OnlineServices& online = onlineServices();
+OnlineParts onlineParts(OnlineServices& online) {
     return OnlineParts{online.net(), online.report(), online.links()};
 }
 
 }  // namespace
 
 Application::Application(const System& system, Settings& settings)
-    : system_(system), program_(system, settings, onlineParts(), *this) {}
+    : system_(system),
+      net_(curlNetContext()),
+      online_(std::make_unique<OnlineServices>(net_)),
+      program_(system, settings, onlineParts(*online_), *this) {}
 
 Application::~Application() {
     if (window_ || game()) shutdown();
@@ -128,7 +130,7 @@ void Application::start() {
 
     system_.translator.attachWindow(window_.get());
     system_.translator.setButtonBar(&bar);
-    onlineServices().setTranslator(&system_.translator);
+    online_->setTranslator(&system_.translator);
 
     program_.takeGame(loading.get());
     if (game()->soundBufferFailed())
@@ -204,8 +206,7 @@ bool Application::frontEndCommand(int commandId) {
 
 void Application::runHighScores() {
     program_.pauseForDialog();
-    OnlineServices& online = onlineServices();
-    ScoreBoardView view(online.net(), system_.translator, online.report().userName);
+    ScoreBoardView view(online_->net(), system_.translator, online_->report().userName);
     ScoreBoardDialog dialog(window_.get(), view);
     dialog.exec();
     game()->resyncClock();
@@ -311,9 +312,9 @@ void Application::shutdown() {
     if (std::optional<QPoint> place = window_ ? window_->placeToKeep() : std::nullopt) {
         program_.player().setWindowPlace({place->x(), place->y()});
     }
-    onlineServices().setTranslator(nullptr);
+    online_->setTranslator(nullptr);
     signals_.reset();
-    onlineServices().finish();
+    online_->finish();
     padsInDialogs_.reset();
     gamepads_.reset();
     program_.close();

@@ -8,6 +8,7 @@
 #include "app/program_info.h"
 #include "desktop/fresh_press_guard.h"
 #include "engine/game_loop.h"
+#include "net/net_context.h"
 #include "platform/key_state.h"
 
 class QTimer;
@@ -20,6 +21,7 @@ class Game;
 class Gamepads;
 class MainWindow;
 class ModelDialog;
+class OnlineServices;
 class Settings;
 class SignalWatcher;
 class SoundOpener;
@@ -63,6 +65,8 @@ public:
     void raiseWindow();
 
     Program& program() { return program_; }
+    // The score record, the web links and the network context they use.
+    OnlineServices& online() { return *online_; }
     MainWindow* window() const { return window_.get(); }
     Game* game() const { return program_.game(); }
     // Whether the sound device could be opened (known a few passes after
@@ -101,6 +105,10 @@ private:
     void quitFromSignal();
 
     System system_;
+    // The network context of this run (the environment's settings, the
+    // libcurl transport) and the online services on it.
+    NetContext net_;
+    std::unique_ptr<OnlineServices> online_;
     Program program_;
     // The toolkit's own Swedish texts (context menus of the text fields),
     // installed while the program is in Swedish.

@@ -14,11 +14,6 @@ namespace quenby {
 
 namespace {
 
-NetContext& withCurlTransport(NetContext& net) {
-    net.transport = &curlHttpTransport();
-    return net;
-}
-
 constexpr int kPollIntervalMs = 50;
 
 }  // namespace
@@ -41,8 +36,7 @@ private:
     QTimer timer_;
 };
 
-OnlineServices::OnlineServices(NetContext& net, ScoreReport& report)
-    : net_(net), report_(report), links_(net) {
+OnlineServices::OnlineServices(NetContext& net) : net_(net), links_(net) {
     links_.setBrowserFailureHandler([this] { showBrowserError(translator_); });
     links_.setPendingHandler([this] {
         if (!poller_) poller_ = std::make_unique<PagePoller>(links_);
@@ -64,9 +58,8 @@ void OnlineServices::prepare(Settings& settings, GuardedCounter& bestScore) {
     prepareScoreRecord(net_, report_, settings, bestScore);
 }
 
-OnlineServices& onlineServices() {
-    static OnlineServices instance(withCurlTransport(systemNetContext()));
-    return instance;
+NetContext curlNetContext() {
+    return systemNetContext(&curlHttpTransport());
 }
 
 void showBrowserError(const Translator* translator) {

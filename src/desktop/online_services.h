@@ -16,13 +16,13 @@ class Translator;
 class PagePoller;
 
 // The program's online services: the score record, the web links and the
-// network context they run on. A page that no browser can show brings up
+// network context (the caller's) they run on. A page that no browser can show brings up
 // the browser error box, in the language of the translator it was given.
 // While a page's opener runs, a timer of the event loop (which also runs in
 // modal dialogs) learns how it ended, so the window never waits for it.
 class OnlineServices {
 public:
-    explicit OnlineServices(NetContext& net, ScoreReport& report = scoreReport());
+    explicit OnlineServices(NetContext& net);
     ~OnlineServices();
     OnlineServices(const OnlineServices&) = delete;
     OnlineServices& operator=(const OnlineServices&) = delete;
@@ -42,14 +42,14 @@ public:
 
 private:
     NetContext& net_;
-    ScoreReport& report_;
+    ScoreReport report_;
     WebLinks links_;
     const Translator* translator_ = nullptr;
     std::unique_ptr<PagePoller> poller_;
 };
 
-// The program's services, on the system context with the libcurl transport.
-OnlineServices& onlineServices();
+// A context on the system's parts with the libcurl transport.
+NetContext curlNetContext();
 
 // The browser error: a box without owner with OK, titled "error" and
 // saying "Unable to open web browser window", or the translator's texts of

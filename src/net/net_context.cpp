@@ -2,16 +2,15 @@
 
 namespace quenby {
 
-NetContext& systemNetContext() {
-    static NetContext instance{NetSettings::fromEnvironment(),
-                               systemRegistry(),
-                               systemGuidGenerator(),
-                               computerId(),
-                               systemInfo(),
-                               systemCalendarClock(),
-                               systemUrlOpener(),
-                               nullptr};
-    return instance;
+NetContext systemNetContext(HttpTransport* transport) {
+    return NetContext{NetSettings::fromEnvironment(),
+                      systemRegistry(),
+                      systemGuidGenerator(),
+                      computerId(),
+                      systemInfo(),
+                      systemCalendarClock(),
+                      systemUrlOpener(),
+                      transport};
 }
 
 }  // namespace quenby

@@ -24,9 +24,9 @@ struct NetContext {
     HttpTransport* transport = nullptr;
 };
 
-// The program's context: the settings from the environment, the system
-// registry, identity, system information, calendar clock and URL opener.
-// Its transport stays null until the program installs one.
-NetContext& systemNetContext();
+// A context on the system's parts: the settings from the environment (read
+// now), the system registry, identity, system information, calendar clock
+// and URL opener, and the transport given.
+NetContext systemNetContext(HttpTransport* transport);
 
 }  // namespace quenby

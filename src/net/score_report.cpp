@@ -60,11 +60,6 @@ void ScoreReport::prepare() {
     for (std::string& text : reservedTexts) text.clear();
 }
 
-ScoreReport& scoreReport() {
-    static ScoreReport instance;
-    return instance;
-}
-
 std::string buildScoreBody(const ScoreReport& report, const ScoreMeasures& measures,
                            std::string_view identityText, const ScrambleKey& key) {
     const std::string_view user =

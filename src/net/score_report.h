@@ -48,9 +48,6 @@ struct ScoreReport : ResultRecord {
     std::array<std::string, 3> reservedTexts;
 };
 
-// The program's record.
-ScoreReport& scoreReport();
-
 // What the report measures of the machine for one request.
 struct ScoreMeasures {
     std::uint32_t clockCalls = 0;

@@ -144,9 +144,8 @@ void WebApplication::start(std::uint32_t sampleRate) {
     // A page still on its way is carried on by the frames (frame polls).
     links_->setNoticeHandler(
         [](std::string_view notice) { pageNotice(std::string(notice).c_str()); });
-    program_ =
-        std::make_unique<Program>(system_, *settings_, OnlineParts{*net_, scoreReport(), *links_},
-                                  static_cast<FrontEnd&>(*this));
+    program_ = std::make_unique<Program>(system_, *settings_, OnlineParts{*net_, report_, *links_},
+                                         static_cast<FrontEnd&>(*this));
     program_->open(settingsKeyPath(kProgramTitle));
     // The last and the best game in the page's local storage.
     program_->setReplayShelf(std::make_unique<RegistryReplayShelf>(

@@ -8,6 +8,7 @@
 
 #include "app/program.h"
 #include "net/net_context.h"
+#include "net/score_report.h"
 #include "net/web_links.h"
 #include "ui/system.h"
 #include "web/web_services.h"
@@ -96,6 +97,7 @@ private:
     std::unique_ptr<Settings> settings_;
     std::unique_ptr<NetContext> net_;
     std::unique_ptr<WebLinks> links_;
+    ScoreReport report_;
     WebWindow window_;
     std::unique_ptr<Program> program_;
     WebSoundOutput* sound_ = nullptr;

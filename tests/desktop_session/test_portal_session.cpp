@@ -57,7 +57,7 @@ protected:
         std::string out = portal_->standardOutput();
         ASSERT_TRUE(std::regex_search(out, match, std::regex("127\\.0\\.0\\.1:([0-9]+)")));
         port_ = std::uint16_t(std::stoi(match.str(1)));
-        NetSettings& settings = onlineServices().net().settings;
+        NetSettings& settings = application_->online().net().settings;
         settings.scoreServer = {"127.0.0.1", port_};
         settings.portalHost = "127.0.0.1:" + match.str(1);
         settings.redirectHost = settings.portalHost;

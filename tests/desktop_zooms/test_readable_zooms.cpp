@@ -166,12 +166,13 @@ protected:
         }
         {
             RegistrationDialog registration(*loadDialogTemplate(RegistrationDialog::kResourceId),
-                                            &window(), texts, state(), onlineServices(), settings_);
+                                            &window(), texts, state(), application_->online(),
+                                            settings_);
             checkDialog(registration, "registration", zoom);
         }
         {
             SendGameDialog send(*loadDialogTemplate(SendGameDialog::kResourceId), &window(), texts,
-                                onlineServices());
+                                application_->online());
             checkDialog(send, "send-game", zoom);
         }
         checkQuestion(zoom);

@@ -40,9 +40,8 @@ protected:
 
     void SetUp() override {
         startApplication();
-        if (onlineServices().net().settings.scoreServer.port != server_->port()) {
-            GTEST_SKIP() << "the system context was made before this suite set its environment";
-        }
+        // The program reads the score server from the environment this suite set.
+        ASSERT_EQ(application_->online().net().settings.scoreServer.port, server_->port());
     }
 
     // Runs passes of the main loop with the clock moving on one tick each.

@@ -133,9 +133,8 @@ protected:
         std::filesystem::remove(slowFailureFile());
         std::filesystem::remove(folder_->path() / "slow-done");
         startApplication();
-        if (onlineServices().net().settings.scoreServer.port != server_->port()) {
-            GTEST_SKIP() << "the system context was made before this suite set its environment";
-        }
+        // The program reads the score server from the environment this suite set.
+        ASSERT_EQ(application_->online().net().settings.scoreServer.port, server_->port());
     }
     void TearDown() override {
         ApplicationFixture::TearDown();
@@ -155,7 +154,7 @@ protected:
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (std::chrono::steady_clock::now() < deadline) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            if (!onlineServices().links().hasRunningOpeners()) break;
+            if (!application_->online().links().hasRunningOpeners()) break;
         }
         return opened();
     }
@@ -282,7 +281,7 @@ TEST_F(MainLoopOnlineTest, SlowOpenerNeverHoldsUpTheWindow) {
     EXPECT_FALSE(std::filesystem::exists(folder_->path() / "slow-done"));
     application_->runPass();
     application_->runPass();
-    EXPECT_TRUE(onlineServices().links().hasRunningOpeners());
+    EXPECT_TRUE(application_->online().links().hasRunningOpeners());
     EXPECT_EQ(driver.done(), 0u);
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
