@@ -134,11 +134,6 @@ bool Settings::retryWrites(std::chrono::milliseconds patience) {
     return true;
 }
 
-Settings& settings() {
-    static Settings instance(systemRegistry());
-    return instance;
-}
-
 std::string settingsKeyPath(std::string_view title) {
     std::string path = "SOFTWARE\\zentivo\\";
     path += title;

@@ -81,9 +81,6 @@ private:
     std::array<char, kTextBufferBytes> textBuffer_{};
 };
 
-// The program's settings, on the system registry.
-Settings& settings();
-
 // "SOFTWARE\zentivo\" followed by the title with every space replaced by an
 // underscore.
 std::string settingsKeyPath(std::string_view title);

@@ -131,7 +131,10 @@ int main(int argc, char** argv) {
     }
 
     quenby::setModuleResources(&quenby::embeddedResources());
-    quenby::Application application(quenby::theSystem(), quenby::settings());
+    // The player's settings on the system registry, for the whole run (an
+    // exit() the toolkit makes leaves them in place for the last save).
+    quenby::Settings settings(quenby::systemRegistry());
+    quenby::Application application(quenby::theSystem(), settings);
     application.useSoundOpener(sound);
     if (instance) instance->onRaiseRequest([&application] { application.raiseWindow(); });
     return application.run();
