@@ -47,7 +47,7 @@
   // per picture pixel (a phone) gets the narrow layout: the picture as wide
   // as the viewport allows (in whole steps where it can), the buttons and
   // the touch controls below it.
-  function fitScale() {
+  function chooseScale() {
     const ratio = window.devicePixelRatio || 1;
     const narrow = window.innerWidth * ratio < 554 || (touchDevice && window.innerWidth < 554 * 1.5);
     windowBox.classList.toggle("narrow", narrow);
@@ -65,7 +65,25 @@
     }
     windowBox.style.setProperty("--scale", String(devicePixels / ratio));
   }
+  // The scale, then the captions at that scale.
+  function fitScale() {
+    chooseScale();
+    buttons.forEach(fitCaption);
+  }
   window.addEventListener("resize", fitScale);
+
+  // A caption wider than its button in the browser's font (which may be
+  // wider than the one the column was laid out for) is set smaller, in small
+  // steps down to 70 %, until it fits rather than running into the border.
+  function fitCaption(button) {
+    let fit = 1;
+    button.style.setProperty("--fit", "1");
+    while (fit > 0.7 && button.scrollWidth > button.clientWidth) {
+      fit -= 0.05;
+      button.style.setProperty("--fit", fit.toFixed(2));
+    }
+  }
+
 
   // Touch: a tap on the picture is Space (it starts a game and answers the
   // prompts), dragging on it steers with the arrows in the drag's direction
@@ -281,7 +299,9 @@
       page.setButtonGeometry(index, x, y, width, height);
     },
     setButtonText(index, caption) {
-      if (buttons[index]) buttons[index].textContent = caption;
+      if (!buttons[index]) return;
+      buttons[index].textContent = caption;
+      fitCaption(buttons[index]);
     },
     setButtonGeometry(index, x, y, width, height) {
       const style = buttons[index].style;

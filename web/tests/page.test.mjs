@@ -891,12 +891,16 @@ test("on a phone and a tablet, portrait and landscape, everything is on screen a
         wider: document.documentElement.scrollWidth > innerWidth,
         outside: [...document.querySelectorAll("#screen, #menubar > .top, #fullscreen, #buttons button, #touch button")]
           .filter((element) => !inside(element)).map((element) => element.id || element.textContent),
+        // Captions running past their buttons' padding into the border.
+        cut: [...document.querySelectorAll("#buttons button, #touch button, #menubar > .top")]
+          .filter((element) => element.scrollWidth > element.clientWidth).map((element) => element.textContent),
       };
     });
     const where = `${viewport.width} x ${viewport.height}`;
     assert.equal(seen.zoom, 1, where);
     assert.equal(seen.wider, false, where);
     assert.deepEqual(seen.outside, [], where);
+    assert.deepEqual(seen.cut, [], where);
     // The picture in whole device pixels per picture pixel.
     assert.ok(Math.abs((await pictureBox(page)).width * ratio - 420 * devicePixels) < 0.5, where);
     assert.deepEqual(errors, [], where);
