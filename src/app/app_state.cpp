@@ -38,6 +38,11 @@ RegistrationInput registrationInput(const ProgramState& state, std::string_view 
     input.totalPlayTime = playTimeTotal + state.storedPlayTime;
     input.bestScoreTamperFlag = state.bestScoreTamperFlag;
     input.tamperFlag = tamperFlag;
+    // Only the game that ended with exactly that score can prove it.
+    if (state.bestScoreReplay && state.bestScoreReplay->gameOver &&
+        state.bestScoreReplay->finalScore == input.bestScorePoints) {
+        input.replay = writeReplay(*state.bestScoreReplay);
+    }
     return input;
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "engine/guarded_counter.h"
+#include "game/replay_file.h"
 #include "net/score_registration.h"
 #include "net/web_links.h"
 
@@ -30,6 +31,9 @@ struct ProgramState {
     GuardedCounter bestScore;
     bool bestScoreTamperFlag = false;
     std::uint32_t bestScorePlayTime = 0;
+    // The recorded game that reached the best score, sent with its
+    // registration.
+    std::optional<Replay> bestScoreReplay;
     // Play time of earlier runs (the setting "time").
     std::uint32_t storedPlayTime = 0;
     // The game's score counter, read by the score check; null while there

@@ -155,6 +155,7 @@ void RegistrationModel::setOkCaption(OkCaption caption) {
 void RegistrationModel::resetScores() {
     if (state_.gameScoreCounter) state_.gameScoreCounter->set(kCounterBias);
     state_.bestScore.set(kCounterBias);
+    state_.bestScoreReplay.reset();
 }
 
 bool RegistrationModel::confirmAccepted() {

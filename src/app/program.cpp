@@ -210,7 +210,7 @@ void Program::runPass() {
     executeCommand(frontEnd_.takeCommand());
     runningCommand_ = false;
     keepSettingsSaved();
-    raiseBestScore(state_, *game_);
+    if (raiseBestScore(state_, *game_)) state_.bestScoreReplay = game_->lastReplay();
     recordHighScore();
     continuePass();
 }

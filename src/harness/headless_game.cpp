@@ -5,13 +5,6 @@
 
 namespace quenby {
 
-void resetProgramState(const ResourceTable& resources) {
-    setModuleResources(&resources);
-    Game::trackMemory() = {};
-    idleShakeUp = false;
-    endSequenceTicks = 0;
-}
-
 HeadlessGame::HeadlessGame(const HeadlessOptions& options) : realTime_(options.realTime) {
     resetProgramState(options.resources ? *options.resources : embeddedResources());
     screen().resize(kScreenWidth, kScreenHeight);

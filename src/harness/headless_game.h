@@ -6,17 +6,13 @@
 #include "engine/keyboard_controller.h"
 #include "engine/mouse_controller.h"
 #include "game/game.h"
+#include "game/replay_player.h"
 #include "platform/resources.h"
 #include "testing/fake_clock.h"
 #include "testing/recording_game_host.h"
 #include "testing/scripted_keys.h"
 
 namespace quenby {
-
-// The program-wide state that outlives games (the module's resources, the
-// track's spacing memories, the idle shake and the level-end counter), back
-// as it is when the program starts.
-void resetProgramState(const ResourceTable& resources);
 
 struct HeadlessOptions {
     std::uint32_t seed = 1;

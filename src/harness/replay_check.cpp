@@ -23,27 +23,12 @@ ReplayOutcome playReplayHeadless(const Replay& replay, HeadlessOptions options, 
                                  const std::function<void(Game&)>& eachTick) {
     auto started = std::chrono::steady_clock::now();
     HeadlessGame headless(options);
-    Game& game = headless.game();
-    headless.tick();  // the title is on screen
-    game.watchReplay(replay);
-    ReplayOutcome outcome;
-    const ReplayPlayback* playback = game.playback();
-    while (playback && !playback->exhausted()) {
-        headless.tick();
-        if (eachTick && playback->tick() > 0) eachTick(game);
-        if (playback->tick() > 0 && game.gameOver) {
-            outcome.gameOver = true;
-            break;
-        }
-        if ((playback->tick() & 255) == 0 &&
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() >
-                maxSeconds) {
-            outcome.timedOut = true;
-            break;
-        }
-    }
-    if (playback) outcome.ticks = playback->tick();
-    outcome.score = game.score();
+    auto inTime = [&] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() <=
+               maxSeconds;
+    };
+    ReplayOutcome outcome = playReplay(
+        headless.game(), [&] { headless.tick(); }, replay, inTime, eachTick);
     outcome.frameHash = screenHash();
     return outcome;
 }

@@ -1,5 +1,6 @@
 #include "net/score_registration.h"
 
+#include "net/replay_upload.h"
 #include "platform/wipe.h"
 
 namespace quenby {
@@ -19,6 +20,10 @@ SubmitOutcome ScoreRegistration::submit(const RegistrationInput& input) {
     host_.setOkCaption(OkCaption::Sending);
     sendScore(report_, net_);
     report_.score = 0;
+    bool accepted = report_.result == 0 || report_.result == 1;
+    if (accepted && !report_.tamperByte && !input.replay.empty()) {
+        sendReplay(report_, input.bestScorePoints, input.replay, net_, replayOutcome_);
+    }
     SubmitOutcome outcome = handleAnswer();
     // The request is made and the personal page written: the record needs
     // the password no longer (the dialog's field still holds it for a retry).

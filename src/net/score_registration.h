@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "net/score_report.h"
 #include "net/web_links.h"
@@ -36,6 +37,9 @@ struct RegistrationInput {
     // tamperFlag when the best score was taken, and now.
     bool bestScoreTamperFlag = false;
     bool tamperFlag = false;
+    // The replay file of the game that reached the best score; empty when
+    // there is none.
+    std::vector<std::uint8_t> replay;
 };
 
 enum class SubmitOutcome {
@@ -57,7 +61,8 @@ public:
 
     // Takes the first 64 characters of the user name and 16 of the password
     // into the record; with both present sends the score and handles the
-    // answer (handleAnswer), then wipes the record's password.
+    // answer (handleAnswer), then wipes the record's password. An accepted
+    // score's replay follows the report; its answer changes nothing.
     SubmitOutcome submit(const RegistrationInput& input);
 
     // The steps after sendScore: the update page for a versionCode above 1
@@ -71,11 +76,15 @@ public:
     // The "new user" button: the account page.
     void openNewUserPage() { links_.openRedirectPage(RedirectButton::NewUser); }
 
+    // How the last replay sent fared (the server's status, for a log).
+    const ResultRecord& replayOutcome() const { return replayOutcome_; }
+
 private:
     ScoreReport& report_;
     NetContext& net_;
     WebLinks& links_;
     RegistrationHost& host_;
+    ResultRecord replayOutcome_;
 };
 
 }  // namespace quenby

@@ -10,7 +10,6 @@ namespace quenby {
 namespace {
 
 constexpr std::string_view kScorePath = "/r0005.asp";
-constexpr std::string_view kFormHeader = "Content-Type: application/x-www-form-urlencoded";
 constexpr std::string_view kWhiteSpace = " \r\n\t";
 
 std::string decimal(std::int32_t value) {
@@ -95,10 +94,14 @@ std::string buildScoreBody(const ScoreReport& report, const ScoreMeasures& measu
         S(reserved(1)),
         S(reserved(2)),
     };
+    return formBody(kScoreFieldNames, values);
+}
+
+std::string formBody(std::span<const std::string_view> names, std::span<const std::string> values) {
     std::string body;
-    for (std::size_t i = 0; i < values.size(); ++i) {
+    for (std::size_t i = 0; i < values.size() && i < names.size(); ++i) {
         if (i > 0) body += '&';
-        body += kScoreFieldNames[i];
+        body += names[i];
         body += '=';
         body += values[i];
     }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -56,12 +57,19 @@ struct ScoreMeasures {
     std::uint32_t executableLength = 0;
 };
 
+// The header line of the game's form bodies.
+inline constexpr std::string_view kFormHeader = "Content-Type: application/x-www-form-urlencoded";
+
 // The names of the form body's fields, in the order they are sent.
 inline constexpr std::array<std::string_view, 19> kScoreFieldNames = {
     "f1", "f2", "f3", "f4", "f5", "f5b", "f6", "f7", "f8", "f9",
     "fa", "fb", "fc", "fd", "fe", "ff",  "fg", "fh", "fi"};
 // The one field sent as it is (the game id); every other one is scrambled.
 inline constexpr std::size_t kPlainScoreField = 1;
+
+// "name=value" pairs joined by "&", names and values taken in order; the
+// values are sent as they are (scrambled text needs no escapes).
+std::string formBody(std::span<const std::string_view> names, std::span<const std::string> values);
 
 // The form body, fields "f1" to "fi" in order, every value but the game id
 // scrambled with key.

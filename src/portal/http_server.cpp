@@ -131,7 +131,9 @@ private:
     void readHeader() {
         parser_.emplace();
         parser_->header_limit(std::uint32_t(shared_.limits.headerBytes));
-        parser_->body_limit(shared_.limits.bodyBytes);
+        // The parser checks a declared length against the largest limit of
+        // any path; the path's own limit is applied once the header is in.
+        parser_->body_limit(shared_.router.largestBodyLimit(shared_.limits.bodyBytes));
         stream_.expires_after(shared_.limits.headerTimeout);
         http::async_read_header(
             stream_, buffer_, *parser_,
@@ -141,6 +143,12 @@ private:
     void onHeader(error_code error) {
         if (error) return refuse(error);
         const auto& message = parser_->get();
+        std::string_view target(message.target().data(), message.target().size());
+        const std::size_t limit = shared_.router.bodyLimit(target, shared_.limits.bodyBytes);
+        if (auto length = parser_->content_length(); length && *length > limit) {
+            return refuse(http::error::body_limit);
+        }
+        parser_->body_limit(limit);
         auto expect = message[http::field::expect];
         if (beast::iequals(expect, "100-continue") && !parser_->is_done()) {
             auto go = std::make_shared<http::response<http::empty_body>>(http::status::continue_,

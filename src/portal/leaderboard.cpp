@@ -81,7 +81,8 @@ Response leaderboardAnswer(const Request& request, PortalServices& services) {
         return json(200, entriesJson(*entries, id));
     }
     std::size_t top = countParameter(request, "top", kDefaultTop, kMaxTop);
-    auto entries = topEntries(services, *range, top);
+    const bool provedOnly = request.queryValue("proved").value_or("") == "1";
+    auto entries = topEntries(services, *range, top, provedOnly);
     if (!entries) return unavailable;
     return json(200, entriesJson(*entries));
 }
@@ -91,7 +92,7 @@ std::vector<BoardEntry> entriesOf(const std::vector<BoardLine>& lines) {
     entries.reserve(lines.size());
     for (const BoardLine& line : lines) {
         entries.push_back({line.rank, line.playerId, displayName(line.email, line.showable),
-                           line.score, false, line.reachedAt});
+                           line.score, line.proved, line.reachedAt});
     }
     return entries;
 }
@@ -108,7 +109,12 @@ std::optional<TimeRange> periodRange(const PortalConfig& config, std::string_vie
 }
 
 std::optional<std::vector<BoardEntry>> topEntries(PortalServices& services, const TimeRange& range,
-                                                  std::size_t count) {
+                                                  std::size_t count, bool provedOnly) {
+    if (provedOnly) {
+        auto proved = services.storage.provedLeaderboard(range.from, range.to, std::int64_t(count));
+        if (!proved) return std::nullopt;
+        return entriesOf(*proved);
+    }
     auto lines = services.boards->top(
         range.from, range.to, std::int64_t(count), services.config.boardCacheAge,
         [&] { return services.storage.leaderboard(range.from, range.to, std::int64_t(count)); });

@@ -29,15 +29,16 @@ struct BoardEntry {
     std::int64_t playerId = 0;
     std::string name;
     std::int64_t score = 0;
-    // Replays do not prove scores yet.
+    // A replay of the score, played again on the server, reached it.
     bool proved = false;
     std::int64_t reachedAt = 0;
 };
 
 // The board's first count entries, as read at most the configured cache
-// age ago; none when the database did not answer.
+// age ago; none when the database did not answer. provedOnly: the board of
+// proved scores alone, read now.
 std::optional<std::vector<BoardEntry>> topEntries(PortalServices& services, const TimeRange& range,
-                                                  std::size_t count);
+                                                  std::size_t count, bool provedOnly = false);
 // The player's entry with up to span entries on either side, read now; empty
 // when the player has none.
 std::optional<std::vector<BoardEntry>> entriesAround(PortalServices& services,
@@ -47,7 +48,7 @@ std::optional<std::vector<BoardEntry>> entriesAround(PortalServices& services,
 // The entries as a JSON array; selfId's entry carries "self": true.
 std::string entriesJson(const std::vector<BoardEntry>& entries, std::int64_t selfId = 0);
 
-// GET /api/leaderboard?period=all|current|NAME[&top=N][&around=EMAIL[&span=K]],
+// GET /api/leaderboard?period=all|current|NAME[&top=N][&proved=1][&around=EMAIL[&span=K]],
 // with CORS for the configured origins.
 void addLeaderboardRoutes(Router& router, PortalServices& services);
 

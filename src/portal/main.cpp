@@ -14,6 +14,7 @@
 #include "portal/portal_config.h"
 #include "portal/portal_routes.h"
 #include "portal/portal_services.h"
+#include "portal/replay_proofs.h"
 #include "portal/server_metrics.h"
 #include "portal/storage.h"
 
@@ -48,6 +49,9 @@ int serve(PortalServices& services) {
     services.metrics = &metrics;
     Router router;
     addPortalRoutes(router, services);
+    ProofWorker proofs(services);
+    services.replayStored = [&proofs] { proofs.wake(); };
+    proofs.start();
     HttpServer server(config.limits, router, config.threads, config.trustedProxies);
     server.setObserver(&metrics);
     std::string error;
@@ -61,6 +65,7 @@ int serve(PortalServices& services) {
                     unsigned(server.port()));
         std::fflush(stdout);
     });
+    proofs.stop();
     std::printf("quenby_portal stopped\n");
     return 0;
 }
@@ -88,8 +93,9 @@ int main(int argc, char** argv) {
     const PortalConfig& config = line.config;
     DatabasePool pool;
     std::string error;
-    // Admin commands need one connection; the server one per thread.
-    int connections = config.adminCommand.empty() ? config.threads : 1;
+    // Admin commands need one connection; the server one per thread and
+    // one for the replays' proofs.
+    int connections = config.adminCommand.empty() ? config.threads + 1 : 1;
     if (!pool.open(config.databaseUrl(), connections, error)) {
         std::fprintf(stderr, "quenby_portal: %s\n", error.c_str());
         return 1;

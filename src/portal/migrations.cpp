@@ -135,6 +135,29 @@ const std::vector<Migration>& migrations() {
              allTimeBoard,
              allTimeBest,
          }},
+        {3,
+         {
+             // 1 once the report's replay, played again here, reached its
+             // score.
+             "ALTER TABLE reports ADD COLUMN proved INTEGER NOT NULL DEFAULT 0",
+             // The replay sent after a report (the file in hex) and its proof:
+             // state pending until played, then proved, flagged (it did not
+             // reach the score), timed-out or other-version (left unproved).
+             // claimed_at is when a process took it up: a claim older than
+             // the proof's bound is taken again, so the queue survives a
+             // process that died.
+             "CREATE TABLE replays ("
+             " report_id BIGINT PRIMARY KEY REFERENCES reports(id),"
+             " received_at BIGINT NOT NULL,"
+             " replay TEXT NOT NULL,"
+             " state TEXT NOT NULL,"
+             " claimed_at BIGINT NOT NULL DEFAULT 0,"
+             " reached_score BIGINT,"
+             " reached_ticks BIGINT,"
+             " cpu_us BIGINT,"
+             " finished_at BIGINT)",
+             "CREATE INDEX replays_waiting ON replays(state, claimed_at)",
+         }},
     };
     return steps;
 }

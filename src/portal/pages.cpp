@@ -164,6 +164,12 @@ std::string leaderboardPage(const PageContext& context, const LeaderboardView& v
         paragraph(body, t.noPeriod);
         return frame(context, t.navPeriod, body);
     }
+    const std::string board =
+        view.allTime ? "/leaderboard?period=all" : "/leaderboard?period=current";
+    body.tag("<p>")
+        .link(view.provedOnly ? board : board + "&proved=1",
+              view.provedOnly ? t.allScoresLink : t.provedOnlyLink)
+        .tag("</p>\n");
     if (view.lines.empty()) {
         paragraph(body, t.noScores);
         return frame(context, title, body);
@@ -191,6 +197,7 @@ std::string leaderboardPage(const PageContext& context, const LeaderboardView& v
             .tag("</td></tr>\n");
     }
     body.tag("</table>\n");
+    paragraph(body, t.provedNote, "note");
     paragraph(body, t.maskedNote, "note");
     return frame(context, title, body);
 }

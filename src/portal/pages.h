@@ -42,6 +42,8 @@ struct LeaderboardLine {
 
 struct LeaderboardView {
     bool allTime = true;
+    // Only proved scores are listed.
+    bool provedOnly = false;
     // The current competition period's name; none when none runs.
     std::optional<std::string> periodName;
     std::vector<LeaderboardLine> lines;

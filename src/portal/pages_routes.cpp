@@ -230,7 +230,8 @@ Response Pages::leaderboard(const Request& request) {
         view.periodName = period->name;
         range = {period->start, period->end};
     }
-    auto entries = topEntries(services_, range, kLeaderboardLines);
+    view.provedOnly = request.queryValue("proved").value_or("") == "1";
+    auto entries = topEntries(services_, range, kLeaderboardLines, view.provedOnly);
     if (!entries) return html(503, errorPage(page), chosen);
     std::optional<std::int64_t> own = sessionPlayer(request);
     for (BoardEntry& entry : *entries) {

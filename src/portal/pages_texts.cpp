@@ -23,6 +23,9 @@ constexpr PageTexts kSwedish{
     .scoreColumn = "Poäng",
     .dateColumn = "Datum",
     .provedMark = "bevisad",
+    .provedOnlyLink = "Visa bara bevisade resultat",
+    .allScoresLink = "Visa alla resultat",
+    .provedNote = "Bevisad: servern har spelat om spelet och det nådde exakt den poängen.",
     .noScores = "Inga resultat ännu.",
     .maskedNote = "Spelare som inte valt att visas med namn står med dold adress.",
 
@@ -143,6 +146,9 @@ constexpr PageTexts kEnglish{
     .scoreColumn = "Score",
     .dateColumn = "Date",
     .provedMark = "proved",
+    .provedOnlyLink = "Show proved scores only",
+    .allScoresLink = "Show all scores",
+    .provedNote = "Proved: the server played the game again and it reached exactly that score.",
     .noScores = "No scores yet.",
     .maskedNote =
         "Players who have not chosen to be shown by name are listed with a hidden "

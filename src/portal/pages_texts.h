@@ -37,6 +37,9 @@ struct PageTexts {
     std::string_view scoreColumn;
     std::string_view dateColumn;
     std::string_view provedMark;
+    std::string_view provedOnlyLink;
+    std::string_view allScoresLink;
+    std::string_view provedNote;
     std::string_view noScores;
     std::string_view maskedNote;
 

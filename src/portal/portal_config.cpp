@@ -207,6 +207,14 @@ const std::vector<Option>& options() {
              return parseNumber(text, config.wrongPasswordWindowSeconds) &&
                     config.wrongPasswordWindowSeconds > 0;
          }},
+        {"proof-cpu-s", "CPU seconds a replay's proof may take (10)",
+         [](std::string_view text, PortalConfig& config) {
+             return parseNumber(text, config.proofCpuSeconds) && config.proofCpuSeconds > 0;
+         }},
+        {"proof-wall-s", "seconds a replay's proof may take on the clock (60)",
+         [](std::string_view text, PortalConfig& config) {
+             return parseNumber(text, config.proofWallSeconds) && config.proofWallSeconds > 0;
+         }},
     };
     return table;
 }

@@ -92,6 +92,10 @@ struct PortalConfig {
     int passwordHashesAtOnce = 4;
     // The window in which wrong passwords are counted against their limits.
     std::int64_t wrongPasswordWindowSeconds = 15 * 60;
+    // Bounds on proving one replay: CPU seconds of its play, and wall
+    // seconds (a claim older than twice that is taken up again).
+    std::int64_t proofCpuSeconds = 10;
+    std::int64_t proofWallSeconds = 60;
     // What follows "admin" on the command line.
     std::vector<std::string> adminCommand;
 

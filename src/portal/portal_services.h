@@ -25,6 +25,9 @@ struct PortalServices {
     const ServerMetrics* metrics = nullptr;
     // The tops of the boards as read a moment ago.
     std::shared_ptr<BoardCache> boards = std::make_shared<BoardCache>();
+    // Told when a replay was stored for its proof; nothing outside a
+    // running server.
+    std::function<void()> replayStored = [] {};
 };
 
 }  // namespace quenby::portal

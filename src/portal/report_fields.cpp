@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <limits>
+#include <span>
 
 #include "net/score_fields.h"
 #include "net/score_report.h"
@@ -42,11 +43,12 @@ bool plainText(const std::string& text, std::size_t limit) {
 
 struct Reader {
     std::string_view rest;
+    std::span<const std::string_view> names;
     std::string problem;
 
     // The next field's raw value, when its name is the expected one.
     std::optional<std::string_view> next(std::size_t index) {
-        std::string_view name = kScoreFieldNames[index];
+        std::string_view name = names[index];
         std::string expected = (index == 0 ? "" : "&") + std::string(name) + "=";
         if (!rest.starts_with(expected)) {
             problem = "field " + std::string(name) + " missing or out of order";
@@ -62,45 +64,64 @@ struct Reader {
 
 }  // namespace
 
-ReadReport readReportBody(std::string_view body, const ScrambleKey& key) {
-    ReadReport read;
-    Reader reader{body, {}};
-    std::array<std::string, kScoreFieldNames.size()> values;
+std::optional<std::vector<std::string>> readScrambledForm(std::string_view body,
+                                                          std::span<const std::string_view> names,
+                                                          std::size_t plainField,
+                                                          const ScrambleKey& key,
+                                                          std::string& problem) {
+    Reader reader{body, names, {}};
+    std::vector<std::string> values(names.size());
     for (std::size_t i = 0; i < values.size(); ++i) {
         auto raw = reader.next(i);
         if (!raw) {
-            read.problem = reader.problem;
-            return read;
+            problem = reader.problem;
+            return std::nullopt;
         }
-        if (i == kPlainScoreField) {
+        if (i == plainField) {
             values[i] = std::string(*raw);
             continue;
         }
         auto text = descramble(*raw, key);
         if (!text) {
-            read.problem = "field " + std::string(kScoreFieldNames[i]) + " is not scrambled text";
-            return read;
+            problem = "field " + std::string(names[i]) + " is not scrambled text";
+            return std::nullopt;
         }
         values[i] = std::move(*text);
     }
     if (!reader.rest.empty()) {
-        read.problem = "text after the last field";
-        return read;
+        problem = "text after the last field";
+        return std::nullopt;
     }
+    return values;
+}
+
+bool readDecimal(const std::string& text, std::int32_t& out) {
+    return decimal(text, out);
+}
+
+bool isPlainText(const std::string& text, std::size_t limit) {
+    return plainText(text, limit);
+}
+
+ReadReport readReportBody(std::string_view body, const ScrambleKey& key) {
+    ReadReport read;
+    auto values = readScrambledForm(body, kScoreFieldNames, kPlainScoreField, key, read.problem);
+    if (!values) return read;
 
     ReportFields f;
-    f.userName = values[0];
-    f.password = values[2];
-    f.systemText = values[7];
-    f.scoreAndName = values[10];
-    f.machine = values[12];
-    f.reservedTexts = {values[16], values[17], values[18]};
-    bool numbers = decimal(values[1], f.gameId) && decimal(values[3], f.score) &&
-                   signedCount(values[4], f.bestGameMs) && signedCount(values[5], f.totalPlayMs) &&
-                   decimal(values[6], f.clockCalls) && decimal(values[8], f.exeChecksum) &&
-                   decimal(values[9], f.exeLength) && decimal(values[11], f.scorePlusLength) &&
-                   decimal(values[13], f.reserved) && decimal(values[14], f.plainCopy) &&
-                   decimal(values[15], f.maskedCopy);
+    const std::vector<std::string>& v = *values;
+    f.userName = v[0];
+    f.password = v[2];
+    f.systemText = v[7];
+    f.scoreAndName = v[10];
+    f.machine = v[12];
+    f.reservedTexts = {v[16], v[17], v[18]};
+    bool numbers = decimal(v[1], f.gameId) && decimal(v[3], f.score) &&
+                   signedCount(v[4], f.bestGameMs) && signedCount(v[5], f.totalPlayMs) &&
+                   decimal(v[6], f.clockCalls) && decimal(v[8], f.exeChecksum) &&
+                   decimal(v[9], f.exeLength) && decimal(v[11], f.scorePlusLength) &&
+                   decimal(v[13], f.reserved) && decimal(v[14], f.plainCopy) &&
+                   decimal(v[15], f.maskedCopy);
     if (!numbers) {
         read.problem = "a number field is not a decimal of its type";
         return read;

@@ -3,8 +3,10 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "net/net_settings.h"
 
@@ -42,5 +44,19 @@ struct ReadReport {
 // its type; texts no longer than the client sends and free of control
 // characters.
 ReadReport readReportBody(std::string_view body, const ScrambleKey& key);
+
+// A form of the game's: the fields in names' order, each value descrambled
+// with key but the one at plainField (none when it is past the names).
+// None, with problem filled, when a name is missing or out of place, a value
+// is not scrambled text or text follows the last field.
+std::optional<std::vector<std::string>> readScrambledForm(std::string_view body,
+                                                          std::span<const std::string_view> names,
+                                                          std::size_t plainField,
+                                                          const ScrambleKey& key,
+                                                          std::string& problem);
+// The decimal of a 32-bit number as the client writes it.
+bool readDecimal(const std::string& text, std::int32_t& out);
+// Not longer than limit and free of control characters.
+bool isPlainText(const std::string& text, std::size_t limit);
 
 }  // namespace quenby::portal

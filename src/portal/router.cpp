@@ -149,4 +149,22 @@ Response Router::notFound(const Request& request) const {
     return response;
 }
 
+void Router::setBodyLimit(std::string path, std::size_t bytes) {
+    bodyLimits_.emplace_back(std::move(path), bytes);
+}
+
+std::size_t Router::bodyLimit(std::string_view target, std::size_t fallback) const {
+    std::string_view path = target.substr(0, target.find('?'));
+    for (const auto& [limited, bytes] : bodyLimits_) {
+        if (path == limited) return bytes;
+    }
+    return fallback;
+}
+
+std::size_t Router::largestBodyLimit(std::size_t fallback) const {
+    std::size_t largest = fallback;
+    for (const auto& limited : bodyLimits_) largest = std::max(largest, limited.second);
+    return largest;
+}
+
 }  // namespace quenby::portal

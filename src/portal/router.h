@@ -56,6 +56,13 @@ public:
     void addPrefix(std::string method, std::string prefix, Handler handler);
     // Answers paths that no handler takes (a plain 404 by default).
     void setNotFound(Handler handler);
+    // Requests to exactly that path may carry a body of up to bytes.
+    void setBodyLimit(std::string path, std::size_t bytes);
+    // The body limit of a request target (its query left out): the path's
+    // own, else fallback.
+    std::size_t bodyLimit(std::string_view target, std::size_t fallback) const;
+    // The largest of the paths' limits and fallback.
+    std::size_t largestBodyLimit(std::size_t fallback) const;
 
     Response route(const Request& request) const;
     // The answer to a path no handler takes.
@@ -77,6 +84,7 @@ private:
 
     std::vector<Route> routes_;
     Handler notFound_;
+    std::vector<std::pair<std::string, std::size_t>> bodyLimits_;
 };
 
 // The address of the client: the peer's, or when the peer is one of the

@@ -27,6 +27,8 @@ ReportRow rowOf(const ReportFields& f, const Request& request, std::int64_t now)
     return row;
 }
 
+}  // namespace
+
 int loginAnswer(LoginStatus status) {
     switch (status) {
         case LoginStatus::NoSuchUser:
@@ -44,8 +46,6 @@ int loginAnswer(LoginStatus status) {
     }
     return answer::kServerTrouble;
 }
-
-}  // namespace
 
 std::string ScoreAnswerText::text() const {
     return std::to_string(result) + "\n" + std::to_string(versionCode);

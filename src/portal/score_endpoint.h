@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "portal/accounts.h"
 #include "portal/portal_services.h"
 #include "portal/router.h"
 
@@ -26,6 +27,10 @@ inline constexpr int kBanned = 8;
 // The database did not answer: nothing stored, try again.
 inline constexpr int kServerTrouble = 9;
 }  // namespace answer
+
+// The answer code of a login that did not hold (kAccepted for one that
+// did, kServerTrouble when the database failed).
+int loginAnswer(LoginStatus status);
 
 struct ScoreAnswerText {
     int result = 0;

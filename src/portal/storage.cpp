@@ -108,7 +108,8 @@ const std::string& sqliteBestInsert() {
 
 // A page of a board, best first.
 constexpr std::string_view kBoardPage =
-    "SELECT s.player_id, p.email, p.showable, s.score, s.reached_at"
+    "SELECT s.player_id, p.email, p.showable, s.score, s.reached_at, "
+    "(SELECT r.proved FROM reports r WHERE r.id = s.report_id)"
     " FROM best_scores s JOIN players p ON p.id = s.player_id"
     " WHERE s.period_from = $1 AND s.period_to = $2"
     " ORDER BY s.score DESC, s.report_id LIMIT $3 OFFSET $4";
@@ -116,7 +117,8 @@ constexpr std::string_view kBoardPage =
 // A player's line; the rank counts the lines ahead: higher, or as high and
 // earlier (two ranges of the rank index).
 constexpr std::string_view kBoardLine =
-    "SELECT s.player_id, p.email, p.showable, s.score, s.reached_at,"
+    "SELECT s.player_id, p.email, p.showable, s.score, s.reached_at, "
+    "(SELECT r.proved FROM reports r WHERE r.id = s.report_id),"
     " (SELECT COUNT(*) FROM best_scores a"
     "  WHERE a.period_from = $1 AND a.period_to = $2 AND a.score > s.score)"
     " + (SELECT COUNT(*) FROM best_scores a"
@@ -131,7 +133,8 @@ constexpr std::string_view kBoardLine =
 const std::string& nearLinesSql() {
     static const std::string sql = [] {
         const std::string columns =
-            "SELECT s.player_id, p.email, p.showable, s.score, s.reached_at, ";
+            "SELECT s.player_id, p.email, p.showable, s.score, s.reached_at, "
+            "(SELECT r.proved FROM reports r WHERE r.id = s.report_id), ";
         const std::string from =
             " FROM best_scores s JOIN players p ON p.id = s.player_id"
             " WHERE s.period_from = $1 AND s.period_to = $2 AND ";
@@ -155,7 +158,8 @@ constexpr std::string_view kScoreCounts =
 
 // A player's line with the lines as high and earlier, and its report.
 constexpr std::string_view kOwnLine =
-    "SELECT s.player_id, p.email, p.showable, s.score, s.reached_at,"
+    "SELECT s.player_id, p.email, p.showable, s.score, s.reached_at, "
+    "(SELECT r.proved FROM reports r WHERE r.id = s.report_id),"
     " (SELECT COUNT(*) FROM best_scores a"
     "  WHERE a.period_from = $1 AND a.period_to = $2 AND a.score = s.score"
     "  AND a.report_id < s.report_id), s.report_id"
@@ -170,6 +174,7 @@ BoardLine toBoardLine(const SqlRow& row, int rank) {
     line.showable = row.integer(2) != 0;
     line.score = row.integer(3);
     line.reachedAt = row.integer(4);
+    line.proved = row.integer(5) != 0;
     return line;
 }
 
@@ -533,7 +538,7 @@ std::optional<std::optional<BoardLine>> Storage::boardLine(std::int64_t from, st
     if (!result.ok) return std::nullopt;
     if (result.rows.empty()) return std::optional<BoardLine>();
     return std::optional<BoardLine>(
-        toBoardLine(result.rows[0], int(result.rows[0].integer(5)) + 1));
+        toBoardLine(result.rows[0], int(result.rows[0].integer(6)) + 1));
 }
 
 std::optional<std::vector<ScoreCount>> Storage::scoreCounts(std::int64_t from, std::int64_t to) {
@@ -559,13 +564,13 @@ std::optional<std::optional<NearLines>> Storage::nearLines(std::int64_t from, st
     if (own.rows.empty()) return std::optional<NearLines>();
     NearLines near;
     near.own = toBoardLine(own.rows[0], 0);
-    near.tiesAhead = own.rows[0].integer(5);
-    const std::int64_t reportId = own.rows[0].integer(6);
+    near.tiesAhead = own.rows[0].integer(6);
+    const std::int64_t reportId = own.rows[0].integer(7);
     SqlResult lines = db->run(nearLinesSql(), {from, to, near.own.score, reportId, span});
     if (!lines.ok) return std::nullopt;
     std::vector<BoardLine> parts[4];
     for (const SqlRow& row : lines.rows) {
-        parts[std::clamp<std::int64_t>(row.integer(5), 0, 3)].push_back(toBoardLine(row, 0));
+        parts[std::clamp<std::int64_t>(row.integer(6), 0, 3)].push_back(toBoardLine(row, 0));
     }
     // Nearest first: the as-high earlier ones come before the higher ones.
     for (int part : {0, 1}) {
@@ -604,10 +609,133 @@ std::optional<std::string> Storage::boardPlans(std::int64_t from, std::int64_t t
     bool explained = explain("the top lines", kBoardPage, {from, to, count, std::int64_t(0)}) &&
                      explain("a player's line", kOwnLine, {from, to, playerId}) &&
                      explain("the lines around it", nearLinesSql(),
-                             {from, to, (*line)->score, own.rows[0].integer(6), std::int64_t(5)}) &&
+                             {from, to, (*line)->score, own.rows[0].integer(7), std::int64_t(5)}) &&
                      explain("the number of players at each score", kScoreCounts, {from, to});
     if (!explained) return std::nullopt;
     return text;
+}
+
+std::optional<std::vector<BoardLine>> Storage::provedLeaderboard(std::int64_t from, std::int64_t to,
+                                                                 std::int64_t count) {
+    if (from >= to || count <= 0) return std::vector<BoardLine>{};
+    auto db = pool_.lease();
+    SqlResult result = db->run(
+        "SELECT player_id, email, showable, score, reached_at, 1 FROM ("
+        " SELECT r.player_id, p.email, p.showable, r.score, r.received_at AS reached_at, r.id,"
+        " ROW_NUMBER() OVER (PARTITION BY r.player_id ORDER BY r.score DESC, r.id) AS place"
+        " FROM reports r JOIN players p ON p.id = r.player_id"
+        " WHERE r.ranked = 1 AND r.proved = 1 AND r.received_at >= $1 AND r.received_at < $2"
+        " AND p.confirmed = 1 AND p.banned = 0"
+        " AND r.machine NOT IN (SELECT machine FROM banned_machines)) candidates"
+        " WHERE place = 1 ORDER BY score DESC, id LIMIT $3",
+        {from, to, count});
+    if (!result.ok) return std::nullopt;
+    std::vector<BoardLine> lines;
+    lines.reserve(result.rows.size());
+    for (const SqlRow& row : result.rows) lines.push_back(toBoardLine(row, int(lines.size()) + 1));
+    return lines;
+}
+
+ReplayStored Storage::storeReplay(std::int64_t playerId, std::int64_t score,
+                                  const std::string& replayHex, std::int64_t now,
+                                  std::int64_t* reportId) {
+    auto db = pool_.lease();
+    ReplayStored outcome = ReplayStored::Failed;
+    bool committed = inTransaction(*db, [&] {
+        SqlResult reports = db->run(
+            "SELECT r.id, (SELECT COUNT(*) FROM replays p WHERE p.report_id = r.id)"
+            " FROM reports r WHERE r.player_id = $1 AND r.score = $2 ORDER BY r.id DESC",
+            {playerId, score});
+        if (!reports.ok) return false;
+        std::optional<std::int64_t> free;
+        for (const SqlRow& row : reports.rows) {
+            if (row.integer(1) == 0) {
+                free = row.integer(0);
+                break;
+            }
+        }
+        if (!free) {
+            outcome = reports.rows.empty() ? ReplayStored::NoReport : ReplayStored::HasReplay;
+            return false;
+        }
+        SqlResult stored = db->run(
+            "INSERT INTO replays (report_id, received_at, replay, state) VALUES ($1, $2, $3, $4)",
+            {*free, now, replayHex, std::string("pending")});
+        if (stored.duplicate) {
+            // Another request gave that report its replay a moment ago.
+            outcome = ReplayStored::HasReplay;
+            return false;
+        }
+        if (!stored.ok) return false;
+        if (reportId) *reportId = *free;
+        outcome = ReplayStored::Stored;
+        return true;
+    });
+    if (outcome == ReplayStored::Stored && !committed) return ReplayStored::Failed;
+    return outcome;
+}
+
+std::optional<std::optional<WaitingReplay>> Storage::claimReplay(std::int64_t now,
+                                                                 std::int64_t staleBefore) {
+    auto db = pool_.lease();
+    // The claim's own condition is checked again on the row itself, so of
+    // two processes that chose the same replay only one changes it.
+    SqlResult result = db->run(
+        "UPDATE replays SET claimed_at = $1"
+        " WHERE report_id = (SELECT report_id FROM replays"
+        "                    WHERE state = 'pending' AND claimed_at < $2"
+        "                    ORDER BY report_id LIMIT 1)"
+        " AND state = 'pending' AND claimed_at < $2"
+        " RETURNING report_id, replay",
+        {now, staleBefore});
+    if (!result.ok) return std::nullopt;
+    if (result.rows.empty()) return std::optional<WaitingReplay>();
+    WaitingReplay waiting;
+    waiting.reportId = result.rows[0].integer(0);
+    waiting.replayHex = result.rows[0].text(1);
+    SqlResult report = db->run("SELECT score FROM reports WHERE id = $1", {waiting.reportId});
+    if (!report.ok || report.rows.empty()) return std::nullopt;
+    waiting.score = report.rows[0].integer(0);
+    return std::optional<WaitingReplay>(std::move(waiting));
+}
+
+bool Storage::finishProof(std::int64_t reportId, const ProofResult& proof, std::int64_t now) {
+    auto db = pool_.lease();
+    return inTransaction(*db, [&] {
+        SqlResult finished = db->run(
+            "UPDATE replays SET state = $1, reached_score = $2, reached_ticks = $3, cpu_us = $4,"
+            " finished_at = $5 WHERE report_id = $6 AND state = 'pending'",
+            {proof.state, proof.reachedScore, proof.reachedTicks, proof.cpuMicroseconds, now,
+             reportId});
+        if (!finished.ok || finished.changed != 1) return false;
+        if (proof.state == "proved") {
+            return db->run("UPDATE reports SET proved = 1 WHERE id = $1", {reportId}).ok;
+        }
+        if (proof.state != "flagged") return true;
+        SqlResult flagged = db->run(
+            "UPDATE reports SET ranked = 0,"
+            " verdict = CASE WHEN verdict = 'genuine' THEN 'replay'"
+            "           ELSE verdict || ',replay' END"
+            " WHERE id = $1 AND decided = 0",
+            {reportId});
+        // A ranked report left the board: the player's bests follow.
+        return flagged.ok &&
+               (flagged.changed == 0 ||
+                refreshBests(*db, "SELECT player_id FROM reports WHERE id = $1", reportId));
+    });
+}
+
+std::optional<std::optional<StoredProof>> Storage::proof(std::int64_t reportId) {
+    auto db = pool_.lease();
+    SqlResult result = db->run(
+        "SELECT state, reached_score, cpu_us FROM replays WHERE report_id = $1", {reportId});
+    if (!result.ok) return std::nullopt;
+    if (result.rows.empty()) return std::optional<StoredProof>();
+    StoredProof proof;
+    proof.state = result.rows[0].text(0);
+    if (!result.rows[0].isNull(1)) proof.reachedScore = result.rows[0].integer(1);
+    if (!result.rows[0].isNull(2)) proof.cpuMicroseconds = result.rows[0].integer(2);
+    return std::optional<StoredProof>(std::move(proof));
 }
 
 }  // namespace quenby::portal

@@ -72,6 +72,35 @@ struct BoardLine {
     bool showable = false;
     std::int64_t score = 0;
     std::int64_t reachedAt = 0;
+    // The player's best report there was proved by its replay.
+    bool proved = false;
+};
+
+// Where a replay sent after a report went.
+enum class ReplayStored { Stored, NoReport, HasReplay, Failed };
+
+// A replay waiting for its proof, as claimed: its report, the score that
+// report claims and the file's bytes in hex.
+struct WaitingReplay {
+    std::int64_t reportId = 0;
+    std::int64_t score = 0;
+    std::string replayHex;
+};
+
+// What playing a replay again found.
+struct ProofResult {
+    // "proved", "flagged", "timed-out" or "other-version".
+    std::string state;
+    std::int64_t reachedScore = 0;
+    std::int64_t reachedTicks = 0;
+    std::int64_t cpuMicroseconds = 0;
+};
+
+// A replay's proof as stored.
+struct StoredProof {
+    std::string state;
+    std::optional<std::int64_t> reachedScore;
+    std::optional<std::int64_t> cpuMicroseconds;
 };
 
 // How many players of a board have their best at a score.
@@ -192,6 +221,31 @@ public:
     // failure or when the player has no line.
     std::optional<std::string> boardPlans(std::int64_t from, std::int64_t to, std::int64_t count,
                                           std::int64_t playerId);
+
+    // The board as leaderboard reads it, from proved reports alone (each
+    // player's best proved report): read from the reports, not kept.
+    std::optional<std::vector<BoardLine>> provedLeaderboard(std::int64_t from, std::int64_t to,
+                                                            std::int64_t count);
+
+    // Replays and their proofs. The replay goes to the player's newest
+    // report of that score that has none yet (reportId set).
+    ReplayStored storeReplay(std::int64_t playerId, std::int64_t score,
+                             const std::string& replayHex, std::int64_t now,
+                             std::int64_t* reportId = nullptr);
+    // Takes up the oldest waiting replay that no process has claimed since
+    // staleBefore, for this caller alone. The outer none is a failure, the
+    // inner one an empty queue.
+    std::optional<std::optional<WaitingReplay>> claimReplay(std::int64_t now,
+                                                            std::int64_t staleBefore);
+    // Stores the proof of a waiting replay: a proved report is marked
+    // proved; a flagged one is no longer ranked and waits for a decision
+    // with "replay" among its failed checks (a report an operator decided
+    // stays as decided). False when the replay was not waiting or on a
+    // failure.
+    bool finishProof(std::int64_t reportId, const ProofResult& result, std::int64_t now);
+    // The proof of the report's replay; the outer none a failure, the inner
+    // one no replay.
+    std::optional<std::optional<StoredProof>> proof(std::int64_t reportId);
 
 private:
     // The board's bests exist (made from the reports the first time a range

@@ -163,6 +163,79 @@ INSTANTIATE_TEST_SUITE_P(
                    false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The replay follows an accepted report as a second request; a server that
+// does not know it (404) or cannot be reached leaves the registration as
+// it was; a refused or tampered report sends none.
+TEST_F(ScoreRegistrationTest, TheReplayFollowsAnAcceptedReportAndItsAnswerChangesNothing) {
+    input.replay = {0x51, 0x43, 0x52, 0x00, 0xFF};
+    struct Case {
+        const char* name;
+        std::vector<ServerReply> replies;
+        bool tampered;
+        std::vector<std::string> targets;
+        SubmitOutcome outcome;
+        std::int32_t result;  // of the report, whatever the replay's answer
+    };
+    const Case cases[] = {
+        {"not known",
+         {ServerReply::answer("0"), ServerReply::answer("no such page", 404)},
+         false,
+         {"/r0005.asp", "/replay.asp"},
+         SubmitOutcome::Closes,
+         0},
+        {"server error",
+         {ServerReply::answer("1"), ServerReply::answer("9", 503)},
+         false,
+         {"/r0005.asp", "/replay.asp"},
+         SubmitOutcome::Closes,
+         1},
+        {"refused report",
+         {ServerReply::answer("4")},
+         false,
+         {"/r0005.asp"},
+         SubmitOutcome::StaysOpen,
+         4},
+        {"tampered", {ServerReply::answer("0")}, true, {"/r0005.asp"}, SubmitOutcome::Closes, 0},
+    };
+    int accepted = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::LocalHttpServer own;
+        net.settings.scoreServer = {"127.0.0.1", own.port()};
+        own.setReplies(c.replies);
+        input.tamperFlag = c.tampered;
+        EXPECT_EQ(registration.submit(input), c.outcome);
+        auto requests = own.requests();
+        std::vector<std::string> targets;
+        for (const auto& request : requests) targets.push_back(request.target);
+        EXPECT_EQ(targets, c.targets);
+        if (c.outcome == SubmitOutcome::Closes) ++accepted;
+        EXPECT_EQ(host.resets, accepted);
+        EXPECT_EQ(report.result, c.result);
+        if (requests.size() < 2) continue;
+        auto fields = testing::formFields(requests[1].body);
+        ASSERT_EQ(fields.size(), 4u);
+        EXPECT_EQ(fields[0].first, "f1");
+        EXPECT_EQ(testing::unscramble(fields[0].second, kScrambleKey), "a b&c@x.se");
+        EXPECT_EQ(fields[1].first, "f3");
+        EXPECT_EQ(testing::unscramble(fields[1].second, kScrambleKey), "hemligt1");
+        EXPECT_EQ(fields[2].first, "f4");
+        EXPECT_EQ(testing::unscramble(fields[2].second, kScrambleKey), "120");
+        EXPECT_EQ(fields[3].first, "fr");
+        EXPECT_EQ(testing::unscramble(fields[3].second, kScrambleKey), std::string("QCR\0\xFF", 5));
+        EXPECT_EQ(requests[1].header("content-type"), "application/x-www-form-urlencoded");
+    }
+    EXPECT_EQ(urls.shownPages(),
+              (std::vector<std::string>{personalPage(), personalPage(), personalPage()}));
+}
+
+TEST_F(ScoreRegistrationTest, AnAcceptedScoreWithoutAReplaySendsTheReportAlone) {
+    server.setReply(ServerReply::answer("0"));
+    EXPECT_EQ(registration.submit(input), SubmitOutcome::Closes);
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].target, "/r0005.asp");
+}
+
 TEST_F(ScoreRegistrationTest, CancelledConfirmationOpensNoPersonalPage) {
     host.answerOk = false;
     server.setReply(ServerReply::answer("0"));

@@ -124,7 +124,7 @@ TEST_P(OperatorTest, ADatabaseWhoseSchemaIsNotTheNewestIsUnhealthy) {
     Storage empty(unmigrated);
     Response response = get(empty, "127.0.0.1");
     EXPECT_EQ(response.status, 503);
-    EXPECT_EQ(response.body, "schema at version 0, newest 2\n");
+    EXPECT_EQ(response.body, "schema at version 0, newest 3\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, OperatorTest,

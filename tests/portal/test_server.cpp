@@ -12,9 +12,12 @@
 
 #include "backend_fixture.h"
 #include "engine/guarded_counter.h"
+#include "game/replay_file.h"
+#include "net/replay_upload.h"
 #include "net/score_fields.h"
 #include "net/score_report.h"
 #include "portal/accounts.h"
+#include "portal/replay_proofs.h"
 #include "raw_connection.h"
 #include "report_body.h"
 #include "support/child_process.h"
@@ -342,6 +345,7 @@ TEST_P(PortalServerTest, AReportThatCannotBeStoredIsNotAnsweredAsAccepted) {
     startPortal();
     {
         auto db = database.pool.lease();
+        ASSERT_TRUE(db->execute("DROP TABLE replays").ok);
         ASSERT_TRUE(db->execute("DROP TABLE reports").ok);
     }
     EXPECT_EQ(post(clientBody({})), "9\n1");
@@ -459,6 +463,148 @@ TEST_P(PortalServerTest, AKeptAliveConnectionIsClosedAfterTheIdleTimeout) {
     std::string first = c.readFor(300ms);
     EXPECT_NE(first.find("HTTP/1.1 200"), std::string::npos) << first;
     EXPECT_EQ(c.readToEnd(10s), std::optional<std::string>("")) << "closed after the wait";
+}
+
+// A game of the test corpus: Space hammered until game over at 93 points
+// in tick 2995.
+std::vector<std::uint8_t> hammeredGame() {
+    std::ifstream in(std::string(QUENBY_REPLAY_CORPUS) + "/fire_hammered.qcr", std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The stored proof of the report once it is no longer pending (none after
+// 60 s).
+std::optional<StoredProof> settledProof(Storage& storage, std::int64_t reportId) {
+    auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        auto proof = storage.proof(reportId);
+        if (proof && *proof && (*proof)->state != "pending") return **proof;
+        std::this_thread::sleep_for(50ms);
+    }
+    return std::nullopt;
+}
+
+TEST_P(PortalServerTest, AGenuineReplayProvesItsReportAndTheBoardsMarkIt) {
+    startPortal();
+    ASSERT_EQ(registerScore(93), 0);
+    ResultRecord sent;
+    EXPECT_EQ(sendReplay(report, 93, hammeredGame(), net, sent), 0);
+    EXPECT_EQ(sent.result, 0);
+    auto reports = storedReports();
+    ASSERT_EQ(reports.size(), 1u);
+    auto proof = settledProof(storage, reports[0].id);
+    ASSERT_TRUE(proof);
+    EXPECT_EQ(proof->state, "proved");
+    EXPECT_EQ(proof->reachedScore, 93);
+    EXPECT_EQ(storedReports()[0].row.verdict, "genuine");
+
+    const std::string line = R"([{"rank":1,"name":"a***","score":93,"proved":true,"reached_at":)" +
+                             std::to_string(reports[0].row.receivedAt) + "}]";
+    EXPECT_EQ(request("GET", "/api/leaderboard?period=all").body, line);
+    EXPECT_EQ(request("GET", "/api/leaderboard?period=all&proved=1").body, line);
+    for (auto [path, mark] : {std::pair{"/leaderboard?period=all&lang=sv", "(bevisad)"},
+                              std::pair{"/leaderboard?period=all&proved=1&lang=en", "(proved)"}}) {
+        HttpResponse page = request("GET", path);
+        EXPECT_EQ(page.status, 200) << path;
+        EXPECT_NE(page.body.find(mark), std::string::npos) << path;
+    }
+}
+
+TEST_P(PortalServerTest, AScoreWithoutAProvedReplayIsLeftOffTheProvedBoards) {
+    startPortal();
+    ASSERT_EQ(registerScore(120), 0);
+    EXPECT_EQ(request("GET", "/api/leaderboard?period=all&proved=1").body, "[]");
+    HttpResponse page = request("GET", "/leaderboard?period=all&proved=1&lang=en");
+    EXPECT_NE(page.body.find("No scores yet."), std::string::npos);
+    EXPECT_NE(page.body.find("Show all scores"), std::string::npos);
+    EXPECT_EQ(page.body.find("<td class=\"n\">120</td>"), std::string::npos);
+}
+
+TEST_P(PortalServerTest, AReplayThatDoesNotReachItsReportsScoreFlagsTheReport) {
+    startPortal();
+    const Replay genuine = *readReplay(hammeredGame()).replay;
+    struct Case {
+        const char* name;
+        std::int32_t reported;
+        void (*edit)(Replay&);
+        std::int64_t reached;
+    };
+    const Case cases[] = {
+        // Down held with Space in one tick (933) of the game.
+        {"one tick changed", 93, [](Replay& r) { r.changes[600].keys = 18; }, 75},
+        {"a score it does not reach", 95, [](Replay& r) { r.finalScore = 95; }, 93},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(registerScore(c.reported), 0);
+        Replay changed = genuine;
+        c.edit(changed);
+        ResultRecord sent;
+        EXPECT_EQ(sendReplay(report, c.reported, writeReplay(changed), net, sent), 0);
+        auto reports = storedReports();
+        auto proof = settledProof(storage, reports[0].id);
+        ASSERT_TRUE(proof);
+        EXPECT_EQ(proof->state, "flagged");
+        EXPECT_EQ(proof->reachedScore, c.reached);
+        auto flagged = storage.report(reports[0].id);
+        ASSERT_TRUE(flagged);
+        EXPECT_EQ(flagged->row.verdict, "replay");
+        EXPECT_FALSE(flagged->row.ranked);
+    }
+    EXPECT_EQ(request("GET", "/api/leaderboard?period=all").body, "[]");
+}
+
+TEST_P(PortalServerTest, AReplayThatCannotBeReadOrHasNoReportIsRefusedAndNothingIsStored) {
+    startPortal();
+    ASSERT_EQ(registerScore(93), 0);
+    std::vector<std::uint8_t> damaged = hammeredGame();
+    damaged[60] ^= 0x10;
+    struct Case {
+        const char* name;
+        std::int32_t score;
+        std::vector<std::uint8_t> replay;
+        std::string_view password;
+        std::int32_t result;
+    };
+    const Case cases[] = {
+        {"damaged", 93, damaged, "secret12", kResultHttpStatusBase - 400},
+        {"empty", 93, {}, "secret12", kResultHttpStatusBase - 400},
+        {"wrong password", 93, hammeredGame(), "secret13", kResultHttpStatusBase - 403},
+        {"no report of that score", 94, hammeredGame(), "secret12", kResultHttpStatusBase - 404},
+    };
+    for (const Case& c : cases) {
+        report.password = std::string(c.password);
+        ResultRecord sent;
+        EXPECT_EQ(sendReplay(report, c.score, c.replay, net, sent), -2) << c.name;
+        EXPECT_EQ(sent.result, c.result) << c.name;
+    }
+    const std::int64_t id = storedReports()[0].id;
+    auto none = storage.proof(id);
+    ASSERT_TRUE(none);
+    EXPECT_FALSE(*none);
+
+    report.password = "secret12";
+    ResultRecord sent;
+    EXPECT_EQ(sendReplay(report, 93, hammeredGame(), net, sent), 0);
+    EXPECT_EQ(sendReplay(report, 93, hammeredGame(), net, sent), -2);
+    EXPECT_EQ(sent.result, kResultHttpStatusBase - 409);
+    HttpResponse garbage = request("POST", "/replay.asp", std::string(20000, 'A'));
+    EXPECT_EQ(garbage.status, 400);
+    EXPECT_EQ(garbage.body, "field f1 missing or out of order\n");
+}
+
+TEST_P(PortalServerTest, TheReplayPathTakesABodyOfTheLargestReplayAndNoMore) {
+    startPortal();
+    auto status = [&](std::size_t length) {
+        RawConnection c(portPortal);
+        c.send("POST /replay.asp HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: " +
+               std::to_string(length) + "\r\n\r\n");
+        c.send(std::string(std::min<std::size_t>(length, 100000), 'A'));
+        return c.readToEnd(10s).value_or("").substr(0, 12);
+    };
+    EXPECT_EQ(status(3241188 + 1), "HTTP/1.1 413");
+    EXPECT_EQ(kMaxReplayBody, 3241188u);
+    EXPECT_EQ(request("POST", "/r0005.asp", std::string(16385, 'A')).status, 413);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, PortalServerTest,

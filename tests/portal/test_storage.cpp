@@ -54,10 +54,10 @@ using Board = std::vector<std::pair<std::string, std::int64_t>>;
 
 TEST_P(StorageTest, MigratingAgainLeavesTheSchemaAtItsVersion) {
     auto db = pool.lease();
-    EXPECT_EQ(schemaVersion(*db), 2);
+    EXPECT_EQ(schemaVersion(*db), 3);
     std::string error;
     EXPECT_TRUE(migrate(*db, error)) << error;
-    EXPECT_EQ(schemaVersion(*db), 2);
+    EXPECT_EQ(schemaVersion(*db), 3);
 }
 
 TEST_P(StorageTest, AnAddressHasOneAccount) {
@@ -309,6 +309,96 @@ TEST_P(StorageTest, AFlaggedReportIsDecidedOnce) {
     waiting = storage.flaggedReports();
     ASSERT_TRUE(waiting);
     EXPECT_TRUE(waiting->empty());
+}
+
+TEST_P(StorageTest, AReplayGoesToTheNewestReportOfItsScoreThatHasNone) {
+    std::int64_t anna = addPlayer("anna@example.org");
+    std::int64_t first = addReport(anna, 93, 10);
+    std::int64_t second = addReport(anna, 93, 20);
+    addReport(anna, 120, 30);
+    std::int64_t id = 0;
+    EXPECT_EQ(storage.storeReplay(anna, 93, "AB", 40, &id), ReplayStored::Stored);
+    EXPECT_EQ(id, second);
+    EXPECT_EQ(storage.storeReplay(anna, 93, "CD", 41, &id), ReplayStored::Stored);
+    EXPECT_EQ(id, first);
+    EXPECT_EQ(storage.storeReplay(anna, 93, "EF", 42, &id), ReplayStored::HasReplay);
+    EXPECT_EQ(storage.storeReplay(anna, 94, "EF", 42, &id), ReplayStored::NoReport);
+    std::int64_t bertil = addPlayer("bertil@example.org");
+    EXPECT_EQ(storage.storeReplay(bertil, 93, "EF", 42, &id), ReplayStored::NoReport);
+    auto proof = storage.proof(first);
+    ASSERT_TRUE(proof && *proof);
+    EXPECT_EQ((*proof)->state, "pending");
+    EXPECT_EQ((*proof)->reachedScore, std::nullopt);
+}
+
+TEST_P(StorageTest, AWaitingReplayIsClaimedByOneCallerUntilItsClaimGoesStale) {
+    std::int64_t anna = addPlayer("anna@example.org");
+    std::int64_t first = addReport(anna, 93, 10);
+    std::int64_t second = addReport(anna, 120, 20);
+    ASSERT_EQ(storage.storeReplay(anna, 93, "0A", 30), ReplayStored::Stored);
+    ASSERT_EQ(storage.storeReplay(anna, 120, "0B", 31), ReplayStored::Stored);
+    auto claimed = [&](std::int64_t now, std::int64_t staleBefore) -> std::int64_t {
+        auto waiting = storage.claimReplay(now, staleBefore);
+        EXPECT_TRUE(waiting);
+        return waiting && *waiting ? (*waiting)->reportId : 0;
+    };
+    auto taken = storage.claimReplay(100, 50);
+    ASSERT_TRUE(taken && *taken);
+    EXPECT_EQ((*taken)->reportId, first);
+    EXPECT_EQ((*taken)->score, 93);
+    EXPECT_EQ((*taken)->replayHex, "0A");
+    EXPECT_EQ(claimed(100, 50), second);
+    EXPECT_EQ(claimed(100, 50), 0);
+    // A claim from before staleBefore counts as lost with its process.
+    EXPECT_EQ(claimed(200, 101), first);
+    EXPECT_TRUE(storage.finishProof(first, {"proved", 93, 2995, 1200}, 201));
+    EXPECT_FALSE(storage.finishProof(first, {"flagged", 0, 1, 1}, 202));
+    EXPECT_EQ(claimed(300, 250), second);
+    EXPECT_EQ(claimed(301, 250), 0);
+}
+
+TEST_P(StorageTest, AProvedReportIsMarkedOnTheBoardAndAFlaggedOneLeavesIt) {
+    std::int64_t anna = addPlayer("anna@example.org");
+    std::int64_t bertil = addPlayer("bertil@example.org");
+    std::int64_t cecilia = addPlayer("cecilia@example.org");
+    std::int64_t proved = addReport(anna, 93, 10);
+    std::int64_t flagged = addReport(bertil, 500, 20);
+    addReport(bertil, 300, 25);
+    addReport(cecilia, 200, 30);
+    std::int64_t undecided = addReport(cecilia, 800, 35, false);
+    ASSERT_TRUE(storage.decideReport(undecided, true));
+    for (auto [player, score] :
+         {std::pair{anna, 93}, std::pair{bertil, 500}, std::pair{cecilia, 800}}) {
+        ASSERT_EQ(storage.storeReplay(player, score, "00", 40), ReplayStored::Stored);
+    }
+    EXPECT_TRUE(storage.finishProof(proved, {"proved", 93, 2995, 1200}, 50));
+    EXPECT_TRUE(storage.finishProof(flagged, {"flagged", 480, 2000, 900}, 50));
+    // An operator's decision stands.
+    EXPECT_TRUE(storage.finishProof(undecided, {"flagged", 1, 1, 1}, 50));
+
+    auto lines = storage.leaderboard(0, 1000000);
+    ASSERT_TRUE(lines);
+    std::vector<std::tuple<std::string, std::int64_t, bool>> seen;
+    for (const BoardLine& line : *lines) seen.emplace_back(line.email, line.score, line.proved);
+    using Line = std::tuple<std::string, std::int64_t, bool>;
+    EXPECT_EQ(seen, (std::vector<Line>{{"cecilia@example.org", 800, false},
+                                       {"bertil@example.org", 300, false},
+                                       {"anna@example.org", 93, true}}));
+    auto provedOnly = storage.provedLeaderboard(0, 1000000, 10);
+    ASSERT_TRUE(provedOnly);
+    ASSERT_EQ(provedOnly->size(), 1u);
+    EXPECT_EQ((*provedOnly)[0].email, "anna@example.org");
+    EXPECT_EQ((*provedOnly)[0].rank, 1);
+
+    auto report = storage.report(flagged);
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->row.verdict, "replay");
+    EXPECT_FALSE(report->row.ranked);
+    auto waiting = storage.flaggedReports();
+    ASSERT_TRUE(waiting);
+    ASSERT_EQ(waiting->size(), 1u);
+    EXPECT_EQ((*waiting)[0].id, flagged);
+    EXPECT_EQ(storage.report(undecided)->row.verdict, "stored-copies");
 }
 
 TEST(PostgresConnection, AConnectionTheServerEndedIsOpenedAgainOutsideATransaction) {

@@ -49,9 +49,20 @@ std::string list(const std::vector<std::string>& texts) {
     return out + "]";
 }
 
+// The bytes of two hex digits each; what is left over is dropped.
+std::vector<std::uint8_t> hexBytes(std::string_view hex) {
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+        bytes.push_back(std::uint8_t(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
+    }
+    return bytes;
+}
+
 }  // namespace
 
-extern "C" EMSCRIPTEN_KEEPALIVE const char* check_registration(int points) {
+// Registers points as the best score, with the replay given in hex as the
+// game that reached it (none when empty).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* check_registration(int points, const char* replayHex) {
     static std::string result;
     LocalStorageRegistry registry;
     RecordingUrlOpener urls;
@@ -80,6 +91,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* check_registration(int points) {
     input.bestScorePoints = points;
     input.bestScorePlayTime = 65000;
     input.totalPlayTime = 3600000;
+    input.replay = hexBytes(replayHex);
     const SubmitOutcome outcome = registration.submit(input);
     result =
         std::string("{\"outcome\":\"") +

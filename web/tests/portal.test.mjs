@@ -87,17 +87,19 @@ after(async () => {
   if (folder) fs.rmSync(folder, { recursive: true, force: true });
 });
 
-// The checks module's registration of 120 points on the portal's origin.
-async function register(context, extra = {}) {
+// The checks module's registration of points (120) on the portal's origin,
+// with the replay file's bytes in hex as the game that reached them.
+async function register(context, extra = {}, points = 120, replayHex = "") {
   const page = await context.newPage();
   const query = new URLSearchParams({ QUENBY_SCORE_SERVER: host, QUENBY_PORTAL_HOST: host,
                                       QUENBY_REDIRECT_HOST: host, ...extra });
   await page.goto(`${origin}/play/checks.html?${query}`);
   await page.waitForFunction(() => window.checks !== undefined);
-  const answer = await page.evaluate(async () => {
-    const at = await window.checks.ccall("check_registration", "number", ["number"], [120], { async: true });
+  const answer = await page.evaluate(async ([points, replayHex]) => {
+    const at = await window.checks.ccall("check_registration", "number", ["number", "string"],
+                                         [points, replayHex], { async: true });
     return JSON.parse(window.checks.UTF8ToString(at));
-  });
+  }, [points, replayHex]);
   await page.close();
   return answer;
 }
@@ -155,6 +157,23 @@ test("the page's score report names its module as the build, is ranked, and stan
   const board = await (await fetch(`${origin}/api/leaderboard?period=all`)).json();
   assert.deepEqual(board.map(({ rank, name, score }) => ({ rank, name, score })),
                    [{ rank: 1, name: "a***", score: 120 }]);
+  await context.close();
+});
+
+test("the page sends the replay of its best game after the report, and the portal proves it", async () => {
+  const context = await browser.newContext({ locale: "en-GB" });
+  // Space hammered until game over at 93 points, from the test corpus.
+  const replay = fs.readFileSync(path.join(top, "tests/runner/replays/fire_hammered.qcr")).toString("hex");
+  const answer = await register(context, {}, 93, replay.toUpperCase());
+  assert.equal(answer.result, 0);
+  assert.equal(answer.outcome, "closes");
+  let board = [];
+  for (let tries = 0; tries < 300 && board.length === 0; ++tries) {
+    board = await (await fetch(`${origin}/api/leaderboard?period=all&proved=1`)).json();
+    if (board.length === 0) await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  assert.deepEqual(board.map(({ rank, name, score, proved }) => ({ rank, name, score, proved })),
+                   [{ rank: 1, name: "a***", score: 93, proved: true }]);
   await context.close();
 });
 
