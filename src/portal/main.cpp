@@ -93,9 +93,9 @@ int main(int argc, char** argv) {
     const PortalConfig& config = line.config;
     DatabasePool pool;
     std::string error;
-    // Admin commands need one connection; the server one per thread and
-    // one for the replays' proofs.
-    int connections = config.adminCommand.empty() ? config.threads + 1 : 1;
+    // Admin commands need one connection; the server one per thread (the
+    // replays' proof worker borrows one between its plays).
+    int connections = config.adminCommand.empty() ? config.threads : 1;
     if (!pool.open(config.databaseUrl(), connections, error)) {
         std::fprintf(stderr, "quenby_portal: %s\n", error.c_str());
         return 1;
