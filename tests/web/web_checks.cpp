@@ -91,7 +91,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* check_registration(int points, const
     input.bestScorePoints = points;
     input.bestScorePlayTime = 65000;
     input.totalPlayTime = 3600000;
-    input.replay = hexBytes(replayHex);
+    input.replay = hexBytes(replayHex ? replayHex : "");
     const SubmitOutcome outcome = registration.submit(input);
     result =
         std::string("{\"outcome\":\"") +

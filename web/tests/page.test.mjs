@@ -551,7 +551,8 @@ async function register(scoreServer) {
   await page.goto(`${servers.origin}/checks.html?${query}`);
   await page.waitForFunction(() => window.checks !== undefined);
   const answer = await page.evaluate(async () => {
-    const at = await window.checks.ccall("check_registration", "number", ["number"], [120], { async: true });
+    const at = await window.checks.ccall("check_registration", "number", ["number", "string"], [120, ""],
+                                         { async: true });
     return JSON.parse(window.checks.UTF8ToString(at));
   });
   await context.close();
