@@ -145,7 +145,7 @@ test("a game played in the page is kept, downloads from the Spel menu and ends n
   await context.close();
 });
 
-test("a game from a file plays with its label, and a file that is no game is said and changes nothing", async () => {
+test("a game from a file or dropped on the picture plays with its label, and a file that is no game is said and changes nothing", async () => {
   const { context, page, errors } = await openGame();
   await page.waitForTimeout(500);
   const before = await labelPixels(page);
@@ -172,6 +172,22 @@ test("a game from a file plays with its label, and a file that is no game is sai
   const message = page.locator(".dialog.message .body");
   await message.waitFor();
   assert.equal(await message.textContent(), "Filen är inget spel som kan visas.");
+  await page.click(".dialog.message button");
+  assert.ok(await labelPixels(page) <= before + 20, "the refused file played");
+
+  // The good file dropped on the picture plays too.
+  const good = Array.from(fs.readFileSync(path.join(corpus, "fire_hammered.qcr")));
+  await page.evaluate((bytes) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([new Uint8Array(bytes)], "fire_hammered.qcr"));
+    document.getElementById("screen").dispatchEvent(new DragEvent("drop", { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, good);
+  label = 0;
+  for (let i = 0; i < 50 && label <= before + 20; ++i) {
+    await page.waitForTimeout(100);
+    label = await labelPixels(page);
+  }
+  assert.ok(label > before + 20, `the dropped file did not play: ${label}`);
   assert.deepEqual(errors, []);
   fs.rmSync(folder, { recursive: true, force: true });
   await context.close();
