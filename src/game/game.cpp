@@ -56,9 +56,10 @@ Game::Game(GameHost& host, LoopDevices devices)
 
 Game::~Game() {
     // The keyboard controller outlives the game: it keeps no tap of the
-    // game's (the recorder, a replay, the keys held after one).
+    // game's (the recorder, a replay, the autopilot, the keys held after one).
     InputTap* tap = devices.keyboard.tap();
-    if (tap && (tap == &recorder_ || tap == playback_.get() || tap == heldKeys_.get())) {
+    if (tap && (tap == &recorder_ || tap == playback_.get() || tap == pilot_.get() ||
+                tap == heldKeys_.get())) {
         devices.keyboard.setTap(nullptr);
     }
     for (MusicPlayer& tune : tunes_) tune.stop();

@@ -119,6 +119,20 @@ TEST_F(ProgramTest, AGameGoneLeavesNoTapOnTheKeyboardThatOutlivesIt) {
     EXPECT_EQ(again.game()->currentWorld(), &again.game()->introWorld());
 }
 
+TEST_F(ProgramTest, AGameGoneDuringTheAutopilotsDemoLeavesNoTapOnTheKeyboard) {
+    Program& running = start();
+    running.game()->watchAutopilot("DEMO");
+    for (int i = 0; i < 100 && running.game()->currentWorld() != &running.game()->playWorld();
+         ++i) {
+        doubles.clock.advance(40);
+        running.runPass();
+    }
+    ASSERT_TRUE(running.game()->watching());
+    ASSERT_NE(doubles.keyboard.tap(), nullptr);
+    program.reset();
+    EXPECT_EQ(doubles.keyboard.tap(), nullptr);
+}
+
 // Return held down until the clock reaches a moment.
 class ReturnHeldUntil : public KeyState {
 public:
