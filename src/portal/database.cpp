@@ -23,10 +23,11 @@ std::string SqlRow::text(std::size_t column) const {
     return isNull(column) ? std::string() : *cells[column];
 }
 
-std::unique_ptr<Database> connectDatabase(const std::string& url, std::string& error) {
+std::unique_ptr<Database> connectDatabase(const std::string& url, std::string& error,
+                                          const DatabaseWaits& waits) {
     if (url.starts_with("sqlite:")) return SqliteDatabase::open(url.substr(7), error);
     if (url.starts_with("postgresql://") || url.starts_with("postgres://")) {
-        return PostgresDatabase::open(url, error);
+        return PostgresDatabase::open(url, waits, error);
     }
     error = "the database must be sqlite:PATH or postgresql://...";
     return nullptr;
@@ -54,9 +55,10 @@ DatabasePool::Lease::~Lease() {
     pool_->returned_.notify_one();
 }
 
-bool DatabasePool::open(const std::string& url, int size, std::string& error) {
+bool DatabasePool::open(const std::string& url, int size, std::string& error,
+                        const DatabaseWaits& waits) {
     for (int i = 0; i < size; ++i) {
-        auto connection = connectDatabase(url, error);
+        auto connection = connectDatabase(url, error, waits);
         if (!connection) return false;
         dialect_ = connection->dialect();
         free_.push_back(std::move(connection));

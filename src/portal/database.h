@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -37,6 +38,24 @@ struct SqlResult {
 
 enum class Dialect { SQLite, PostgreSQL };
 
+// How long a connection to a database server waits on it, so that a server
+// that hangs fails a request like one that is down. Settings the URL names
+// itself take precedence.
+struct DatabaseWaits {
+    // For a connection to be made (at least 2 s).
+    std::chrono::seconds connect{5};
+    // The server cancels a statement that runs longer; the client gives up
+    // on an answer a second after that (the server itself hangs), drops the
+    // connection and makes a new one for the next statement.
+    std::chrono::milliseconds statement{5000};
+    // An idle TCP connection is probed after this and at this interval;
+    // three probes unanswered end it.
+    std::chrono::seconds keepalive{10};
+    // How long data sent on TCP may go unacknowledged before the connection
+    // is ended.
+    std::chrono::milliseconds unacknowledged{10000};
+};
+
 // One connection to the database. Every statement with values is prepared
 // once per connection (its text is the cache key) and run with its
 // parameters bound, never spliced into the text; parameters are written $1,
@@ -62,7 +81,8 @@ public:
 
 // "sqlite:PATH" or "postgresql://..." (also "postgres://..."); none, with
 // error filled, when the URL is of neither kind or the connection fails.
-std::unique_ptr<Database> connectDatabase(const std::string& url, std::string& error);
+std::unique_ptr<Database> connectDatabase(const std::string& url, std::string& error,
+                                          const DatabaseWaits& waits = {});
 
 // The URL with any password replaced by "***", for messages.
 std::string redactedUrl(std::string_view url);
@@ -87,7 +107,8 @@ public:
     };
 
     // Opens size connections; false, with error filled, when one fails.
-    bool open(const std::string& url, int size, std::string& error);
+    bool open(const std::string& url, int size, std::string& error,
+              const DatabaseWaits& waits = {});
     // Waits until a connection is free.
     Lease lease();
     Dialect dialect() const { return dialect_; }

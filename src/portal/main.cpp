@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
     // Admin commands need one connection; the server one per thread (the
     // replays' proof worker borrows one between its plays).
     int connections = config.adminCommand.empty() ? config.threads : 1;
-    if (!pool.open(config.databaseUrl(), connections, error)) {
+    if (!pool.open(config.databaseUrl(), connections, error, config.databaseWaits)) {
         std::fprintf(stderr, "quenby_portal: %s\n", error.c_str());
         return 1;
     }

@@ -119,6 +119,20 @@ Setter millisecondsInto(std::chrono::milliseconds ServerLimits::*field) {
     };
 }
 
+// A positive whole number of the unit, at most a day.
+template <typename Duration>
+Setter waitInto(Duration DatabaseWaits::*field, std::int64_t least = 1) {
+    return [field, least](std::string_view text, PortalConfig& config) {
+        std::int64_t count = 0;
+        if (!parseNumber(text, count) || count < least ||
+            Duration(count) > std::chrono::hours(24)) {
+            return false;
+        }
+        config.databaseWaits.*field = Duration(count);
+        return true;
+    };
+}
+
 Setter ageInto(std::chrono::milliseconds PortalConfig::*field) {
     return [field](std::string_view text, PortalConfig& config) {
         std::int64_t ms = 0;
@@ -141,6 +155,17 @@ const std::vector<Option>& options() {
          textInto(&PortalConfig::dataFolder)},
         {"database", "sqlite:PATH or postgresql://... (sqlite:DATA/portal.db)",
          textInto(&PortalConfig::database)},
+        {"database-connect-timeout-s", "PostgreSQL: seconds for a connection, at least 2 (5)",
+         waitInto(&DatabaseWaits::connect, 2)},
+        {"database-statement-timeout-ms",
+         "PostgreSQL: time for a statement; a second more without an answer drops the "
+         "connection (5000)",
+         waitInto(&DatabaseWaits::statement)},
+        {"database-keepalive-s", "PostgreSQL over TCP: idle seconds before each probe (10)",
+         waitInto(&DatabaseWaits::keepalive)},
+        {"database-tcp-user-timeout-ms",
+         "PostgreSQL over TCP: time sent data may go unacknowledged (10000)",
+         waitInto(&DatabaseWaits::unacknowledged)},
         {"scramble-key", "the report's scramble key, 16 hex digits (the build's)",
          [](std::string_view text, PortalConfig& config) {
              auto key = parseKey(text);

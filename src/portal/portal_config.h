@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "net/net_settings.h"
+#include "portal/database.h"
 
 namespace quenby::portal {
 
@@ -49,6 +50,8 @@ struct PortalConfig {
     std::string dataFolder = ".";
     // "sqlite:PATH" or "postgresql://..."; empty: sqlite:DATA/portal.db.
     std::string database;
+    // How long a PostgreSQL connection waits on its server.
+    DatabaseWaits databaseWaits;
     ScrambleKey scrambleKey{};
     std::int32_t counterBias = 0;
     std::int32_t counterMask = 0;

@@ -1,8 +1,13 @@
 #include "portal/postgres_database.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace quenby::portal {
 
@@ -50,22 +55,122 @@ SqlResult collect(PGresult* raw, PGconn* connection) {
 // must not reach standard error.
 void ignoreNotice(void*, const char*) {}
 
+// The client waits this much longer than the server's own statement
+// timeout, so a slow statement ends with the server's error and only a
+// server that does not answer at all runs into the client's limit.
+constexpr std::chrono::milliseconds kAnswerMargin{1000};
+
+// The URL's own settings override the waits given before it.
+PGconn* connectWith(const std::string& url, const DatabaseWaits& waits) {
+    const std::pair<const char*, std::string> settings[] = {
+        {"connect_timeout", std::to_string(waits.connect.count())},
+        {"keepalives", "1"},
+        {"keepalives_idle", std::to_string(waits.keepalive.count())},
+        {"keepalives_interval", std::to_string(waits.keepalive.count())},
+        {"keepalives_count", "3"},
+        {"tcp_user_timeout", std::to_string(waits.unacknowledged.count())},
+        {"dbname", url},
+    };
+    std::vector<const char*> keywords, values;
+    for (const auto& [keyword, value] : settings) {
+        keywords.push_back(keyword);
+        values.push_back(value.c_str());
+    }
+    keywords.push_back(nullptr);
+    values.push_back(nullptr);
+    return PQconnectdbParams(keywords.data(), values.data(), 1);
+}
+
+enum class Wait { Ready, Broken, Late };
+
+// Until the connection has a whole result to give, the connection broke or
+// the deadline passed.
+Wait awaitResult(PGconn* connection, std::chrono::steady_clock::time_point deadline) {
+    while (PQisBusy(connection)) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return Wait::Late;
+        pollfd socket{PQsocket(connection), POLLIN, 0};
+        int ready = ::poll(&socket, 1, int(left.count()) + 1);
+        if (ready < 0 && errno != EINTR) return Wait::Broken;
+        if (ready > 0 && !PQconsumeInput(connection)) return Wait::Broken;
+    }
+    return Wait::Ready;
+}
+
 }  // namespace
 
-std::unique_ptr<Database> PostgresDatabase::open(const std::string& url, std::string& error) {
-    PGconn* connection = PQconnectdb(url.c_str());
-    if (connection == nullptr || PQstatus(connection) != CONNECTION_OK) {
-        error = "cannot connect to " + redactedUrl(url) + ": " +
-                (connection ? PQerrorMessage(connection) : "out of memory");
-        PQfinish(connection);
-        return nullptr;
-    }
-    PQsetNoticeProcessor(connection, ignoreNotice, nullptr);
-    return std::make_unique<PostgresDatabase>(connection);
+std::unique_ptr<Database> PostgresDatabase::open(const std::string& url, const DatabaseWaits& waits,
+                                                 std::string& error) {
+    auto database = std::make_unique<PostgresDatabase>(url, waits);
+    if (!database->connect(error)) return nullptr;
+    return database;
 }
 
 PostgresDatabase::~PostgresDatabase() {
+    drop();
+}
+
+bool PostgresDatabase::connect(std::string& error) {
+    connection_ = connectWith(url_, waits_);
+    if (connection_ == nullptr || PQstatus(connection_) != CONNECTION_OK) {
+        error = "cannot connect to " + redactedUrl(url_) + ": " +
+                (connection_ ? PQerrorMessage(connection_) : "out of memory");
+        drop();
+        return false;
+    }
+    PQsetNoticeProcessor(connection_, ignoreNotice, nullptr);
+    SqlResult set = send("SET statement_timeout = " + std::to_string(waits_.statement.count()));
+    if (!set.ok) {
+        error = "cannot connect to " + redactedUrl(url_) + ": " + set.error;
+        drop();
+        return false;
+    }
+    return true;
+}
+
+void PostgresDatabase::drop() {
     PQfinish(connection_);
+    connection_ = nullptr;
+    statements_.clear();
+}
+
+SqlResult PostgresDatabase::answer(bool sent) {
+    if (!sent) return collect(nullptr, connection_);
+    const auto limit = waits_.statement + kAnswerMargin;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    PGresult* kept = nullptr;
+    bool failed = false;
+    Wait wait = Wait::Ready;
+    while ((wait = awaitResult(connection_, deadline)) == Wait::Ready) {
+        PGresult* next = PQgetResult(connection_);
+        if (next == nullptr) return collect(kept, connection_);
+        // Of several results the last counts, unless one before failed.
+        if (failed) {
+            PQclear(next);
+            continue;
+        }
+        PQclear(kept);
+        kept = next;
+        ExecStatusType status = PQresultStatus(next);
+        failed = status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK;
+    }
+    PQclear(kept);
+    SqlResult result;
+    result.error = PQerrorMessage(connection_);
+    if (wait == Wait::Late) {
+        result.error =
+            "no answer from the database within " + std::to_string(limit.count()) + " ms";
+    }
+    // A lost connection is made anew by the caller; one still waiting on
+    // an answer cannot take another statement.
+    if (PQstatus(connection_) != CONNECTION_BAD) drop();
+    return result;
+}
+
+SqlResult PostgresDatabase::send(std::string_view sql) {
+    std::string text(sql);
+    return answer(PQsendQuery(connection_, text.c_str()) == 1);
 }
 
 std::string PostgresDatabase::prepared(std::string_view sql, std::string& error) {
@@ -73,7 +178,7 @@ std::string PostgresDatabase::prepared(std::string_view sql, std::string& error)
     std::string name = "q" + std::to_string(statements_.size() + 1);
     std::string text(sql);
     SqlResult result =
-        collect(PQprepare(connection_, name.c_str(), text.c_str(), 0, nullptr), connection_);
+        answer(PQsendPrepare(connection_, name.c_str(), text.c_str(), 0, nullptr) == 1);
     if (!result.ok) {
         error = result.error;
         return {};
@@ -83,11 +188,21 @@ std::string PostgresDatabase::prepared(std::string_view sql, std::string& error)
 }
 
 SqlResult PostgresDatabase::attempt(const std::function<SqlResult()>& statement) {
-    SqlResult result = statement();
-    if (result.ok || inTransaction_ || PQstatus(connection_) != CONNECTION_BAD) return result;
-    PQreset(connection_);
-    statements_.clear();
-    if (PQstatus(connection_) != CONNECTION_OK) return result;
+    SqlResult result;
+    if (connection_ == nullptr) {
+        // A transaction whose connection was dropped is gone.
+        if (inTransaction_) {
+            result.error = "the connection to the database was lost in the transaction";
+            return result;
+        }
+        if (!connect(result.error)) return result;
+    }
+    result = statement();
+    // Not answered in time: the connection was dropped, the time is used up.
+    if (result.ok || inTransaction_ || connection_ == nullptr) return result;
+    if (PQstatus(connection_) != CONNECTION_BAD) return result;
+    drop();
+    if (!connect(result.error)) return result;
     return statement();
 }
 
@@ -109,14 +224,12 @@ SqlResult PostgresDatabase::runOnce(std::string_view sql, const std::vector<SqlV
             values[i] = text->c_str();
         }
     }
-    return collect(PQexecPrepared(connection_, name.c_str(), int(values.size()), values.data(),
-                                  nullptr, nullptr, 0),
-                   connection_);
+    return answer(PQsendQueryPrepared(connection_, name.c_str(), int(values.size()), values.data(),
+                                      nullptr, nullptr, 0) == 1);
 }
 
 SqlResult PostgresDatabase::execute(std::string_view sql) {
-    std::string text(sql);
-    return attempt([&] { return collect(PQexec(connection_, text.c_str()), connection_); });
+    return attempt([&] { return send(sql); });
 }
 
 bool PostgresDatabase::begin() {

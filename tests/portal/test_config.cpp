@@ -77,6 +77,22 @@ TEST(PortalConfig, FlagsSetEachValue) {
     EXPECT_EQ(c.limits.headerTimeout, 250ms);
 }
 
+TEST(PortalConfig, TheDatabaseWaitsHaveDefaultsAndTheirFlags) {
+    const DatabaseWaits defaults = parse({}).config.databaseWaits;
+    EXPECT_EQ(defaults.connect, 5s);
+    EXPECT_EQ(defaults.statement, 5000ms);
+    EXPECT_EQ(defaults.keepalive, 10s);
+    EXPECT_EQ(defaults.unacknowledged, 10000ms);
+    CommandLine line =
+        parse({"--database-connect-timeout-s", "2", "--database-statement-timeout-ms", "750",
+               "--database-keepalive-s", "3", "--database-tcp-user-timeout-ms", "4000"});
+    ASSERT_EQ(line.error, "");
+    EXPECT_EQ(line.config.databaseWaits.connect, 2s);
+    EXPECT_EQ(line.config.databaseWaits.statement, 750ms);
+    EXPECT_EQ(line.config.databaseWaits.keepalive, 3s);
+    EXPECT_EQ(line.config.databaseWaits.unacknowledged, 4000ms);
+}
+
 TEST(PortalConfig, AConfigFileTakesTheSameNames) {
     quenby::test::TempFolder folder;
     std::string file = (folder.path() / "portal.conf").string();
@@ -109,6 +125,10 @@ TEST(PortalConfig, WrongValuesAreRefusedWithTheirFlag) {
         {"--redirect", "tarvo=javascript:alert(1)"},
         {"--download-url", "javascript:alert(1)"},
         {"--header-timeout-ms", "0"},
+        {"--database-connect-timeout-s", "1"},
+        {"--database-statement-timeout-ms", "0"},
+        {"--database-keepalive-s", "-3"},
+        {"--database-tcp-user-timeout-ms", "86400001"},
         {"--accept-build", "/no/such/file"},
         {"--listen"},
         {"--frobnicate", "1"},

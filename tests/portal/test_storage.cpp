@@ -401,6 +401,28 @@ TEST_P(StorageTest, AProvedReportIsMarkedOnTheBoardAndAFlaggedOneLeavesIt) {
     EXPECT_EQ(storage.report(undecided)->row.verdict, "stored-copies");
 }
 
+TEST(PostgresConnection, AStatementOverItsTimeFailsAndTheConnectionServesTheNext) {
+    using namespace std::chrono_literals;
+    MigratedDatabase database;
+    ASSERT_EQ(database.open(Backend::PostgreSQL, 1), "");
+    std::string error;
+    auto db = connectDatabase(database.url, error, {.statement = 300ms});
+    ASSERT_TRUE(db) << error;
+    const auto started = std::chrono::steady_clock::now();
+    SqlResult slow = db->run("SELECT pg_sleep(5)", {});
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+    EXPECT_FALSE(slow.ok);
+    EXPECT_NE(slow.error.find("statement timeout"), std::string::npos) << slow.error;
+    SqlResult next = db->run("SELECT $1::int + 1", {std::int64_t(41)});
+    ASSERT_TRUE(next.ok) << next.error;
+    EXPECT_EQ(next.rows.at(0).integer(0), 42);
+    // Of several statements in one text, a failing one fails the whole.
+    EXPECT_FALSE(db->execute("SELECT 1; SELECT * FROM no_such_table; SELECT 2").ok);
+    SqlResult last = db->execute("SELECT 1; SELECT 2");
+    ASSERT_TRUE(last.ok) << last.error;
+    EXPECT_EQ(last.rows.at(0).integer(0), 2);
+}
+
 TEST(PostgresConnection, AConnectionTheServerEndedIsOpenedAgainOutsideATransaction) {
     MigratedDatabase database;
     ASSERT_EQ(database.open(Backend::PostgreSQL, 1), "");

@@ -182,6 +182,52 @@ TEST_F(PostgresRestartTest, WhileTheDatabaseIsDownReportsGetARetryAndAfterItNoth
     EXPECT_EQ(health->status, 200);
 }
 
+TEST_F(PostgresRestartTest,
+       AHungDatabaseGetsTheRetryWithinSecondsAndOnceItAnswersAReportIsStoredOnce) {
+    quenby::testing::PostgresCluster cluster;
+    ASSERT_TRUE(cluster.running()) << cluster.problem();
+    const std::string url = cluster.createDatabase("hung");
+    DatabasePool pool;
+    Storage storage{pool};
+    std::string error;
+    ASSERT_TRUE(pool.open(url, 1, error) && storage.migrate(error)) << error;
+    addPlayers(storage, 1);
+    quenby::test::TempFolder folder;
+    std::unique_ptr<ChildProcess> portal;
+    const std::uint16_t port = launchPortal(
+        portalArguments(
+            url, {"--database-connect-timeout-s", "2", "--database-statement-timeout-ms", "500"}),
+        folder.path(), portal);
+    ASSERT_NE(port, 0) << portal->standardError();
+    const std::string body = clientBody({.userName = playerEmail(0), .totalPlayMs = 400000});
+
+    ASSERT_TRUE(cluster.freeze(true));
+    auto started = std::chrono::steady_clock::now();
+    auto hung = postReport(port, body);
+    const auto reportTook = std::chrono::steady_clock::now() - started;
+    started = std::chrono::steady_clock::now();
+    auto health = rawRequest(port, "GET", "/health");
+    const auto healthTook = std::chrono::steady_clock::now() - started;
+    ASSERT_TRUE(cluster.freeze(false));
+
+    ASSERT_TRUE(hung);
+    EXPECT_EQ(hung->status, 503);
+    EXPECT_EQ(hung->body, "9\n1");
+    EXPECT_LT(reportTook, 5s)
+        << std::chrono::duration_cast<std::chrono::milliseconds>(reportTook).count() << " ms";
+    ASSERT_TRUE(health);
+    EXPECT_EQ(health->status, 503);
+    EXPECT_LT(healthTook, 5s)
+        << std::chrono::duration_cast<std::chrono::milliseconds>(healthTook).count() << " ms";
+    // The connections are made anew: the same report is now taken, once.
+    auto answered = postReport(port, body);
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(answered->status, 200);
+    EXPECT_EQ(answered->body, "0\n1");
+    EXPECT_EQ(rawRequest(port, "GET", "/health")->status, 200);
+    EXPECT_EQ(storedKeys(pool), (std::vector<ReportKey>{{playerEmail(0), 400000}}));
+}
+
 // The pages that need only reads answer, with the score stored before.
 void expectPagesServed(std::uint16_t port) {
     for (const char* page : {"/", "/api/leaderboard?period=all", "/version.asp"}) {

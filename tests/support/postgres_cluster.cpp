@@ -121,8 +121,35 @@ bool PostgresCluster::stop() {
     return true;
 }
 
+bool PostgresCluster::freeze(bool frozen) {
+    std::ifstream server(folder_ / "data" / "postmaster.pid");
+    pid_t postmaster = 0;
+    if (!running_ || !(server >> postmaster) || postmaster <= 0) return false;
+    const int signal = frozen ? SIGSTOP : SIGCONT;
+    if (::kill(postmaster, signal) != 0) return false;
+    // Its children: the backends and the background processes.
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        // "pid (name) state ppid ...": the name may hold spaces.
+        std::size_t close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 1));
+        char state = 0;
+        pid_t parent = 0;
+        if (rest >> state >> parent && parent == postmaster) {
+            ::kill(std::stoi(entry.path().filename().string()), signal);
+        }
+    }
+    return true;
+}
+
 PostgresCluster::~PostgresCluster() {
     if (running_) {
+        // A frozen server would not hear the stop.
+        freeze(false);
         runTool("pg_ctl", {"-D", (folder_ / "data").string(), "-m", "immediate", "-w", "stop"});
     }
     std::error_code ignored;

@@ -25,6 +25,10 @@ public:
     // same data; true when it is in the state asked for.
     bool stop();
     bool start();
+    // Stops (SIGSTOP) or continues (SIGCONT) the server and every process
+    // of it: a server that hangs, its connections left open. False when
+    // it is not running.
+    bool freeze(bool frozen);
 
     // Makes an empty database of that name (letters, digits and "_") and
     // gives its postgresql:// URL.
