@@ -20,6 +20,7 @@
   let busy = false;      // a call into the module waits (network, a question)
   let ended = false;     // "Avsluta"
   let openDialog = null; // { element, controls: Map(id -> element), defaultId, cancelId }
+  let scoreBoard = null; // the high scores' dialog: { element, box }
   let fullScreenCommand = 0; // the menu item the page takes itself
   const replayCommands = new Map(); // the menu items of the kept games' files
   const buttons = [];
@@ -97,7 +98,7 @@
   function touchKey(name, down) {
     audio.start();
     const code = keyCodes[name];
-    if (code && !openDialog && !questions.length) call("quenby_key", code, down ? 1 : 0);
+    if (code && !openDialog && !scoreBoard && !questions.length) call("quenby_key", code, down ? 1 : 0);
   }
   const steering = { id: null, x: 0, y: 0, moved: false, held: new Set() };
   function steer(directions) {
@@ -434,6 +435,77 @@
       return true;
     },
 
+    // The high scores ("Topplista"): the rows as a table, the player's own
+    // bold, the waiting or failure text, the own line, the retry button
+    // once a fetch failed, and the button that closes it. Shown again
+    // whenever the module's view changed.
+    showScoreBoard(spec, opening) {
+      if (opening || !scoreBoard) {
+        const shade = document.createElement("div");
+        shade.className = "shade";
+        const box = document.createElement("div");
+        box.className = "dialog scores";
+        box.setAttribute("role", "dialog");
+        shade.appendChild(box);
+        dialogLayer.appendChild(shade);
+        scoreBoard = { element: shade, box };
+      }
+      const box = scoreBoard.box;
+      box.textContent = "";
+      const head = document.createElement("div");
+      head.className = "title";
+      head.textContent = spec.title;
+      const body = document.createElement("div");
+      body.className = "body";
+      if (spec.status) {
+        const status = document.createElement("p");
+        status.className = "status";
+        status.textContent = spec.status;
+        body.appendChild(status);
+      }
+      if (spec.rows.length) {
+        const table = document.createElement("table");
+        for (const row of spec.rows) {
+          const line = table.insertRow();
+          if (row.own) line.className = "own";
+          for (const text of [row.rank, row.name, row.score]) line.insertCell().textContent = text;
+        }
+        body.appendChild(table);
+      }
+      if (spec.own !== null) {
+        const own = document.createElement("p");
+        own.className = "own";
+        own.textContent = spec.own;
+        body.appendChild(own);
+      }
+      const buttonsRow = document.createElement("div");
+      buttonsRow.className = "row";
+      const focused = document.activeElement && document.activeElement.dataset.action;
+      for (const [caption, action] of [[spec.retry, "retry"], [spec.close, "close"]]) {
+        if (caption === null) continue;
+        const button = document.createElement("button");
+        button.type = "button";
+        button.textContent = caption;
+        button.dataset.action = action;
+        button.addEventListener("click", () => {
+          if (action === "retry") call("quenby_score_board_retry");
+          else page.closeScoreBoard();
+        });
+        buttonsRow.appendChild(button);
+      }
+      box.append(head, body, buttonsRow);
+      fitDialog(box);
+      const focus = buttonsRow.querySelector(`[data-action="${focused}"]`) ||
+        buttonsRow.querySelector('[data-action="close"]');
+      focus.focus();
+    },
+    closeScoreBoard() {
+      if (!scoreBoard) return;
+      scoreBoard.element.remove();
+      scoreBoard = null;
+      call("quenby_score_board_close");
+    },
+
     // A question box on top of everything; resolves true for the first button.
     ask(text, title, accept, reject) {
       return new Promise((resolve) => {
@@ -475,9 +547,21 @@
       page.ask(text, title, "OK", null);
     },
 
-    quit() {
+    // "Avsluta": the game's window goes and the page says that the game
+    // has ended, with a button that loads it again.
+    quit(text, again) {
       ended = true;
       audio.end();
+      windowBox.hidden = true;
+      dialogLayer.textContent = "";
+      openDialog = null;
+      scoreBoard = null;
+      document.getElementById("ended-text").textContent = text;
+      const button = document.getElementById("play-again");
+      button.textContent = again;
+      button.addEventListener("click", () => window.location.reload());
+      document.getElementById("ended").hidden = false;
+      button.focus();
     },
 
     // The menu item the page takes itself: full screen.
@@ -543,6 +627,7 @@
 
   const browserKeys = new Set(["F5", "F11", "F12", "Tab", "Backspace"]);
   function onKey(event, down) {
+    if (ended) return;
     audio.start();
     if (questions.length) {
       if (down && event.key === "Escape") questions[questions.length - 1].reject();
@@ -550,6 +635,14 @@
     }
     // Every key's move is noted for the module's fresh-press rule: a key
     // held or hammered into a dialog does nothing.
+    if (scoreBoard) {
+      // Escape and Enter close the high scores (Enter on a button presses it).
+      if (down && (event.key === "Escape" || (event.key === "Enter" && event.target.tagName !== "BUTTON"))) {
+        event.preventDefault();
+        page.closeScoreBoard();
+      }
+      return;
+    }
     const through = module !== null && !busy &&
       module._quenby_key_move(keyIdentity(event), event.repeat ? 2 : down ? 0 : 1) === 1;
     if (openDialog) {
@@ -625,7 +718,11 @@
     let wait = 0;
     if (!ended && !document.hidden && !busy) {
       readPads();
-      wait = module._quenby_frame();
+      // With a dialog open the frame may end a request and ask a question
+      // (which waits), so it is a call that may wait; the next frame then
+      // comes at the next animation frame.
+      if (openDialog) callWaiting("quenby_frame");
+      else wait = module._quenby_frame();
     }
     if (ended) return;
     if (wait > 0) setTimeout(frame, wait);

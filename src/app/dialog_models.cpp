@@ -69,6 +69,13 @@ DialogModel::Press DialogModel::press(int controlId, DialogView& view) {
     return result;
 }
 
+DialogModel::Press DialogModel::poll(DialogView& view) {
+    view_ = &view;
+    Press result = polled();
+    view_ = nullptr;
+    return result;
+}
+
 InfoBoxModel::InfoBoxModel(const Translator& translator, ProgramState& state)
     : DialogModel(kResourceId, state.infoHead ? *state.infoHead : std::string(), kOkId, kOkId),
       state_(state) {
@@ -129,13 +136,18 @@ RegistrationModel::RegistrationModel(const Translator& translator, ProgramState&
 DialogModel::Press RegistrationModel::pressed(int controlId) {
     switch (controlId) {
         case kOkId: {
+            if (registration_.sending()) return Press::Stays;
             // The field keeps the password for a retry; the record's copy
             // is wiped by the registration once it is sent.
-            SubmitOutcome outcome =
-                registration_.submit(registrationInput(state_, field(kUserId), field(kPasswordId)));
+            const RegistrationInput input =
+                registrationInput(state_, field(kUserId), field(kPasswordId));
+            SubmitOutcome outcome = view().goesOnWhileWaiting() ? registration_.start(input)
+                                                                : registration_.submit(input);
             return outcome == SubmitOutcome::Closes ? Press::Closes : Press::Stays;
         }
         case kCancelId:
+            // A report on its way is dropped: nothing of its answer counts.
+            registration_.cancel();
             return Press::Closes;
         case kNewUserId:
             registration_.openNewUserPage();
@@ -143,6 +155,10 @@ DialogModel::Press RegistrationModel::pressed(int controlId) {
         default:
             return Press::Stays;
     }
+}
+
+DialogModel::Press RegistrationModel::polled() {
+    return registration_.poll() == SubmitOutcome::Closes ? Press::Closes : Press::Stays;
 }
 
 void RegistrationModel::setOkCaption(OkCaption caption) {

@@ -36,6 +36,10 @@ public:
     // once, before a request that follows blocks.
     virtual void showControlText(int controlId, const std::string& text) = 0;
     virtual bool ask(const Question& question) = 0;
+    // Whether the front end goes on while a request of the dialog runs (the
+    // page): the dialog then starts it and is polled until it ended, instead
+    // of waiting for it inside the press.
+    virtual bool goesOnWhileWaiting() const { return false; }
 };
 
 // A field the player types into: at most maxLength characters, each of
@@ -78,6 +82,10 @@ public:
     // A press of a button (or the cancel button for Escape); with the view
     // given the dialog shows changes and asks questions.
     Press press(int controlId, DialogView& view);
+    // Whether a request the dialog started is still on its way; poll
+    // carries it on and acts on its end.
+    virtual bool waiting() const { return false; }
+    Press poll(DialogView& view);
 
 protected:
     DialogModel(int resourceId, std::string title, int focusId, int cancelId)
@@ -95,6 +103,7 @@ protected:
     DialogView& view() { return *view_; }
 
     virtual Press pressed(int controlId) = 0;
+    virtual Press polled() { return Press::Stays; }
 
 private:
     std::string* textOf(int controlId);
@@ -163,8 +172,11 @@ public:
     RegistrationModel(const Translator& translator, ProgramState& state, ScoreReport& report,
                       NetContext& net, WebLinks& links, Settings& settings);
 
+    bool waiting() const override { return registration_.sending(); }
+
 private:
     Press pressed(int controlId) override;
+    Press polled() override;
     void setOkCaption(OkCaption caption) override;
     void resetScores() override;
     bool confirmAccepted() override;

@@ -191,6 +191,7 @@ void Program::resume() {
 }
 
 void Program::runPass() {
+    if (dialog_ && game_) waitBehindDialog();
     if (inPass_ || dialog_ || !game_) return;
     inPass_ = true;
     // A pad's Start is Space on the title and the prompts; while driving it
@@ -222,6 +223,19 @@ void Program::padStartMoved(bool down) {
     if (!down || !through) return;
     // The press is the dialog's: it does not pause the game after it.
     if (frontEnd_.answerDialog()) pads_.takeStartPress();
+}
+
+void Program::waitBehindDialog() {
+    if (!dialog_->waiting() || behindDialog_) return;
+    behindDialog_ = true;
+    // The game goes on behind the dialog (unless paused for it), without
+    // commands or keys, while the dialog's request runs.
+    game_->runFrame();
+    drawOverPicture();
+    frontEnd_.present();
+    const bool closes = dialog_->poll(frontEnd_) == DialogModel::Press::Closes;
+    behindDialog_ = false;
+    if (closes) closeDialog();
 }
 
 void Program::continuePass() {

@@ -112,7 +112,8 @@ public:
 
     // One pass: the front end's events, the pause, the frame, the picture,
     // the command, the best score, then the dialogs asked for and F1. With
-    // a dialog open no pass runs; one never runs inside another.
+    // a dialog open no pass runs, but while its request runs the game's
+    // frame and picture do; one never runs inside another.
     void runPass();
     void executeCommand(int commandId);
     // The open dialog's button (or its cancel button for Escape), with
@@ -185,6 +186,9 @@ private:
     void updatePause();
     // Opens the dialogs asked for, one after another, then F1.
     void continuePass();
+    // A pass while the open dialog waits for a request: the game's frame
+    // and picture, then the dialog told how the request went.
+    void waitBehindDialog();
     std::unique_ptr<DialogModel> nextDialog();
     void open(std::unique_ptr<DialogModel> dialog);
     bool chooseSetting(int commandId);
@@ -248,6 +252,7 @@ private:
     FreshPressRule freshPresses_;
     bool inPass_ = false;
     bool continuing_ = false;
+    bool behindDialog_ = false;
     bool runningCommand_ = false;
     bool pausedByHand_ = false;
     PauseMenu pauseMenu_;

@@ -36,10 +36,8 @@ void HttpClient::recordLastError(ResultRecord& record) const {
                  std::string_view(lastError_.text).substr(0, kMaxErrorText));
 }
 
-std::optional<std::string> HttpClient::post(std::string_view path, std::string_view headerLine,
-                                            std::string_view body, ResultRecord& record) {
-    answerCut_ = false;
-    if (!open_ && !open(record)) return std::nullopt;
+HttpRequest HttpClient::postRequest(std::string_view path, std::string_view headerLine,
+                                    std::string_view body) const {
     HttpRequest request;
     request.verb = "POST";
     request.host = settings_.scoreServer.host;
@@ -51,8 +49,12 @@ std::optional<std::string> HttpClient::post(std::string_view path, std::string_v
     request.connectTimeoutMs = settings_.connectTimeoutMs;
     request.totalTimeoutMs = settings_.requestTimeoutMs;
     request.maxResponseBytes = kMaxAnswer;
-    HttpResponse response;
-    if (!transport_->request(request, response, lastError_)) {
+    return request;
+}
+
+std::optional<std::string> HttpClient::answerOf(bool answered, HttpResponse& response,
+                                                ResultRecord& record) {
+    if (!answered) {
         recordLastError(record);
         return std::nullopt;
     }
@@ -63,6 +65,33 @@ std::optional<std::string> HttpClient::post(std::string_view path, std::string_v
     }
     answerCut_ = response.truncated;
     return std::move(response.body);
+}
+
+std::optional<std::string> HttpClient::post(std::string_view path, std::string_view headerLine,
+                                            std::string_view body, ResultRecord& record) {
+    answerCut_ = false;
+    if (!open_ && !open(record)) return std::nullopt;
+    HttpResponse response;
+    const bool answered =
+        transport_->request(postRequest(path, headerLine, body), response, lastError_);
+    return answerOf(answered, response, record);
+}
+
+std::unique_ptr<PendingHttpRequest> HttpClient::startPost(std::string_view path,
+                                                          std::string_view headerLine,
+                                                          std::string_view body,
+                                                          ResultRecord& record) {
+    answerCut_ = false;
+    if (!open_ && !open(record)) return nullptr;
+    return transport_->start(postRequest(path, headerLine, body));
+}
+
+std::optional<std::string> HttpClient::takeAnswer(PendingHttpRequest& request,
+                                                  ResultRecord& record) {
+    const bool answered = request.state() == PendingHttpRequest::State::Answered;
+    lastError_ = request.error();
+    HttpResponse response = request.response();
+    return answerOf(answered, response, record);
 }
 
 std::optional<std::string> HttpClient::canonicalize(std::string_view url) {

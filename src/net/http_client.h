@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -71,6 +72,13 @@ public:
     // otherwise none and the failure in record.
     std::optional<std::string> post(std::string_view path, std::string_view headerLine,
                                     std::string_view body, ResultRecord& record);
+    // The same POST started, the caller going on meanwhile (the body must
+    // live until it ended), and the answer of the started POST once it
+    // ended, as post returns it; none when not open.
+    std::unique_ptr<PendingHttpRequest> startPost(std::string_view path,
+                                                  std::string_view headerLine,
+                                                  std::string_view body, ResultRecord& record);
+    std::optional<std::string> takeAnswer(PendingHttpRequest& request, ResultRecord& record);
     // Whether the answer of the last post was longer than kMaxAnswer and was
     // cut there.
     bool answerCut() const { return answerCut_; }
@@ -80,6 +88,13 @@ public:
     std::optional<std::string> canonicalize(std::string_view url);
 
 private:
+    HttpRequest postRequest(std::string_view path, std::string_view headerLine,
+                            std::string_view body) const;
+    // A 2xx answer's body; none, with the failure stored, for any other
+    // outcome.
+    std::optional<std::string> answerOf(bool answered, HttpResponse& response,
+                                        ResultRecord& record);
+
     HttpTransport* transport_;
     NetSettings settings_;
     bool open_ = false;

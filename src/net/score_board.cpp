@@ -1,8 +1,5 @@
 #include "net/score_board.h"
 
-#include <mutex>
-#include <thread>
-
 #include "net/http_client.h"
 #include "net/web_links.h"
 
@@ -216,10 +213,10 @@ std::optional<ScoreBoardLine> readLine(JsonReader& json) {
     return line;
 }
 
-// One GET of the list; none when no answer or no list came.
-std::optional<std::vector<ScoreBoardLine>> fetchLines(HttpTransport& transport,
-                                                      const NetSettings& settings,
-                                                      const std::string& path) {
+// One GET of the list, started.
+std::unique_ptr<PendingHttpRequest> startFetch(HttpTransport& transport,
+                                               const NetSettings& settings,
+                                               const std::string& path) {
     HttpRequest request;
     request.verb = "GET";
     request.host = settings.scoreServer.host;
@@ -228,12 +225,13 @@ std::optional<std::vector<ScoreBoardLine>> fetchLines(HttpTransport& transport,
     request.userAgent = HttpClient::kUserAgent;
     request.connectTimeoutMs = settings.connectTimeoutMs;
     request.totalTimeoutMs = settings.requestTimeoutMs;
-    HttpResponse response;
-    TransportError error;
-    if (!transport.request(request, response, error) || response.status != 200 ||
-        response.truncated) {
-        return std::nullopt;
-    }
+    return transport.start(request);
+}
+
+// The list of an ended GET; none when no answer or no list came.
+std::optional<std::vector<ScoreBoardLine>> linesOf(const PendingHttpRequest& fetch) {
+    const HttpResponse& response = fetch.response();
+    if (response.status != 200 || response.truncated) return std::nullopt;
     return parseScoreBoard(response.body);
 }
 
@@ -263,47 +261,47 @@ std::string scoreBoardOwnPath(std::string_view userName) {
     return "/api/leaderboard?period=all&around=" + percentEncode(userName) + "&span=0";
 }
 
-struct ScoreBoardRequest::Shared {
-    mutable std::mutex mutex;
-    State state = State::Running;
-    ScoreBoard board;
-};
-
 ScoreBoardRequest::ScoreBoardRequest(HttpTransport& transport, const NetSettings& settings,
                                      std::string userName)
-    : shared_(std::make_shared<Shared>()) {
-    if (!settings.scoreServerUsable || !transport.available()) {
-        shared_->state = State::Failed;
+    : transport_(transport), settings_(settings), userName_(std::move(userName)) {
+    if (!settings_.scoreServerUsable || !transport_.available()) {
+        state_ = State::Failed;
         return;
     }
-    // The thread holds what it needs by value (the transport is the
-    // program's), so it may outlive this request.
-    std::thread([shared = shared_, &transport, settings, userName = std::move(userName)] {
-        ScoreBoard board;
-        auto top = fetchLines(transport, settings, scoreBoardTopPath());
-        bool ok = top.has_value();
-        if (ok) board.top = std::move(*top);
-        if (ok && !userName.empty()) {
-            auto own = fetchLines(transport, settings, scoreBoardOwnPath(userName));
-            ok = own.has_value();
-            if (ok && !own->empty()) board.own = own->front();
-        }
-        std::lock_guard lock(shared->mutex);
-        shared->board = std::move(board);
-        shared->state = ok ? State::Done : State::Failed;
-    }).detach();
+    fetch_ = startFetch(transport_, settings_, scoreBoardTopPath());
 }
 
 ScoreBoardRequest::~ScoreBoardRequest() = default;
 
 ScoreBoardRequest::State ScoreBoardRequest::state() const {
-    std::lock_guard lock(shared_->mutex);
-    return shared_->state;
+    if (state_ == State::Running) advance();
+    return state_;
+}
+
+void ScoreBoardRequest::advance() const {
+    const PendingHttpRequest::State fetched = fetch_->state();
+    if (fetched == PendingHttpRequest::State::Running) return;
+    auto lines = fetched == PendingHttpRequest::State::Answered ? linesOf(*fetch_) : std::nullopt;
+    fetch_.reset();
+    if (!lines) {
+        state_ = State::Failed;
+        return;
+    }
+    if (!askedOwn_) {
+        board_.top = std::move(*lines);
+        askedOwn_ = true;
+        if (!userName_.empty()) {
+            fetch_ = startFetch(transport_, settings_, scoreBoardOwnPath(userName_));
+            return;
+        }
+    } else if (!lines->empty()) {
+        board_.own = lines->front();
+    }
+    state_ = State::Done;
 }
 
 ScoreBoard ScoreBoardRequest::board() const {
-    std::lock_guard lock(shared_->mutex);
-    return shared_->board;
+    return board_;
 }
 
 }  // namespace quenby

@@ -36,10 +36,10 @@ std::optional<std::vector<ScoreBoardLine>> parseScoreBoard(std::string_view json
 std::string scoreBoardTopPath();
 std::string scoreBoardOwnPath(std::string_view userName);
 
-// Fetches the high scores from the score server on a thread of its own, so
-// the window never waits for the network: start it, then ask now and then
-// whether it is done. Dropping it while it runs leaves the thread to end on
-// its own (within the transport's timeouts); its answer is then dropped.
+// Fetches the high scores from the score server without waiting for it (the
+// transport's started requests): start it, then ask now and then whether it
+// is done; each question carries the request on. Dropping it while it runs
+// cancels it.
 class ScoreBoardRequest {
 public:
     enum class State { Running, Done, Failed };
@@ -55,8 +55,17 @@ public:
     ScoreBoard board() const;
 
 private:
-    struct Shared;
-    std::shared_ptr<Shared> shared_;
+    // Takes the running GET's end: the top, then the player's own line.
+    void advance() const;
+
+    HttpTransport& transport_;
+    NetSettings settings_;
+    std::string userName_;
+    // The requests run as the board is asked for.
+    mutable std::unique_ptr<PendingHttpRequest> fetch_;
+    mutable State state_ = State::Running;
+    mutable bool askedOwn_ = false;
+    mutable ScoreBoard board_;
 };
 
 }  // namespace quenby

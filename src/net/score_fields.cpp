@@ -1,5 +1,6 @@
 #include "net/score_fields.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -72,13 +73,48 @@ FileChecksum fileChecksum(const std::filesystem::path& path) {
 }
 
 std::uint32_t clockCallCount(CalendarClock& clock) {
-    const std::int64_t start = clock.nowSeconds();
-    while (clock.nowSeconds() < start + 2) {
+    ClockCallCounter counter(clock);
+    counter.advance(std::chrono::steady_clock::duration::max());
+    return counter.count();
+}
+
+bool ClockCallCounter::advance(std::chrono::steady_clock::duration budget) {
+    using Steady = std::chrono::steady_clock;
+    const Steady::time_point begin = Steady::now();
+    const auto inBudget = [&] {
+        return budget == Steady::duration::max() || Steady::now() - begin < budget;
+    };
+    if (phase_ == Phase::Start) {
+        mark_ = clock_.nowSeconds();
+        phase_ = Phase::Waiting;
     }
-    const std::int64_t boundary = clock.nowSeconds();
-    std::uint32_t count = 0;
-    while (clock.nowSeconds() < boundary + 2) ++count;
-    return count;
+    if (phase_ == Phase::Waiting) {
+        while (clock_.nowSeconds() < mark_ + 2) {
+            if (!inBudget()) return false;
+        }
+        mark_ = clock_.nowSeconds();
+        phase_ = Phase::Counting;
+        countingSince_ = Steady::now();
+    }
+    if (phase_ == Phase::Counting) {
+        ++slices_;
+        const Steady::time_point sliceBegin = Steady::now();
+        // Every read before the end counts, the last of a slice too.
+        bool done = false;
+        while (!(done = clock_.nowSeconds() >= mark_ + 2)) {
+            ++reads_;
+            if (!inBudget()) break;
+        }
+        spent_ += Steady::now() - sliceBegin;
+        if (!done) return false;
+        const Steady::duration lasted = Steady::now() - countingSince_;
+        double reads = double(reads_);
+        if (slices_ > 1 && spent_.count() > 0)
+            reads *= double(lasted.count()) / double(spent_.count());
+        count_ = std::uint32_t(std::min(reads, 4294967295.0));
+        phase_ = Phase::Done;
+    }
+    return true;
 }
 
 unsigned processorType(std::string_view machine) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -41,6 +42,31 @@ FileChecksum fileChecksum(const std::filesystem::path& path);
 // has moved on two more seconds. Blocks three to four seconds on a real
 // clock.
 std::uint32_t clockCallCount(CalendarClock& clock);
+
+// The same count taken in slices, so that its caller goes on between them:
+// each advance reads the clock for at most its budget of real time. When
+// the counting took more than one slice, the reads counted are scaled up
+// by the time the counting lasted over the time spent reading.
+class ClockCallCounter {
+public:
+    explicit ClockCallCounter(CalendarClock& clock) : clock_(clock) {}
+
+    // True once the count is done.
+    bool advance(std::chrono::steady_clock::duration budget);
+    std::uint32_t count() const { return count_; }
+
+private:
+    enum class Phase { Start, Waiting, Counting, Done };
+
+    CalendarClock& clock_;
+    Phase phase_ = Phase::Start;
+    std::int64_t mark_ = 0;
+    std::uint64_t reads_ = 0;
+    int slices_ = 0;
+    std::chrono::steady_clock::time_point countingSince_;
+    std::chrono::steady_clock::duration spent_{};
+    std::uint32_t count_ = 0;
+};
 
 // The classic processor type for a kernel machine name: 386, 486, 586
 // (i586, i686 and x86_64, which runs the 32-bit Pentium code), 4000 (MIPS),

@@ -5,10 +5,10 @@
 
 namespace quenby {
 
-SubmitOutcome ScoreRegistration::submit(const RegistrationInput& input) {
+bool ScoreRegistration::takeInput(const RegistrationInput& input) {
     report_.userName = std::string(input.userName.substr(0, kMaxUserNameField));
     report_.password = std::string(input.password.substr(0, kMaxPasswordField));
-    if (report_.userName.empty() || report_.password.empty()) return SubmitOutcome::Ignored;
+    if (report_.userName.empty() || report_.password.empty()) return false;
 
     report_.score = input.bestScorePoints;
     report_.bestGamePlayTime = input.bestScorePlayTime;
@@ -17,13 +17,48 @@ SubmitOutcome ScoreRegistration::submit(const RegistrationInput& input) {
     // was taken or at any time since: a new game clears tamperFlag, so the
     // flag of the moment alone could hide an earlier change.
     report_.tamperByte = input.bestScoreTamperFlag || input.tamperFlag;
+    replay_ = input.replay;
+    replayPoints_ = input.bestScorePoints;
     host_.setOkCaption(OkCaption::Sending);
+    return true;
+}
+
+SubmitOutcome ScoreRegistration::submit(const RegistrationInput& input) {
+    if (!takeInput(input)) return SubmitOutcome::Ignored;
     sendScore(report_, net_);
+    return finish();
+}
+
+SubmitOutcome ScoreRegistration::start(const RegistrationInput& input) {
+    if (send_) return SubmitOutcome::Sending;
+    if (!takeInput(input)) return SubmitOutcome::Ignored;
+    send_ = std::make_unique<ScoreSend>(report_, net_);
+    return poll();
+}
+
+SubmitOutcome ScoreRegistration::poll() {
+    if (!send_) return SubmitOutcome::StaysOpen;
+    if (!send_->poll()) return SubmitOutcome::Sending;
+    send_.reset();
+    return finish();
+}
+
+void ScoreRegistration::cancel() {
+    if (!send_) return;
+    send_.reset();
+    report_.score = 0;
+    replay_.clear();
+    wipe(report_.password);
+    host_.setOkCaption(OkCaption::Send);
+}
+
+SubmitOutcome ScoreRegistration::finish() {
     report_.score = 0;
     bool accepted = report_.result == 0 || report_.result == 1;
-    if (accepted && !report_.tamperByte && !input.replay.empty()) {
-        sendReplay(report_, input.bestScorePoints, input.replay, net_, replayOutcome_);
+    if (accepted && !report_.tamperByte && !replay_.empty()) {
+        sendReplay(report_, replayPoints_, replay_, net_, replayOutcome_);
     }
+    replay_.clear();
     SubmitOutcome outcome = handleAnswer();
     // The request is made and the personal page written: the record needs
     // the password no longer (the dialog's field still holds it for a retry).

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -47,6 +48,8 @@ enum class SubmitOutcome {
     Ignored,
     StaysOpen,
     Closes,
+    // The report is on its way (start): the dialog stays and polls.
+    Sending,
 };
 
 // What the registration dialog does when OK is pressed: fill the record,
@@ -65,6 +68,16 @@ public:
     // score's replay follows the report; its answer changes nothing.
     SubmitOutcome submit(const RegistrationInput& input);
 
+    // The same without waiting: start sends the score and returns Sending
+    // (or Ignored, as submit); poll carries the request on and, once it
+    // ended, acts on the answer and wipes the password as submit does, and
+    // is Sending until then. cancel drops a report on its way: no answer is
+    // acted on, the record's password is wiped and the OK caption is back.
+    SubmitOutcome start(const RegistrationInput& input);
+    SubmitOutcome poll();
+    void cancel();
+    bool sending() const { return send_ != nullptr; }
+
     // The steps after sendScore: the update page for a versionCode above 1
     // (and the dialog closes); for -1 the help page, for 2 the account page,
     // for 3 the password page, each with the retry caption; the retry
@@ -80,11 +93,21 @@ public:
     const ResultRecord& replayOutcome() const { return replayOutcome_; }
 
 private:
+    // Takes the fields into the record; false when one is empty.
+    bool takeInput(const RegistrationInput& input);
+    // After the request: the answer acted on, the password wiped.
+    SubmitOutcome finish();
+
     ScoreReport& report_;
     NetContext& net_;
     WebLinks& links_;
     RegistrationHost& host_;
     ResultRecord replayOutcome_;
+    // The replay of the score being sent and its points, kept from the
+    // input until the report's answer came.
+    std::vector<std::uint8_t> replay_;
+    std::int32_t replayPoints_ = 0;
+    std::unique_ptr<ScoreSend> send_;
 };
 
 }  // namespace quenby

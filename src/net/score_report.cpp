@@ -135,42 +135,95 @@ bool startsWithNumber(std::string_view answer) {
     return pos < text.size() && text[pos] >= '0' && text[pos] <= '9';
 }
 
-int sendScore(ScoreReport& report, NetContext& net) {
-    net.computerId.ensure(net.registry, net.guids);
-    HttpClient client(net.transport, net.settings);
-    if (!client.open(report)) return -1;
+namespace {
 
+// Before the report goes: the machine's identity, the connection, the
+// tampered score negated. False when nothing can be sent (the result says
+// why).
+bool openScoreSend(ScoreReport& report, NetContext& net, HttpClient& client) {
+    net.computerId.ensure(net.registry, net.guids);
+    if (!client.open(report)) return false;
     // A tampered score goes out negated (wrapping, so the lowest value stays).
     if (report.tamperByte) report.score = std::int32_t(0u - std::uint32_t(report.score));
+    return true;
+}
 
+// The form body with the clock-call count taken.
+std::string scoreBody(const ScoreReport& report, NetContext& net, std::uint32_t clockCalls) {
     ScoreMeasures measures;
-    measures.clockCalls = clockCallCount(net.calendar);
+    measures.clockCalls = clockCalls;
     measures.systemText = systemText(net.system.kernelVersion(), net.system.machineType());
     FileChecksum executable = fileChecksum(net.system.executablePath());
     measures.executableChecksum = executable.crc;
     measures.executableLength = executable.length;
-    std::string body = buildScoreBody(report, measures, net.computerId.text(), kScrambleKey);
+    return buildScoreBody(report, measures, net.computerId.text(), kScrambleKey);
+}
 
-    if (auto answer = client.post(kScorePath, kFormHeader, body, report)) {
-        if (client.answerCut()) {
-            // Never read as the server's answer: a megabyte of rubbish must
-            // not count as an accepted score.
-            report.store(kResultAnswerTooLong,
-                         "answer longer than " + std::to_string(HttpClient::kMaxAnswer) + " bytes");
-        } else if (!startsWithNumber(*answer)) {
-            // Some page of a web server, or nothing at all: reading it as
-            // result 0 would count a score that no score server accepted.
-            report.store(kResultNotAnAnswer, "answer does not start with a number");
-        } else {
-            ScoreAnswer parsed = parseScoreAnswer(*answer);
-            report.store(parsed.result, parsed.message);
-            report.versionCode = parsed.versionCode;
-        }
+// The server's answer (or the failure already stored) read into the report.
+void readScoreAnswer(ScoreReport& report, const HttpClient& client,
+                     const std::optional<std::string>& answer) {
+    if (!answer) return;
+    if (client.answerCut()) {
+        // Never read as the server's answer: a megabyte of rubbish must
+        // not count as an accepted score.
+        report.store(kResultAnswerTooLong,
+                     "answer longer than " + std::to_string(HttpClient::kMaxAnswer) + " bytes");
+    } else if (!startsWithNumber(*answer)) {
+        // Some page of a web server, or nothing at all: reading it as
+        // result 0 would count a score that no score server accepted.
+        report.store(kResultNotAnAnswer, "answer does not start with a number");
+    } else {
+        ScoreAnswer parsed = parseScoreAnswer(*answer);
+        report.store(parsed.result, parsed.message);
+        report.versionCode = parsed.versionCode;
     }
+}
+
+// How long one step of a started report may read the clock.
+constexpr std::chrono::milliseconds kCountSlice{4};
+
+}  // namespace
+
+int sendScore(ScoreReport& report, NetContext& net) {
+    HttpClient client(net.transport, net.settings);
+    if (!openScoreSend(report, net, client)) return -1;
+    std::string body = scoreBody(report, net, clockCallCount(net.calendar));
+    readScoreAnswer(report, client, client.post(kScorePath, kFormHeader, body, report));
     client.close();
     // The body carries the password, scrambled.
     wipe(body);
     return report.result == 0 ? 0 : -2;
+}
+
+ScoreSend::ScoreSend(ScoreReport& report, NetContext& net)
+    : report_(report), net_(net), client_(net.transport, net.settings), counter_(net.calendar) {
+    ended_ = !openScoreSend(report_, net_, client_);
+}
+
+ScoreSend::~ScoreSend() {
+    request_.reset();
+    wipe(body_);
+}
+
+bool ScoreSend::poll() {
+    if (ended_) return true;
+    if (!request_) {
+        if (!counter_.advance(kCountSlice)) return false;
+        body_ = scoreBody(report_, net_, counter_.count());
+        request_ = client_.startPost(kScorePath, kFormHeader, body_, report_);
+        if (!request_) return end();
+    }
+    if (request_->state() == PendingHttpRequest::State::Running) return false;
+    readScoreAnswer(report_, client_, client_.takeAnswer(*request_, report_));
+    return end();
+}
+
+bool ScoreSend::end() {
+    request_.reset();
+    client_.close();
+    wipe(body_);
+    ended_ = true;
+    return true;
 }
 
 }  // namespace quenby

@@ -2,12 +2,14 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "net/http_client.h"
 #include "net/net_context.h"
+#include "net/score_fields.h"
 
 namespace quenby {
 
@@ -101,5 +103,32 @@ bool startsWithNumber(std::string_view answer);
 // see http_client.h). An answer that does not start with a number is a
 // failed request (kResultNotAnAnswer) and leaves versionCode as it was.
 int sendScore(ScoreReport& report, NetContext& net);
+
+// The same report sent without waiting for it: made, it opens the
+// connection; each poll carries it on a step (the clock-call count in
+// slices of a few milliseconds, then the request) and is true once it
+// ended, with the answer or the failure read into the report as sendScore
+// reads it. Dropping it before then cancels the request: the report then
+// holds no answer of it.
+class ScoreSend {
+public:
+    ScoreSend(ScoreReport& report, NetContext& net);
+    ~ScoreSend();
+    ScoreSend(const ScoreSend&) = delete;
+    ScoreSend& operator=(const ScoreSend&) = delete;
+
+    bool poll();
+
+private:
+    bool end();
+
+    ScoreReport& report_;
+    NetContext& net_;
+    HttpClient client_;
+    ClockCallCounter counter_;
+    std::string body_;
+    std::unique_ptr<PendingHttpRequest> request_;
+    bool ended_ = false;
+};
 
 }  // namespace quenby

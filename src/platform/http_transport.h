@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +40,20 @@ struct HttpResponse {
     bool truncated = false;
 };
 
+// A request that runs while its caller goes on: the caller asks now and
+// then whether it ended. Dropping it while it runs cancels it; its answer,
+// if one still comes, is dropped.
+class PendingHttpRequest {
+public:
+    enum class State { Running, Answered, Failed };
+
+    virtual ~PendingHttpRequest() = default;
+    virtual State state() = 0;
+    // The answer once Answered; the failure once Failed.
+    virtual const HttpResponse& response() const = 0;
+    virtual const TransportError& error() const = 0;
+};
+
 // The HTTP library as the online services see it.
 class HttpTransport {
 public:
@@ -59,6 +74,12 @@ public:
     // parse as a URL.
     virtual std::optional<std::string> canonicalize(std::string_view url,
                                                     TransportError& error) = 0;
+
+    // Starts the request and returns at once (the request's texts are
+    // copied). This runs request on a thread of its own, which holds the
+    // transport: the transport must outlive it. A transport without threads
+    // (the page) sends it its own way.
+    virtual std::unique_ptr<PendingHttpRequest> start(const HttpRequest& request);
 };
 
 }  // namespace quenby

@@ -7,6 +7,7 @@
 #include "app/key_map.h"
 #include "app/program_info.h"
 #include "app/replay_store.h"
+#include "app/score_board_view.h"
 #include "app/settings.h"
 #include "engine/game_loop.h"
 #include "engine/input_devices.h"
@@ -40,8 +41,13 @@ EM_JS(void, pageSetControlText, (int id, const char* text), {
 EM_JS(void, pageShowMessage, (const char* text, const char* title), {
     window.quenbyPage.showMessage(UTF8ToString(text), UTF8ToString(title));
 });
-EM_JS(void, pageQuit, (), { window.quenbyPage.quit(); });
+EM_JS(void, pageShowScoreBoard, (const char* json, int opening), {
+    window.quenbyPage.showScoreBoard(JSON.parse(UTF8ToString(json)), !!opening);
+});
 EM_JS(int, pageAnswerDialog, (), { return window.quenbyPage.answerDialog() ? 1 : 0; });
+EM_JS(void, pageQuit, (const char* text, const char* again), {
+    window.quenbyPage.quit(UTF8ToString(text), UTF8ToString(again));
+});
 EM_JS(void, pageNotice, (const char* text), { console.warn(UTF8ToString(text)); });
 EM_JS(void, pageSetLanguage, (const char* code), { document.documentElement.lang = UTF8ToString(code); });
 // A question with two buttons; waits for the answer, 1 for the first.
@@ -124,6 +130,35 @@ int stickValue(double axis) {
     return int(axis * 32767.0);
 }
 
+// What the page's high-scores dialog shows, as JSON: the captions, the
+// rows with the player's own marked, the own line and the retry caption
+// once a fetch failed.
+std::string scoreBoardJson(const ScoreBoardView& view) {
+    std::string json = "{\"title\":" + jsonText(view.title()) +
+                       ",\"status\":" + jsonText(view.statusText()) + ",\"rows\":[";
+    const auto& rows = view.rows();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const ScoreBoardView::Row& row = rows[i];
+        const bool own = view.ownRow() && view.ownRow()->rank == row.rank;
+        json += std::string(i ? "," : "") + "{\"rank\":" + jsonUtf8Text(row.rank) +
+                ",\"name\":" + jsonUtf8Text(row.name) + ",\"score\":" + jsonUtf8Text(row.score) +
+                ",\"own\":" + (own ? "true" : "false") + "}";
+    }
+    json += "],\"own\":";
+    if (auto text = view.ownText()) {
+        std::string line = windows1252ToUtf8(*text);
+        if (const auto& row = view.ownRow())
+            line += " " + row->rank + " " + row->name + " " + row->score;
+        json += jsonUtf8Text(line);
+    } else {
+        json += "null";
+    }
+    json +=
+        ",\"retry\":" + (view.canRetry() ? jsonText(view.retryCaption()) : std::string("null")) +
+        ",\"close\":" + jsonText(view.closeCaption()) + "}";
+    return json;
+}
+
 }  // namespace
 
 WebApplication::WebApplication(const System& system, WebClock& clock)
@@ -171,6 +206,10 @@ void WebApplication::start(std::uint32_t sampleRate) {
 std::uint32_t WebApplication::frame() {
     if (links_ && !links_->idle()) links_->poll();
     if (!program_ || window_.quitRequested()) return 0;
+    if (scoreBoard_) {
+        if (scoreBoard_->poll()) showScoreBoard(false);
+        return 0;
+    }
     program_->runPass();
     // A link still waiting is polled at the next animation frame; a pass
     // that ran ticks waits for the next one.
@@ -178,6 +217,34 @@ std::uint32_t WebApplication::frame() {
     const std::uint32_t sleep = clock_.takeSleepMs();
     if (sleep > 0 || !program_->game()) return sleep;
     return program_->game()->msUntilNextTick(clock_.nowMs());
+}
+
+bool WebApplication::frontEndCommand(int commandId) {
+    if (commandId != command::kHighScores) return false;
+    if (scoreBoard_) return true;
+    program_->pauseForDialog();
+    scoreBoard_ =
+        std::make_unique<ScoreBoardView>(*net_, system_.translator, scoreReport().userName);
+    scoreBoard_->fetch();
+    showScoreBoard(true);
+    return true;
+}
+
+void WebApplication::showScoreBoard(bool opening) {
+    pageShowScoreBoard(scoreBoardJson(*scoreBoard_).c_str(), opening ? 1 : 0);
+}
+
+void WebApplication::retryScoreBoard() {
+    if (!scoreBoard_ || !scoreBoard_->canRetry()) return;
+    scoreBoard_->fetch();
+    showScoreBoard(false);
+}
+
+void WebApplication::closeScoreBoard() {
+    if (!scoreBoard_) return;
+    scoreBoard_.reset();
+    keyTable().releaseAll();
+    if (Game* running = game()) running->resyncClock();
 }
 
 void WebApplication::present() {
@@ -243,7 +310,10 @@ void WebApplication::closeDialog() {
 
 void WebApplication::quit() {
     window_.requestQuit();
-    pageQuit();
+    // The page says that the game ended, with a button that starts it again.
+    const Translator& texts = system_.translator;
+    pageQuit(windows1252ToUtf8(texts.translate("[page_ended]")).c_str(),
+             windows1252ToUtf8(texts.translate("[page_play_again]")).c_str());
 }
 
 void WebApplication::showControlText(int controlId, const std::string& text) {

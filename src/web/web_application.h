@@ -18,6 +18,7 @@ namespace quenby {
 
 class Settings;
 class WebSoundOutput;
+class ScoreBoardView;
 
 // The page's front end of the program (Program). The page calls frame when
 // the last one said the next tick is due, or at its next animation frame
@@ -69,6 +70,9 @@ public:
     // Plays the game in a file the player chose; the player is told when
     // it is no game.
     void watchReplay(const std::vector<std::uint8_t>& bytes);
+    // The high-scores dialog's retry button, and its closing.
+    void retryScoreBoard();
+    void closeScoreBoard();
 
     WebWindow& window() { return window_; }
     Game* game() const { return program_ ? program_->game() : nullptr; }
@@ -78,6 +82,9 @@ private:
     // The canvas, the page's menu bar and buttons, the page's language.
     void present() override;
     int takeCommand() override { return window_.takeCommand(); }
+    // The high scores ("Topplista"), which the page renders itself.
+    bool frontEndCommand(int commandId) override;
+    void showScoreBoard(bool opening);
     void postCommand(int commandId) override { window_.setPendingCommand(commandId); }
     void setMenuChecked(int commandId, bool checked) override;
     void languageShown(Language language) override;
@@ -88,6 +95,8 @@ private:
     void showControlText(int controlId, const std::string& text) override;
     bool ask(const Question& question) override;
     bool answerDialog() override;
+    // The page's one thread goes on while a dialog's request runs.
+    bool goesOnWhileWaiting() const override { return true; }
 
     System system_;
     WebClock& clock_;
@@ -101,6 +110,9 @@ private:
     WebWindow window_;
     std::unique_ptr<Program> program_;
     WebSoundOutput* sound_ = nullptr;
+    // The high scores while their dialog is open: no pass runs meanwhile,
+    // as behind the desktop's.
+    std::unique_ptr<ScoreBoardView> scoreBoard_;
 };
 
 }  // namespace quenby

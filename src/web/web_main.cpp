@@ -9,6 +9,9 @@
 
 #include "app/key_map.h"
 #include "game/replay_file.h"
+#include "engine/world.h"
+#include "game/game.h"
+#include "game/game_constants.h"
 #include "platform/embedded_resources.h"
 #include "platform/key_state.h"
 #include "ui/system.h"
@@ -99,6 +102,14 @@ EMSCRIPTEN_KEEPALIVE void quenby_dialog_button(int controlId) {
     application().dialogButton(controlId);
 }
 
+EMSCRIPTEN_KEEPALIVE void quenby_score_board_retry() {
+    application().retryScoreBoard();
+}
+
+EMSCRIPTEN_KEEPALIVE void quenby_score_board_close() {
+    application().closeScoreBoard();
+}
+
 EMSCRIPTEN_KEEPALIVE void quenby_resume() {
     application().resume();
 }
@@ -131,6 +142,16 @@ EMSCRIPTEN_KEEPALIVE int quenby_replay_max_bytes() {
 EMSCRIPTEN_KEEPALIVE void quenby_watch_replay(const std::uint8_t* bytes, int size) {
     if (size < 0) return;
     application().watchReplay(std::vector<std::uint8_t>(bytes, bytes + size));
+}
+
+// The paper balls and cans in flight on the road (the page's tests see a
+// throw with it).
+EMSCRIPTEN_KEEPALIVE int quenby_thrown_in_flight() {
+    quenby::Game* game = application().game();
+    if (!game) return 0;
+    const quenby::World& road = game->playWorld();
+    return road.count(quenby::CategorySprite, quenby::GroupPaper) +
+           road.count(quenby::CategorySprite, quenby::GroupCan);
 }
 
 EMSCRIPTEN_KEEPALIVE const float* quenby_render_music(int frames) {

@@ -59,51 +59,69 @@ EM_JS(int, openInNewTab, (const char* url), {
     }
 });
 
-// Sends the request with fetch and waits for it. The answer's status goes
-// to status, its body (up to maxBytes) to a malloc'd buffer in body with
-// its length in bodyLength; a refused request returns 0 with the reason in
-// errorText.
-EM_ASYNC_JS(int, fetchRequest,
-            (const char* url, const char* verb, const char* headerLine, const char* body,
-             int bodyLength, int timeoutMs, int maxBytes, int* status, char** responseBody,
-             int* responseLength, int* truncated, char** errorText),
-            {
-                const putText = (text) => {
-                    const size = lengthBytesUTF8(text) + 1;
-                    const out = _malloc(size);
-                    stringToUTF8(text, out, size);
-                    return out;
-                };
-                const headers = {};
-                const line = UTF8ToString(headerLine);
-                const colon = line.indexOf(":");
-                if (colon > 0) headers[line.slice(0, colon).trim()] = line.slice(colon + 1).trim();
-                const method = UTF8ToString(verb);
-                const init = {method, headers, mode : "cors", credentials : "omit", cache : "no-store"};
-                if (method !== "GET" && method !== "HEAD") {
-                    init.body = HEAPU8.slice(body, body + bodyLength);
-                }
-                const controller = new AbortController();
-                init.signal = controller.signal;
-                const timer = setTimeout(() => controller.abort(), timeoutMs);
-                try {
-                    const answer = await fetch(UTF8ToString(url), init);
-                    const bytes = new Uint8Array(await answer.arrayBuffer());
-                    clearTimeout(timer);
-                    const kept = Math.min(bytes.length, maxBytes);
-                    const out = _malloc(kept + 1);
-                    HEAPU8.set(bytes.subarray(0, kept), out);
-                    HEAP32[status >> 2] = answer.status;
-                    HEAP32[responseLength >> 2] = kept;
-                    HEAP32[truncated >> 2] = bytes.length > maxBytes ? 1 : 0;
-                    HEAPU32[responseBody >> 2] = out;
-                    return 1;
-                } catch (e) {
-                    clearTimeout(timer);
-                    HEAPU32[errorText >> 2] = putText(String(e && e.message ? e.message : e));
-                    return 0;
-                }
-            });
+// A request that runs while the module goes on: fetchStart sends it and
+// returns its number; fetchPoll answers 0 while it runs, 1 with the answer
+// (status, a malloc'd body of up to maxBytes, its length, whether it was
+// cut) and 2 with the reason of a refused request in errorText, and then
+// forgets it; fetchDrop cancels it.
+EM_JS(int, fetchStart,
+      (const char* url, const char* verb, const char* headerLine, const char* body, int bodyLength,
+       int timeoutMs),
+      {
+          const fetches = Module.quenbyFetches || (Module.quenbyFetches = { next : 1, all : new Map() });
+          const headers = {};
+          const line = UTF8ToString(headerLine);
+          const colon = line.indexOf(":");
+          if (colon > 0) headers[line.slice(0, colon).trim()] = line.slice(colon + 1).trim();
+          const method = UTF8ToString(verb);
+          const controller = new AbortController();
+          const init = {method, headers, mode : "cors", credentials : "omit", cache : "no-store",
+                        signal : controller.signal};
+          if (method !== "GET" && method !== "HEAD") init.body = HEAPU8.slice(body, body + bodyLength);
+          const id = fetches.next++;
+          const entry = { controller, done : false };
+          fetches.all.set(id, entry);
+          const timer = setTimeout(() => controller.abort(), timeoutMs);
+          fetch(UTF8ToString(url), init)
+              .then(async (answer) => {
+                  const bytes = new Uint8Array(await answer.arrayBuffer());
+                  Object.assign(entry, { done : true, status : answer.status, bytes });
+              })
+              .catch((e) => Object.assign(entry, { done : true, error : String(e && e.message ? e.message : e) }))
+              .finally(() => clearTimeout(timer));
+          return id;
+      });
+
+EM_JS(int, fetchPoll, (int id, int maxBytes, int* status, char** responseBody, int* responseLength,
+                       int* truncated, char** errorText),
+      {
+          const entry = Module.quenbyFetches && Module.quenbyFetches.all.get(id);
+          if (!entry) return 2;
+          if (!entry.done) return 0;
+          Module.quenbyFetches.all.delete(id);
+          if (entry.error !== undefined) {
+              const size = lengthBytesUTF8(entry.error) + 1;
+              const out = _malloc(size);
+              stringToUTF8(entry.error, out, size);
+              HEAPU32[errorText >> 2] = out;
+              return 2;
+          }
+          const kept = Math.min(entry.bytes.length, maxBytes);
+          const out = _malloc(kept + 1);
+          HEAPU8.set(entry.bytes.subarray(0, kept), out);
+          HEAP32[status >> 2] = entry.status;
+          HEAP32[responseLength >> 2] = kept;
+          HEAP32[truncated >> 2] = entry.bytes.length > maxBytes ? 1 : 0;
+          HEAPU32[responseBody >> 2] = out;
+          return 1;
+      });
+
+EM_JS(void, fetchDrop, (int id), {
+    const entry = Module.quenbyFetches && Module.quenbyFetches.all.get(id);
+    if (!entry) return;
+    Module.quenbyFetches.all.delete(id);
+    entry.controller.abort();
+});
 // clang-format on
 
 std::string storageItemName(const std::string& file, std::string_view valueName) {
@@ -135,6 +153,61 @@ public:
 
 private:
     std::string file_;
+};
+
+// The URL fetch takes for a request to the host and port.
+std::string requestUrl(const HttpRequest& request) {
+    std::string url = "http://" + std::string(request.host);
+    if (request.port != 80) url += ":" + std::to_string(request.port);
+    return url + std::string(request.path);
+}
+
+class PendingFetch : public PendingHttpRequest {
+public:
+    explicit PendingFetch(const HttpRequest& request)
+        : id_(fetchStart(requestUrl(request).c_str(), std::string(request.verb).c_str(),
+                         std::string(request.headerLine).c_str(), request.body.data(),
+                         int(request.body.size()), int(request.totalTimeoutMs))),
+          maxBytes_(int(request.maxResponseBytes)) {}
+    ~PendingFetch() override {
+        if (state_ == State::Running) fetchDrop(id_);
+    }
+    PendingFetch(const PendingFetch&) = delete;
+    PendingFetch& operator=(const PendingFetch&) = delete;
+
+    State state() override {
+        if (state_ != State::Running) return state_;
+        int status = 0, length = 0, truncated = 0;
+        char* answer = nullptr;
+        char* reason = nullptr;
+        switch (fetchPoll(id_, maxBytes_, &status, &answer, &length, &truncated, &reason)) {
+            case 0:
+                return state_;
+            case 1:
+                response_.status = status;
+                response_.body.assign(answer, std::size_t(length));
+                response_.truncated = truncated != 0;
+                std::free(answer);
+                state_ = State::Answered;
+                break;
+            default:
+                error_.code = 1;
+                error_.text = reason ? reason : "request failed";
+                std::free(reason);
+                state_ = State::Failed;
+                break;
+        }
+        return state_;
+    }
+    const HttpResponse& response() const override { return response_; }
+    const TransportError& error() const override { return error_; }
+
+private:
+    int id_;
+    int maxBytes_;
+    State state_ = State::Running;
+    HttpResponse response_;
+    TransportError error_;
 };
 
 }  // namespace
@@ -173,30 +246,20 @@ UrlOpener::Outcome WebUrlOpener::outcome(Launch launch) {
 
 bool FetchHttpTransport::request(const HttpRequest& request, HttpResponse& response,
                                  TransportError& error) {
-    std::string url = "http://" + std::string(request.host);
-    if (request.port != 80) url += ":" + std::to_string(request.port);
-    url += std::string(request.path);
-    const std::string verb(request.verb);
-    const std::string header(request.headerLine);
-    const std::string body(request.body);
-    int status = 0, length = 0, truncated = 0;
-    char* answer = nullptr;
-    char* reason = nullptr;
-    const int ok =
-        fetchRequest(url.c_str(), verb.c_str(), header.c_str(), body.data(), int(body.size()),
-                     int(request.totalTimeoutMs), int(request.maxResponseBytes), &status, &answer,
-                     &length, &truncated, &reason);
-    if (!ok) {
-        error.code = 1;
-        error.text = reason ? reason : "request failed";
-        std::free(reason);
+    // The started request, waited for with the browser going on.
+    PendingFetch fetch(request);
+    PendingHttpRequest::State state;
+    while ((state = fetch.state()) == PendingHttpRequest::State::Running) emscripten_sleep(5);
+    if (state == PendingHttpRequest::State::Failed) {
+        error = fetch.error();
         return false;
     }
-    response.status = status;
-    response.body.assign(answer, std::size_t(length));
-    response.truncated = truncated != 0;
-    std::free(answer);
+    response = fetch.response();
     return true;
+}
+
+std::unique_ptr<PendingHttpRequest> FetchHttpTransport::start(const HttpRequest& request) {
+    return std::make_unique<PendingFetch>(request);
 }
 
 std::optional<std::string> FetchHttpTransport::canonicalize(std::string_view url,

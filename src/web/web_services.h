@@ -79,9 +79,10 @@ private:
     Launch next_ = 1;
 };
 
-// HTTP requests with the page's fetch. The caller waits for the answer (the
-// module is built with Asyncify, so request looks blocking to the game's
-// code while the browser goes on). A request the browser refuses (no
+// HTTP requests with the page's fetch. With request the caller waits for
+// the answer (the module is built with Asyncify, so it looks blocking to
+// the game's code while the browser goes on, but nothing of the module runs
+// meanwhile); with start the module goes on and asks later. A request the browser refuses (no
 // connection, a server that does not allow the page's origin) is a failed
 // request, never an answer.
 class FetchHttpTransport : public HttpTransport {
@@ -90,6 +91,7 @@ public:
     bool available() override { return true; }
     bool request(const HttpRequest& request, HttpResponse& response,
                  TransportError& error) override;
+    std::unique_ptr<PendingHttpRequest> start(const HttpRequest& request) override;
     std::optional<std::string> canonicalize(std::string_view url, TransportError& error) override;
 };
 

@@ -157,7 +157,10 @@ std::optional<std::string> canonicalWebUrl(std::string_view url) {
 }
 
 std::string jsonText(std::string_view windows1252) {
-    const std::string utf8 = windows1252ToUtf8(windows1252);
+    return jsonUtf8Text(windows1252ToUtf8(windows1252));
+}
+
+std::string jsonUtf8Text(std::string_view utf8) {
     std::string out = "\"";
     static constexpr char kHex[] = "0123456789abcdef";
     for (unsigned char c : utf8) {

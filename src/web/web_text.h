@@ -25,6 +25,8 @@ std::optional<std::string> canonicalWebUrl(std::string_view url);
 
 // JSON text of a Windows-1252 text (as UTF-8, quoted and escaped).
 std::string jsonText(std::string_view windows1252);
+// JSON text of a UTF-8 text (quoted and escaped).
+std::string jsonUtf8Text(std::string_view utf8);
 // A menu as JSON: [{"text", "id", "enabled", "checked", "popup", "separator",
 // "items"}].
 std::string menuJson(const Menu& menu);

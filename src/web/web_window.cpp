@@ -63,20 +63,23 @@ void setChecked(std::vector<MenuItem>& items, int commandId, bool checked) {
 // takes the largest whole scale that fits and always pauses while its tab is
 // hidden, so their items are left out of its menu, with the separators that
 // would then stand alone. So is the line that says why the desktop's
-// settings file could not be written, and the high-score list, whose request
-// the page cannot yet make without blocking its only thread. Full screen
+// settings file could not be written. Full screen
 // stays: the page itself takes it (the browser grants it only inside the
 // click).
 bool isDesktopWindowCommand(const MenuItem& item) {
     if (item.popup || item.separator) return false;
     return item.id == command::kAutoPause || item.id == command::kSettingsUnsaved ||
-           item.id == command::kHighScores ||
            (item.id >= command::kZoom1x && item.id < command::kZoom1x + 4);
 }
 
 void removeDesktopWindowItems(std::vector<MenuItem>& items) {
     std::erase_if(items, isDesktopWindowCommand);
-    for (MenuItem& item : items) removeDesktopWindowItems(item.items);
+    for (MenuItem& item : items) {
+        // The desktop's Quit names Alt+F4, which in a browser closes the
+        // browser's window: the page's says only what it does.
+        if (!item.popup && item.id == command::kQuit) item.text = "[mnu_game_quit_page]";
+        removeDesktopWindowItems(item.items);
+    }
     auto lonely = [&items](std::size_t i) {
         return items[i].separator && (i == 0 || i + 1 == items.size() || items[i + 1].separator);
     };

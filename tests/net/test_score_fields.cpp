@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <map>
 #include <optional>
 
@@ -59,6 +62,35 @@ TEST(ClockCallCountTest, CountsTheReadsOfTwoWholeSeconds) {
         // read, the counted reads and the one that stops the count.
         EXPECT_EQ(clock.reads(), 4 * readsPerSecond + 1);
     }
+}
+
+// A clock whose every read takes a millisecond and which moves on a second
+// every ten reads.
+class SlowCalendarClock : public CalendarClock {
+public:
+    std::int64_t nowSeconds() override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return 500 + std::int64_t(reads_++ / 10);
+    }
+
+private:
+    std::uint64_t reads_ = 0;
+};
+
+TEST(ClockCallCounterTest, TakenInSlicesItReturnsBetweenThemAndCountsAsTheBlockingCountDoes) {
+    SlowCalendarClock clock;
+    ClockCallCounter counter(clock);
+    // Some 40 reads of a millisecond each: a slice of 2 ms cannot hold them.
+    EXPECT_FALSE(counter.advance(std::chrono::milliseconds(2)));
+    int slices = 1;
+    while (!counter.advance(std::chrono::milliseconds(2)) && slices < 1000) ++slices;
+    EXPECT_GT(slices, 5);
+    EXPECT_LT(slices, 1000);
+    // The blocking count is 2 * 10 - 2 reads; the slices spent nearly all
+    // of the counting's time reading, so the scaled count is close to it.
+    EXPECT_GE(counter.count(), 18u);
+    EXPECT_LE(counter.count(), 36u);
+    EXPECT_TRUE(counter.advance(std::chrono::milliseconds(2)));
 }
 
 TEST(SystemTextTest, PatternByMachine) {

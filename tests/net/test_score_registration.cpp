@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
+#include <thread>
+
 #include "net/score_registration.h"
 #include "support/net_harness.h"
 #include "testing/memory_registry.h"
@@ -82,6 +86,30 @@ TEST_P(ScoreRegistrationResultTest, ActsOnTheAnswer) {
     EXPECT_EQ(host.confirmations, c.accepted ? 1 : 0);
     EXPECT_EQ(host.lastLogin, c.accepted ? std::optional<std::string>("a b&c@x.se") : std::nullopt);
     EXPECT_EQ(report.score, 0);
+    EXPECT_EQ(server.requests().size(), 1u);
+}
+
+// Started and polled (the page's way), the same report acts on the same
+// answer: the request runs on while the caller goes on.
+TEST_P(ScoreRegistrationResultTest, ActsOnTheAnswerWhenStartedAndPolled) {
+    const ResultCase& c = GetParam();
+    server.setReply(c.reply);
+    SubmitOutcome outcome = registration.start(input);
+    for (int i = 0; i < 2000 && outcome == SubmitOutcome::Sending; ++i) {
+        EXPECT_TRUE(registration.sending());
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        outcome = registration.poll();
+    }
+    EXPECT_EQ(outcome, c.outcome);
+    EXPECT_FALSE(registration.sending());
+    EXPECT_EQ(host.captions, c.captions);
+    std::vector<std::string> pages = c.pages;
+    if (c.accepted) pages.push_back(personalPage());
+    EXPECT_EQ(urls.shownPages(), pages);
+    EXPECT_EQ(host.resets, c.accepted ? 1 : 0);
+    EXPECT_EQ(host.lastLogin, c.accepted ? std::optional<std::string>("a b&c@x.se") : std::nullopt);
+    EXPECT_EQ(report.score, 0);
+    EXPECT_EQ(report.password, "");
     EXPECT_EQ(server.requests().size(), 1u);
 }
 
@@ -234,6 +262,87 @@ TEST_F(ScoreRegistrationTest, AnAcceptedScoreWithoutAReplaySendsTheReportAlone) 
     EXPECT_EQ(registration.submit(input), SubmitOutcome::Closes);
     ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(server.requests()[0].target, "/r0005.asp");
+}
+
+// A transport whose started requests end only when the test says so.
+class HeldTransport : public HttpTransport {
+public:
+    struct Held : PendingHttpRequest {
+        State state() override { return *ended; }
+        const HttpResponse& response() const override { return answer; }
+        const TransportError& error() const override { return failure; }
+        std::shared_ptr<State> ended = std::make_shared<State>(State::Running);
+        HttpResponse answer{200, "0\n1", false};
+        TransportError failure;
+    };
+
+    bool available() override { return true; }
+    bool request(const HttpRequest&, HttpResponse&, TransportError&) override { return false; }
+    std::optional<std::string> canonicalize(std::string_view url, TransportError&) override {
+        return std::string(url);
+    }
+    std::unique_ptr<PendingHttpRequest> start(const HttpRequest& request) override {
+        bodies.emplace_back(request.body);
+        auto held = std::make_unique<Held>();
+        ends.push_back(held->ended);
+        return held;
+    }
+
+    std::vector<std::string> bodies;
+    std::vector<std::shared_ptr<PendingHttpRequest::State>> ends;
+};
+
+TEST_F(ScoreRegistrationTest, AReportOnItsWayIsCancelledWithoutActingOnAnyAnswer) {
+    HeldTransport held;
+    net.transport = &held;
+    ASSERT_EQ(registration.start(input), SubmitOutcome::Sending);
+    // The clock-call count is taken in slices first, then the request goes.
+    for (int i = 0; i < 10000 && held.bodies.empty(); ++i) {
+        ASSERT_EQ(registration.poll(), SubmitOutcome::Sending);
+    }
+    ASSERT_EQ(held.bodies.size(), 1u);
+    EXPECT_EQ(registration.poll(), SubmitOutcome::Sending);
+    // OK again while it runs sends nothing more.
+    EXPECT_EQ(registration.start(input), SubmitOutcome::Sending);
+    EXPECT_EQ(held.bodies.size(), 1u);
+
+    registration.cancel();
+    EXPECT_FALSE(registration.sending());
+    // The server's yes coming after the cancel is nobody's answer.
+    *held.ends[0] = PendingHttpRequest::State::Answered;
+    EXPECT_EQ(registration.poll(), SubmitOutcome::StaysOpen);
+    EXPECT_EQ(host.captions, (std::vector<OkCaption>{C::Sending, C::Send}));
+    EXPECT_EQ(host.resets, 0);
+    EXPECT_EQ(host.confirmations, 0);
+    EXPECT_EQ(host.lastLogin, std::nullopt);
+    EXPECT_TRUE(urls.calls.empty());
+    EXPECT_EQ(report.password, "");
+    EXPECT_EQ(report.score, 0);
+
+    // A new OK sends again, and its answer counts.
+    host.captions.clear();
+    ASSERT_EQ(registration.start(input), SubmitOutcome::Sending);
+    for (int i = 0; i < 10000 && held.bodies.size() < 2; ++i) registration.poll();
+    ASSERT_EQ(held.bodies.size(), 2u);
+    *held.ends[1] = PendingHttpRequest::State::Answered;
+    EXPECT_EQ(registration.poll(), SubmitOutcome::Closes);
+    EXPECT_EQ(host.resets, 1);
+    EXPECT_EQ(host.lastLogin, "a b&c@x.se");
+    EXPECT_EQ(urls.shownPages(), std::vector<std::string>{personalPage()});
+}
+
+TEST_F(ScoreRegistrationTest, AFailedStartedRequestOffersTheRetryAndNeverSuccess) {
+    HeldTransport held;
+    net.transport = &held;
+    ASSERT_EQ(registration.start(input), SubmitOutcome::Sending);
+    for (int i = 0; i < 10000 && held.bodies.empty(); ++i) registration.poll();
+    ASSERT_EQ(held.bodies.size(), 1u);
+    *held.ends[0] = PendingHttpRequest::State::Failed;
+    EXPECT_EQ(registration.poll(), SubmitOutcome::StaysOpen);
+    EXPECT_EQ(host.captions, (std::vector<OkCaption>{C::Sending, C::Again}));
+    EXPECT_EQ(report.result, kResultTransportBase);
+    EXPECT_EQ(host.resets, 0);
+    EXPECT_EQ(host.lastLogin, std::nullopt);
 }
 
 TEST_F(ScoreRegistrationTest, CancelledConfirmationOpensNoPersonalPage) {

@@ -1,4 +1,5 @@
-// Score registration with the page's fetch transport, run in the browser
+// Score registration with the page's fetch transport, started and polled as
+// the page does, run in the browser
 // against a score server the test names (QUENBY_SCORE_SERVER in the page's
 // address), and replays played by the game's WebAssembly build. The test
 // reads the outcomes as JSON.
@@ -92,7 +93,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* check_registration(int points, const
     input.bestScorePlayTime = 65000;
     input.totalPlayTime = 3600000;
     input.replay = hexBytes(replayHex ? replayHex : "");
-    const SubmitOutcome outcome = registration.submit(input);
+    // As the page sends it: started, then carried on while the browser
+    // goes on.
+    SubmitOutcome outcome = registration.start(input);
+    while (outcome == SubmitOutcome::Sending) {
+        emscripten_sleep(5);
+        outcome = registration.poll();
+    }
     result =
         std::string("{\"outcome\":\"") +
         (outcome == SubmitOutcome::Closes      ? "closes"

@@ -117,11 +117,11 @@ test("the page loads without a console error and shows the title with the Swedis
   const ids = await page.$$eval("#menubar .item[data-id]", (rows) => rows.map((r) => Number(r.dataset.id)));
   assert.ok(ids.includes(40101) && ids.includes(40032), "language and music items are there");
   assert.deepEqual(ids.filter((id) => id >= 40161 && id <= 40167), [40161]);
-  // Nor the high-score list, which only the desktop can fetch: the Internet
-  // menu holds no item that does nothing.
+  // The Internet menu has every item of the desktop's, the high scores
+  // (40050) last.
   const internet = await page.$$eval("#menubar > .top", (tops) =>
     [...tops[2].querySelectorAll(".item[data-id]")].map((r) => Number(r.dataset.id)));
-  assert.deepEqual(internet, [40007, 40031, 40010, 40009, 40039]);
+  assert.deepEqual(internet, [40007, 40031, 40010, 40009, 40039, 40050]);
   const captions = await page.$$eval("#buttons button", (buttons) => buttons.map((b) => b.textContent));
   assert.deepEqual(captions, ["[bgrp_gamerules]", "[bgrp_compoinfo]", "[bgrp_reg]", "[bgrp_zentivowww]",
                               "[bgrp_clientwww]", "[bgrp_send]", "[bgrp_clientwww2]"]
@@ -926,6 +926,23 @@ test("on a phone a tap starts a game, dragging steers the car and the throw butt
   await page.tap("#screen");
   assert.ok(await waitForPictureChange(page, 0, 0, 420, 300, 20, 5000), "the tap did not leave the title");
   await page.waitForTimeout(1500);
+  // The throw button throws: a paper ball or a can flies on the road
+  // (watched at every animation frame), where none flew before.
+  const flying = () => page.evaluate(() => new Promise((resolve) => {
+    let most = 0, frames = 0;
+    const look = () => {
+      most = Math.max(most, window.quenbyModule._quenby_thrown_in_flight());
+      if (++frames < 30) requestAnimationFrame(look); else resolve(most);
+    };
+    look();
+  }));
+  assert.equal(await flying(), 0);
+  const sentBeforeThrow = await page.evaluate(() => window.keysSent.length);
+  const thrown = flying();
+  await page.tap('#touch button[data-key="throw"]');
+  assert.ok(await thrown > 0, "nothing flies after the throw button");
+  assert.deepEqual(await page.evaluate((from) => window.keysSent.slice(from), sentBeforeThrow),
+                   [[0x20, 1], [0x20, 0]]);
   // Dragging up from the middle of the picture and holding: the car steers
   // into the edge of the road and a life is lost.
   const before = await livesColumns(page);
@@ -940,17 +957,67 @@ test("on a phone a tap starts a game, dragging steers the car and the throw butt
   }
   await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
   assert.ok(fourthFace(after) < 0.7 * fourthFace(before), `fourth face: ${before} then ${after}`);
-  // The throw button is the game's throw key (Space), pressed and let go.
-  const sentBefore = await page.evaluate(() => window.keysSent.length);
-  await page.tap('#touch button[data-key="throw"]');
-  await page.waitForTimeout(100);
-  const sent = await page.evaluate((from) => window.keysSent.slice(from), sentBefore);
-  assert.deepEqual(sent, [[0x20, 1], [0x20, 0]]);
   // The drag held the up arrow and let it go, and the first tap was Space.
   const all = await page.evaluate(() => window.keysSent);
   assert.deepEqual(all.slice(0, 2), [[0x20, 1], [0x20, 0]]);
   assert.ok(all.some(([code, down]) => code === 0x26 && down === 1) &&
             all.some(([code, down]) => code === 0x26 && down === 0), JSON.stringify(all));
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test("Quit leaves a page that says the game has ended, whose button plays again", async () => {
+  const { context, page, errors } = await openGame();
+  await page.click("#menubar > .top >> nth=0");
+  const quit = page.locator('#menubar .item[data-id="40024"]');
+  // The browser's Alt+F4 closes its window: the page's item does not name it.
+  assert.equal(await quit.textContent(), swedish.get("[mnu_game_quit_page]"));
+  assert.equal(swedish.get("[mnu_game_quit_page]"), "Avsluta");
+  await quit.click();
+  const ended = page.locator("#ended");
+  await ended.waitFor();
+  assert.equal(await page.textContent("#ended-text"), "Spelet är avslutat.");
+  assert.equal(await page.isVisible("#window"), false);
+  assert.equal(await page.evaluate(() => window.quenbyAudio.context.state), "suspended");
+  if (process.env.QUENBY_SHOTS) await page.screenshot({ path: path.join(process.env.QUENBY_SHOTS, "end-page.png") });
+  await page.click("text=Spela igen");
+  await page.waitForFunction(() => window.quenbyReady === true && document.getElementById("ended").hidden);
+  // The game again: its window and the title's picture.
+  assert.equal(await page.isVisible("#window"), true);
+  await page.waitForTimeout(500);
+  const title = await pixels(page, 0, 0, 420, 300);
+  const colours = new Set();
+  for (let i = 0; i < title.length; i += 4) colours.add((title[i] << 16) | (title[i + 1] << 8) | title[i + 2]);
+  assert.ok(colours.size > 50, `only ${colours.size} colours after playing again`);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test("the sound comes back when the tab is shown again after a key had started it", async () => {
+  const { context, page, errors } = await openGame();
+  await page.keyboard.press("ArrowLeft");
+  await page.waitForFunction(() => window.quenbyAudio.synthReady, null, { timeout: 10000 });
+  await page.waitForFunction(() => window.quenbyAudio.context.state === "running");
+  // The tab hidden and shown again, as the browser tells the page.
+  const show = (hidden) => page.evaluate((hidden) => {
+    Object.defineProperty(document, "hidden", { configurable: true, get: () => hidden });
+    Object.defineProperty(document, "visibilityState", { configurable: true, get: () => (hidden ? "hidden" : "visible") });
+    document.dispatchEvent(new Event("visibilitychange"));
+  }, hidden);
+  await show(true);
+  await page.waitForFunction(() => window.quenbyAudio.context.state === "suspended");
+  await page.waitForTimeout(300);
+  await show(false);
+  await page.waitForFunction(() => window.quenbyAudio.context.state === "running", null, { timeout: 3000 });
+  // The graph runs on: its clock moves and the output carries sound.
+  const resumedAt = await page.evaluate(() => window.quenbyAudio.context.currentTime);
+  await page.waitForFunction((from) => window.quenbyAudio.context.currentTime > from + 0.5, resumedAt);
+  let peak = 0;
+  for (let i = 0; i < 40 && peak < 0.01; ++i) {
+    await page.waitForTimeout(100);
+    peak = await page.evaluate(() => window.quenbyAudio.peak());
+  }
+  assert.ok(peak >= 0.01, `peak ${peak} after the tab came back`);
   assert.deepEqual(errors, []);
   await context.close();
 });

@@ -7,6 +7,7 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
+import http from "node:http";
 import { execFileSync, spawn } from "node:child_process";
 import { fileURLToPath } from "node:url";
 import { pageDir, checksDir, launchChromium } from "./server.mjs";
@@ -174,6 +175,100 @@ test("the page sends the replay of its best game after the report, and the porta
   }
   assert.deepEqual(board.map(({ rank, name, score, proved }) => ({ rank, name, score, proved })),
                    [{ rank: 1, name: "a***", score: 93, proved: true }]);
+  await context.close();
+});
+
+// The game's page on the portal's origin, its score server given, in a
+// language; ready to play.
+async function openGame(context, language, scoreServer = host) {
+  const page = await context.newPage();
+  const query = new URLSearchParams({ QUENBY_SCORE_SERVER: scoreServer, QUENBY_PORTAL_HOST: host,
+                                      QUENBY_REDIRECT_HOST: host, QUENBY_LANG: language });
+  await page.goto(`${origin}/play/index.html?${query}`);
+  await page.waitForFunction(() => window.quenbyReady === true, null, { timeout: 30000 });
+  return page;
+}
+
+// Internet › the high scores (40050): the page's dialog.
+async function openHighScores(page) {
+  await page.click("#menubar > .top >> nth=2");
+  await page.click('#menubar .item[data-id="40050"]');
+  const dialog = page.locator(".dialog.scores");
+  await dialog.waitFor();
+  return dialog;
+}
+
+// The dialog's rows as shown: rank, name, score, and "bold" for a bold row.
+function shownRows(dialog) {
+  return dialog.locator("tr").evaluateAll((rows) => rows.map((row) => [
+    ...[...row.cells].map((cell) => cell.textContent),
+    ...(Number(getComputedStyle(row.cells[1]).fontWeight) >= 700 ? ["bold"] : [])]));
+}
+
+test("the page's Topplista lists the registered score with the player's own line bold, in Swedish and in English", async () => {
+  const context = await browser.newContext({ locale: "sv-SE" });
+  // The checks module registers 120 points as anna@example.se; the page
+  // knows her as its last login.
+  assert.equal((await register(context)).result, 0);
+  await context.addInitScript(() => window.localStorage.setItem(
+    "zentivo/Quenby_Cruise_(Tarvo_Edition)/lastLogin", "string:anna@example.se"));
+  const swedish = await openGame(context, "sv");
+  const errors = [];
+  swedish.on("pageerror", (error) => errors.push(error.message));
+  let dialog = await openHighScores(swedish);
+  await dialog.locator("tr").first().waitFor();
+  assert.equal(await dialog.locator(".title").textContent(), "Topplista");
+  assert.deepEqual(await shownRows(dialog), [["1.", "a***", "120", "bold"]]);
+  assert.equal(await dialog.locator("p.own").textContent(), "Din placering: 1. a*** 120");
+  assert.equal(Number(await dialog.locator("p.own").evaluate((p) => getComputedStyle(p).fontWeight)), 700);
+  assert.deepEqual(await dialog.locator("button").allTextContents(), ["OK"]);
+  if (process.env.QUENBY_SHOTS) await swedish.screenshot({ path: path.join(process.env.QUENBY_SHOTS, "topplista-sv.png") });
+  // Escape closes it and the game goes on.
+  await swedish.keyboard.press("Escape");
+  await dialog.waitFor({ state: "detached" });
+  await swedish.close();
+  const english = await openGame(context, "en");
+  dialog = await openHighScores(english);
+  await dialog.locator("tr").first().waitFor();
+  assert.equal(await dialog.locator(".title").textContent(), "High scores");
+  assert.deepEqual(await shownRows(dialog), [["1.", "a***", "120", "bold"]]);
+  assert.equal(await dialog.locator("p.own").textContent(), "Your place: 1. a*** 120");
+  if (process.env.QUENBY_SHOTS) await english.screenshot({ path: path.join(process.env.QUENBY_SHOTS, "topplista-en.png") });
+  await dialog.locator("button", { hasText: "OK" }).click();
+  await dialog.waitFor({ state: "detached" });
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test("the page's Topplista offers the retry when the server cannot be reached, and the retry lists the scores once it is up", async () => {
+  // A port nobody listens on, then a server there that hands the portal's
+  // list on and lets the page's origin read it.
+  const probe = http.createServer();
+  await new Promise((resolve) => probe.listen(0, "127.0.0.1", resolve));
+  const port = probe.address().port;
+  await new Promise((resolve) => probe.close(resolve));
+  const context = await browser.newContext({ locale: "sv-SE" });
+  const page = await openGame(context, "sv", `127.0.0.1:${port}`);
+  const dialog = await openHighScores(page);
+  const retry = dialog.locator("button", { hasText: "Försök igen" });
+  await retry.waitFor();
+  assert.equal(await dialog.locator("p.status").textContent(), "Topplistan kunde inte hämtas från servern.");
+  assert.equal(await dialog.locator("tr").count(), 0);
+  const relay = http.createServer(async (request, response) => {
+    const answer = await fetch(`${origin}${request.url}`);
+    response.writeHead(answer.status, { "Content-Type": "application/json", "Access-Control-Allow-Origin": "*" })
+      .end(Buffer.from(await answer.arrayBuffer()));
+  });
+  await new Promise((resolve) => relay.listen(port, "127.0.0.1", resolve));
+  try {
+    await retry.click();
+    await dialog.locator("tr").first().waitFor();
+    assert.deepEqual(await shownRows(dialog), [["1.", "a***", "120"]]);
+    assert.equal(await dialog.locator("button", { hasText: "Försök igen" }).count(), 0);
+    assert.equal(await dialog.locator("p.own").count(), 0);
+  } finally {
+    relay.close();
+  }
   await context.close();
 });
 
