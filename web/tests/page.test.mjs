@@ -593,6 +593,69 @@ test("an unknown user gets the account page and the retry caption", async () => 
   assert.deepEqual(answer.pages, [`http://${servers.redirectHost}/redirect.asp?gameid=38&button=new_user`]);
 });
 
+test("the registration's wait goes on with picture and sound, and Escape cancels it at once with nothing registered", async () => {
+  // The automatic pause off, so that the game goes on behind the dialogs.
+  const context = await browser.newContext({ viewport: { width: 1200, height: 700 } });
+  await context.addInitScript(() => window.localStorage.setItem(
+    "zentivo/Quenby_Cruise_(Tarvo_Edition)/autoPause", "dword:0"));
+  const page = await context.newPage();
+  const errors = [];
+  page.on("pageerror", (error) => errors.push(error.message));
+  const query = new URLSearchParams({ QUENBY_REDIRECT_HOST: servers.redirectHost,
+                                      QUENBY_SCORE_SERVER: servers.hanging.host });
+  await page.goto(`${servers.origin}/index.html?${query}`);
+  await page.waitForFunction(() => window.quenbyReady === true);
+  // A game played to its end, driving straight on and throwing all the
+  // while (some throws hit, some obstacles are not missed): the prompt to
+  // register the score.
+  await startLevelAndSeeTheRoadScroll(page);
+  const prompt = page.locator('.dialog[data-id="135"]');
+  for (let i = 0; i < 2400 && !(await prompt.isVisible()); ++i) {
+    await page.keyboard.press("Space");
+    await page.waitForTimeout(100);
+  }
+  await prompt.waitFor({ timeout: 1000 });
+  await prompt.locator('[data-control="6"]').click();
+  const dialog = page.locator('.dialog[data-id="131"]');
+  await dialog.waitFor();
+  await dialog.locator('[data-control="1003"]').fill("anna@example.se");
+  await dialog.locator('[data-control="1004"]').fill("hemligt");
+  const sent = servers.hanging.requests.length;
+  const closed = servers.hanging.state.closed;
+  const opened = servers.opened.length;
+  await dialog.locator('[data-control="1"]').click();
+  assert.equal(await dialog.locator('[data-control="1"]').textContent(), swedish.get("[reg_sending_btn]"));
+  // The report reaches the server, which keeps it waiting.
+  for (let i = 0; i < 100 && servers.hanging.requests.length === sent; ++i) await page.waitForTimeout(100);
+  assert.equal(servers.hanging.requests.length, sent + 1);
+  assert.equal(servers.hanging.requests[sent].url, "/r0005.asp");
+  // Meanwhile the picture behind the dialog moves and the sound runs.
+  assert.ok(await waitForPictureChange(page, 0, 0, 420, 300, 0.5, 3000), "the picture stood still");
+  const audioAt = await page.evaluate(() => window.quenbyAudio.context.currentTime);
+  await page.waitForFunction((from) => window.quenbyAudio.context.currentTime > from + 0.3, audioAt);
+  assert.equal(await page.evaluate(() => window.quenbyAudio.context.state), "running");
+  if (process.env.QUENBY_SHOTS) await page.screenshot({ path: path.join(process.env.QUENBY_SHOTS, "skickar.png") });
+  // Escape: the dialog goes at once and the request is dropped.
+  const pressedAt = Date.now();
+  await page.keyboard.press("Escape");
+  await dialog.waitFor({ state: "detached", timeout: 1000 });
+  assert.ok(Date.now() - pressedAt < 1000);
+  for (let i = 0; i < 20 && servers.hanging.state.closed === closed; ++i) await page.waitForTimeout(50);
+  assert.equal(servers.hanging.state.closed, closed + 1);
+  // Nothing counts as registered: no confirmation, no personal page, no
+  // login kept, and the score is still there to register.
+  assert.equal(await page.locator(".dialog.message").count(), 0);
+  assert.equal(servers.opened.length, opened);
+  assert.equal(await page.evaluate(() => window.localStorage.getItem(
+    "zentivo/Quenby_Cruise_(Tarvo_Edition)/lastLogin")), null);
+  await page.click("#menubar > .top >> nth=2");
+  await page.click('#menubar .item[data-id="40007"]');
+  await dialog.waitFor();
+  assert.equal(await dialog.locator('[data-control="1"]').textContent(), swedish.get("[ok]"));
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
 test("the blit's vector paths give the scalar reference's bits in the browser", async () => {
   const context = await browser.newContext();
   const page = await context.newPage();

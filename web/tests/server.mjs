@@ -108,6 +108,28 @@ async function scoreServer(answer, allowOrigin) {
   return { server, requests, host: `127.0.0.1:${server.address().port}` };
 }
 
+// A score server that takes the request and never answers; closed counts
+// the requests whose connection the browser dropped.
+async function hangingServer() {
+  const requests = [];
+  const held = new Set();
+  const state = { closed: 0 };
+  const server = await listen((request, response) => {
+    requests.push({ method: request.method, url: request.url });
+    held.add(response);
+    request.on("data", () => {});
+    response.on("close", () => {
+      held.delete(response);
+      state.closed += 1;
+    });
+  });
+  const close = () => {
+    for (const response of held) response.destroy();
+    server.close();
+  };
+  return { server, requests, state, close, host: `127.0.0.1:${server.address().port}` };
+}
+
 export async function startServers() {
   const page = await listen((request, response) => {
     const url = new URL(request.url, "http://127.0.0.1");
@@ -148,10 +170,12 @@ export async function startServers() {
     accepting: await scoreServer("0\n1", true),
     refusingOrigin: await scoreServer("0\n1", false),
     unknownUser: await scoreServer("2\n1", true),
+    hanging: await hangingServer(),
   };
   servers.close = () => {
     for (const s of [page, redirect, servers.accepting.server, servers.refusingOrigin.server,
                      servers.unknownUser.server]) s.close();
+    servers.hanging.close();
   };
   return servers;
 }
