@@ -243,7 +243,7 @@ void WebApplication::retryScoreBoard() {
 void WebApplication::closeScoreBoard() {
     if (!scoreBoard_) return;
     scoreBoard_.reset();
-    keyTable().releaseAll();
+    system_.keyInput.releaseAll();
     if (Game* running = game()) running->resyncClock();
 }
 

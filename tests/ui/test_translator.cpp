@@ -171,7 +171,10 @@ const std::vector<std::string> kSettingsKeys = {"[mnu_settings_mus_volume]",
                                                 "[mnu_game_save_last]",
                                                 "[mnu_game_open_replay]",
                                                 "[txt_replay_refused]",
-                                                "[txt_replay_none]"};
+                                                "[txt_replay_none]",
+                                                "[mnu_game_quit_page]",
+                                                "[page_ended]",
+                                                "[page_play_again]"};
 
 std::vector<std::string> withSettingsKeys(std::vector<std::string> keys) {
     keys.insert(keys.end(), kSettingsKeys.begin(), kSettingsKeys.end());
