@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <thread>
@@ -28,9 +27,17 @@ using namespace std::chrono_literals;
 // Unusual enough that no other process on the machine holds it.
 constexpr std::string_view kPassword = "Zq9pw-Hemlis4";
 
+// The file's bytes, as far as they can be read: a process of the machine
+// that ends while its /proc files are read leaves what came before (the
+// stream's read, unlike an iterator over its buffer, takes the read error as
+// a failed stream instead of throwing it).
 std::string readFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string bytes;
+    char buffer[4096];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
+        bytes.append(buffer, std::size_t(in.gcount()));
+    return bytes;
 }
 
 // Replaces environment variables for the test's lifetime (none: unset).

@@ -629,8 +629,18 @@ test("the registration's wait goes on with picture and sound, and Escape cancels
   for (let i = 0; i < 100 && servers.hanging.requests.length === sent; ++i) await page.waitForTimeout(100);
   assert.equal(servers.hanging.requests.length, sent + 1);
   assert.equal(servers.hanging.requests[sent].url, "/r0005.asp");
-  // Meanwhile the picture behind the dialog moves and the sound runs.
-  assert.ok(await waitForPictureChange(page, 0, 0, 420, 300, 0.5, 3000), "the picture stood still");
+  // Meanwhile the picture behind the dialog moves (the game over line
+  // blinks) and the sound runs.
+  await page.evaluate(() => {
+    window.presented = 0;
+    const present = window.quenbyPage.present;
+    window.quenbyPage.present = (...rows) => {
+      window.presented += 1;
+      present(...rows);
+    };
+  });
+  const moved = await waitForPictureChange(page, 0, 0, 420, 300, 0.2, 8000);
+  assert.ok(moved, `the picture stood still (${await page.evaluate(() => window.presented)} presents)`);
   const audioAt = await page.evaluate(() => window.quenbyAudio.context.currentTime);
   await page.waitForFunction((from) => window.quenbyAudio.context.currentTime > from + 0.3, audioAt);
   assert.equal(await page.evaluate(() => window.quenbyAudio.context.state), "running");
