@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "app/key_map.h"
-#include "game/replay_file.h"
 #include "engine/world.h"
 #include "game/game.h"
 #include "game/game_constants.h"
+#include "game/replay_file.h"
 #include "platform/embedded_resources.h"
 #include "platform/key_state.h"
 #include "ui/system.h"
