@@ -223,8 +223,7 @@ bool WebApplication::frontEndCommand(int commandId) {
     if (commandId != command::kHighScores) return false;
     if (scoreBoard_) return true;
     program_->pauseForDialog();
-    scoreBoard_ =
-        std::make_unique<ScoreBoardView>(*net_, system_.translator, scoreReport().userName);
+    scoreBoard_ = std::make_unique<ScoreBoardView>(*net_, system_.translator, report_.userName);
     scoreBoard_->fetch();
     showScoreBoard(true);
     return true;
