@@ -240,6 +240,18 @@ void expectPagesServed(std::uint16_t port) {
 }
 
 // SQLite finds the file whole.
+// A server that cannot write: every report after the first (stored before)
+// gets the retry answer, and the pages are still served.
+void expectRetriesAndPages(std::uint16_t port, const ReportSet& set) {
+    for (std::size_t i = 1; i < set.bodies.size(); ++i) {
+        auto answer = postReport(port, set.bodies[i]);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 503);
+        EXPECT_EQ(answer->body, "9\n1");
+    }
+    expectPagesServed(port);
+}
+
 void expectSoundFile(DatabasePool& pool) {
     auto db = pool.lease();
     SqlResult check = db->run("PRAGMA integrity_check", {});
@@ -363,13 +375,7 @@ TEST_F(SqliteDiskFaultTest, OnAReadOnlyFolderReportsFailWithTheRetryCodeAndThePa
     std::unique_ptr<ChildProcess> portal;
     const std::uint16_t port = launchPortal(portalArguments(viewUrl), output.path(), portal);
     ASSERT_NE(port, 0) << portal->standardError();
-    for (std::size_t i = 1; i < set.bodies.size(); ++i) {
-        auto answer = postReport(port, set.bodies[i]);
-        ASSERT_TRUE(answer);
-        EXPECT_EQ(answer->status, 503);
-        EXPECT_EQ(answer->body, "9\n1");
-    }
-    expectPagesServed(port);
+    expectRetriesAndPages(port, set);
     portal->signal(SIGTERM);
     ASSERT_TRUE(portal->waitFor(15s));
 
@@ -429,13 +435,7 @@ TEST_F(SqliteDiskFaultTest, OnAReadOnlyFileReportsFailWithTheRetryCodeAndThePage
     std::unique_ptr<ChildProcess> portal;
     const std::uint16_t port = launchPortal(arguments, output.path(), portal, wrapper);
     ASSERT_NE(port, 0) << portal->standardError();
-    for (std::size_t i = 1; i < set.bodies.size(); ++i) {
-        auto answer = postReport(port, set.bodies[i]);
-        ASSERT_TRUE(answer);
-        EXPECT_EQ(answer->status, 503);
-        EXPECT_EQ(answer->body, "9\n1");
-    }
-    expectPagesServed(port);
+    expectRetriesAndPages(port, set);
     portal->signal(SIGTERM);
     ASSERT_TRUE(portal->waitFor(15s));
 
